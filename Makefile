@@ -1,0 +1,36 @@
+# Ворнелок: `make run` builds and starts, `make test` installs, builds and runs every test.
+JOBS ?= $(shell nproc)
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: deps build test bench fuzz run clean
+
+deps:
+	@bash scripts/deps.sh
+
+build: deps
+	@cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNELOK_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+test: deps
+	@cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORNELOK_SANITIZE=ON \
+		-DVORNELOK_WERROR=ON -DVORNELOK_BENCH=OFF >/dev/null
+	@cmake --build build/test -j $(JOBS)
+	@cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest -j $(JOBS) --output-on-failure --timeout 600
+
+bench: deps
+	@cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORNELOK_TESTS=OFF >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@bash scripts/bench.sh build/bench
+
+fuzz: deps
+	@cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DVORNELOK_FUZZ=ON -DVORNELOK_TESTS=OFF -DVORNELOK_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@bash scripts/fuzz.sh build/fuzz
+
+run: build
+	@build/release/bin/vrk import
+
+clean:
+	rm -rf build

@@ -1,0 +1,7 @@
+#include "core/version.hpp"
+
+namespace vornelok {
+
+std::string_view version() { return VORNELOK_VERSION; }
+
+}  // namespace vornelok
