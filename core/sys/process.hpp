@@ -1,0 +1,46 @@
+// Child processes: a program started from an argument vector, never through a shell, so no
+// argument is ever interpreted. `run` feeds optional standard input (secrets travel there, never
+// on a command line) and captures standard output and error concurrently, so a child that writes
+// megabytes to both while still reading its input cannot deadlock against us.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace vornelok::sys {
+
+// A prepared child process, not yet started: the program (a path, or a bare name looked up in
+// PATH) and its arguments after the program name.
+struct Command {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+// How a child ended: `code` when it exited, `signal` when a signal stopped it.
+struct Exit {
+    std::optional<int> code;
+    std::optional<int> signal;
+
+    bool success() const { return code == 0; }
+};
+
+struct Output {
+    Exit exit;
+    std::string out;
+    std::string err;
+};
+
+// Starts the command, writes `input` to its standard input (closed at once when absent), collects
+// both output streams and waits for it. The error is the system's text when the program cannot
+// be started (for example "No such file or directory"); a child that fails is not an error here,
+// its `Exit` says so.
+Result<Output> run(const Command& command, std::optional<std::string_view> input = std::nullopt);
+
+// Starts the command with this process's standard streams and waits for it to end.
+Result<Exit> call(const Command& command);
+
+}  // namespace vornelok::sys
