@@ -1,0 +1,262 @@
+#include "core/decimal.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+namespace vornelok {
+namespace {
+
+using Mantissa = Decimal::Mantissa;
+using Magnitude = unsigned __int128;
+
+constexpr int kMaxPower = 38;  // 10^38 is the largest power of ten below 2^127
+
+constexpr std::array<Magnitude, kMaxPower + 1> kPowers = [] {
+    std::array<Magnitude, kMaxPower + 1> table{};
+    table[0] = 1;
+    for (int i = 1; i <= kMaxPower; ++i) table[i] = table[i - 1] * 10;
+    return table;
+}();
+
+Mantissa power(int n) { return static_cast<Mantissa>(kPowers[n]); }
+
+Magnitude magnitude(Mantissa m) { return m < 0 ? Magnitude(0) - Magnitude(m) : Magnitude(m); }
+
+std::optional<Mantissa> scale_up(Mantissa m, int places) {
+    if (places > kMaxPower) return m == 0 ? std::optional<Mantissa>(0) : std::nullopt;
+    Mantissa out;
+    if (__builtin_mul_overflow(m, power(places), &out)) return std::nullopt;
+    return out;
+}
+
+// m / 10^places rounded to an integer by `mode`.
+Mantissa scale_down(Mantissa m, int places, Rounding mode) {
+    if (places == 0) return m;
+    if (places > kMaxPower) return 0;
+    Mantissa divisor = power(places);
+    Mantissa q = m / divisor;
+    Magnitude rest = magnitude(m % divisor) * 2;
+    Magnitude whole = magnitude(divisor);
+    bool away = rest > whole || (rest == whole && (mode == Rounding::HalfAwayFromZero || q % 2 != 0));
+    if (away) q += m < 0 ? -1 : 1;
+    return q;
+}
+
+int digits(Magnitude m) {
+    int n = 0;
+    while (m != 0) {
+        m /= 10;
+        ++n;
+    }
+    return n;
+}
+
+[[noreturn]] void overflow(const char* what) {
+    std::fprintf(stderr, "Decimal: переполнение (%s)\n", what);
+    std::abort();
+}
+
+// Brings both mantissas to the larger scale; nullopt when that overflows.
+std::optional<std::pair<Mantissa, Mantissa>> aligned(const Decimal& a, const Decimal& b) {
+    int scale = std::max(a.scale(), b.scale());
+    auto x = scale_up(a.mantissa(), scale - a.scale());
+    auto y = scale_up(b.mantissa(), scale - b.scale());
+    if (!x || !y) return std::nullopt;
+    return std::pair{*x, *y};
+}
+
+// floor(10 * rest / divisor) and the new remainder, for rest < divisor, without overflowing.
+int next_digit(Magnitude& rest, Magnitude divisor) {
+    Magnitude acc = 0;
+    int digit = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (acc >= divisor - rest) {
+            acc -= divisor - rest;
+            ++digit;
+        } else {
+            acc += rest;
+        }
+    }
+    rest = acc;
+    return digit;
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::from_parts(Mantissa mantissa, int scale) {
+    if (scale < 0 || scale > kMaxScale) return std::nullopt;
+    Decimal d;
+    d.mantissa_ = mantissa;
+    d.scale_ = scale;
+    return d;
+}
+
+Decimal Decimal::from_minor(std::int64_t units) { return *from_parts(units, 2); }
+
+Result<Decimal> Decimal::parse(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    Magnitude m = 0;
+    int scale = 0;
+    bool point = false, any_digit = false;
+    const Magnitude limit = Magnitude(1) << 127;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return fail("недопустимый символ в числе");
+        any_digit = true;
+        if (point && ++scale > kMaxScale) return fail("больше {} знаков после точки", kMaxScale);
+        if (m > (limit - (c - '0')) / 10) return fail("число слишком велико");
+        m = m * 10 + Magnitude(c - '0');
+    }
+    if (!any_digit) return fail(text.empty() ? "пустой текст" : "в числе нет цифр");
+    if (!negative && m == limit) return fail("число слишком велико");
+    Mantissa signed_m = negative ? Mantissa(Magnitude(0) - m) : Mantissa(m);
+    return *from_parts(signed_m, scale);
+}
+
+Decimal Decimal::abs() const { return mantissa_ < 0 ? -*this : *this; }
+
+Decimal Decimal::round_dp(int places, Rounding mode) const {
+    places = std::clamp(places, 0, kMaxScale);
+    if (scale_ <= places) return *this;
+    return *from_parts(scale_down(mantissa_, scale_ - places, mode), places);
+}
+
+std::optional<Decimal> Decimal::rescaled(int places) const {
+    places = std::clamp(places, 0, kMaxScale);
+    if (scale_ >= places) return round_dp(places);
+    auto m = scale_up(mantissa_, places - scale_);
+    if (!m) return std::nullopt;
+    return from_parts(*m, places);
+}
+
+Decimal Decimal::normalize() const {
+    Decimal d = *this;
+    while (d.scale_ > 0 && d.mantissa_ % 10 == 0) {
+        d.mantissa_ /= 10;
+        --d.scale_;
+    }
+    return d;
+}
+
+std::optional<Decimal> Decimal::checked_add(const Decimal& other) const {
+    auto pair = aligned(*this, other);
+    if (!pair) return std::nullopt;
+    Mantissa sum;
+    if (__builtin_add_overflow(pair->first, pair->second, &sum)) return std::nullopt;
+    return from_parts(sum, std::max(scale_, other.scale_));
+}
+
+std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const {
+    auto pair = aligned(*this, other);
+    if (!pair) return std::nullopt;
+    Mantissa diff;
+    if (__builtin_sub_overflow(pair->first, pair->second, &diff)) return std::nullopt;
+    return from_parts(diff, std::max(scale_, other.scale_));
+}
+
+std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
+    Mantissa product;
+    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product)) return std::nullopt;
+    int scale = scale_ + other.scale_;
+    if (scale > kMaxScale) {
+        product = scale_down(product, scale - kMaxScale, Rounding::HalfEven);
+        scale = kMaxScale;
+    }
+    return from_parts(product, scale);
+}
+
+std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
+    if (other.mantissa_ == 0) return std::nullopt;
+    bool negative = (mantissa_ < 0) != (other.mantissa_ < 0);
+    Magnitude divisor = magnitude(other.mantissa_);
+    Magnitude dividend = magnitude(mantissa_);
+    Magnitude q = dividend / divisor;
+    Magnitude rest = dividend % divisor;
+    // value = q × 10^-exponent; the exponent may start below zero when the divisor has more
+    // fractional digits than the dividend, and each produced digit raises it by one.
+    int exponent = scale_ - other.scale_;
+    const Magnitude limit = Magnitude(1) << 127;
+    while (exponent < 0 ||
+           (rest != 0 && exponent < kMaxScale && digits(q) < kDivisionDigits)) {
+        int digit = next_digit(rest, divisor);
+        if (q > (limit - 1 - digit) / 10) return std::nullopt;
+        q = q * 10 + digit;
+        ++exponent;
+    }
+    if (rest != 0) {
+        int digit = next_digit(rest, divisor);
+        bool away = digit > 5 || (digit == 5 && (rest != 0 || q % 2 != 0));
+        if (away) {
+            if (q == limit - 1) return std::nullopt;
+            ++q;
+        }
+    }
+    Mantissa m = negative ? -Mantissa(q) : Mantissa(q);
+    return from_parts(m, exponent);
+}
+
+Decimal Decimal::operator-() const {
+    if (mantissa_ == Mantissa(Magnitude(1) << 127)) overflow("смена знака");
+    return *from_parts(-mantissa_, scale_);
+}
+
+Decimal operator+(const Decimal& a, const Decimal& b) {
+    auto r = a.checked_add(b);
+    if (!r) overflow("сложение");
+    return *r;
+}
+
+Decimal operator-(const Decimal& a, const Decimal& b) {
+    auto r = a.checked_sub(b);
+    if (!r) overflow("вычитание");
+    return *r;
+}
+
+Decimal operator*(const Decimal& a, const Decimal& b) {
+    auto r = a.checked_mul(b);
+    if (!r) overflow("умножение");
+    return *r;
+}
+
+Decimal operator/(const Decimal& a, const Decimal& b) {
+    auto r = a.checked_div(b);
+    if (!r) overflow("деление");
+    return *r;
+}
+
+std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+    bool an = a.mantissa_ < 0, bn = b.mantissa_ < 0;
+    if (an != bn) return an ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (auto pair = aligned(a, b)) return pair->first <=> pair->second;
+    // The side that overflowed when scaled up has the larger magnitude.
+    bool a_larger = a.scale_ < b.scale_;
+    if (an) a_larger = !a_larger;
+    return a_larger ? std::strong_ordering::greater : std::strong_ordering::less;
+}
+
+std::string Decimal::to_string() const {
+    Magnitude m = magnitude(mantissa_);
+    std::string digits_text;
+    do {
+        digits_text.push_back(char('0' + int(m % 10)));
+        m /= 10;
+    } while (m != 0);
+    while (int(digits_text.size()) <= scale_) digits_text.push_back('0');
+    std::reverse(digits_text.begin(), digits_text.end());
+    if (scale_ > 0) digits_text.insert(digits_text.size() - scale_, 1, '.');
+    if (mantissa_ < 0) digits_text.insert(0, 1, '-');
+    return digits_text;
+}
+
+std::ostream& operator<<(std::ostream& out, const Decimal& value) { return out << value.to_string(); }
+
+}  // namespace vornelok

@@ -1,0 +1,165 @@
+#include "core/decimal.hpp"
+
+#include <initializer_list>
+
+#include <gtest/gtest.h>
+
+namespace vornelok {
+namespace {
+
+Decimal D(std::string_view text) {
+    auto d = Decimal::parse(text);
+    EXPECT_TRUE(d) << text << ": " << d.error();
+    return d.value_or(Decimal{});
+}
+
+TEST(Decimal, ParseAndPrintKeepTheScale) {
+    struct Case { std::string_view text, want; int scale; };
+    for (auto [text, want, scale] : std::initializer_list<Case>{
+             {"20.00", "20.00", 2},
+             {"-12.5", "-12.5", 1},
+             {"+3", "3", 0},
+             {"0.000", "0.000", 3},
+             {"-0.00", "0.00", 2},
+             {".5", "0.5", 1},
+             {"7.", "7", 0},
+             {"0.0000000000000000000000000001", "0.0000000000000000000000000001", 28},
+             {"170141183460469231731687303715884105727", "170141183460469231731687303715884105727", 0},
+             {"-170141183460469231731687303715884105728", "-170141183460469231731687303715884105728", 0},
+         }) {
+        SCOPED_TRACE(text);
+        Decimal d = D(text);
+        EXPECT_EQ(d.to_string(), want);
+        EXPECT_EQ(d.scale(), scale);
+    }
+}
+
+TEST(Decimal, ParseRefusesWhatIsNotANumber) {
+    for (std::string_view text : {"", "-", ".", "1.2.3", "1,5", "12a", " 1", "1 ", "--1",
+                                  "0.00000000000000000000000000001",
+                                  "170141183460469231731687303715884105728"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Decimal::parse(text));
+    }
+}
+
+TEST(Decimal, ComparesByValue) {
+    EXPECT_EQ(D("20"), D("20.00"));
+    EXPECT_EQ(D("-0.0"), D("0"));
+    EXPECT_LT(D("-1.5"), D("-1.49"));
+    EXPECT_GT(D("0.1"), D("0.09999"));
+    EXPECT_LT(D("-170141183460469231731687303715884105728"), D("-0.0000000000000000000000000001"));
+    // Aligning these two overflows; the order must still be right.
+    EXPECT_GT(D("170141183460469231731687303715884105727"), D("1.5"));
+    EXPECT_LT(D("-170141183460469231731687303715884105727"), D("-1.5"));
+    EXPECT_LT(D("1.5"), D("170141183460469231731687303715884105727"));
+}
+
+TEST(Decimal, ArithmeticIsExact) {
+    struct Case { std::string_view a, b, sum, diff, product; };
+    for (auto c : std::initializer_list<Case>{
+             {"0.1", "0.2", "0.3", "-0.1", "0.02"},
+             {"1234.56", "-0.5", "1234.06", "1235.06", "-617.280"},
+             {"20.00", "3", "23.00", "17.00", "60.00"},
+             {"-7.25", "-2.75", "-10.00", "-4.50", "19.9375"},
+         }) {
+        SCOPED_TRACE(std::string(c.a) + " " + std::string(c.b));
+        EXPECT_EQ((D(c.a) + D(c.b)).to_string(), c.sum);
+        EXPECT_EQ((D(c.a) - D(c.b)).to_string(), c.diff);
+        EXPECT_EQ((D(c.a) * D(c.b)).to_string(), c.product);
+    }
+}
+
+TEST(Decimal, DividesToTwentyEightSignificantDigits) {
+    struct Case { std::string_view a, b, want; };
+    for (auto [a, b, want] : std::initializer_list<Case>{
+             {"1", "3", "0.3333333333333333333333333333"},
+             {"2", "3", "0.6666666666666666666666666667"},
+             {"100", "3", "33.33333333333333333333333333"},
+             {"10", "4", "2.5"},
+             {"2.00", "1", "2.00"},
+             {"1", "0.001", "1000"},
+             {"-7", "2", "-3.5"},
+             {"1", "-8", "-0.125"},
+             {"0.5", "0.25", "2"},
+             {"170141183460469231731687303715884105727", "170141183460469231731687303715884105727", "1"},
+         }) {
+        SCOPED_TRACE(std::string(a) + " / " + std::string(b));
+        auto q = D(a).checked_div(D(b));
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->to_string(), want);
+    }
+    EXPECT_FALSE(D("1").checked_div(D("0.00")));
+}
+
+TEST(Decimal, OverflowIsReportedNeverWrapped) {
+    Decimal max = D("170141183460469231731687303715884105727");
+    Decimal min = D("-170141183460469231731687303715884105728");
+    EXPECT_FALSE(max.checked_add(D("1")));
+    EXPECT_FALSE(min.checked_sub(D("1")));
+    EXPECT_FALSE(max.checked_mul(D("2")));
+    EXPECT_FALSE(max.checked_add(D("0.1")));  // aligning the scales overflows
+    EXPECT_EQ(D("1").checked_div(D("0.0000000000000000000000000001"))->to_string(), "10000000000000000000000000000");
+    EXPECT_FALSE(max.checked_div(D("0.1")));
+    EXPECT_FALSE(max.rescaled(2));
+    EXPECT_EQ(max.checked_add(D("-1"))->to_string(), "170141183460469231731687303715884105726");
+}
+
+TEST(DecimalDeathTest, OperatorsStopInsteadOfWrapping) {
+    Decimal max = D("170141183460469231731687303715884105727");
+    EXPECT_DEATH(max + Decimal(1), "переполнение");
+    EXPECT_DEATH(Decimal(1) / Decimal(0), "переполнение");
+}
+
+TEST(Decimal, MultiplicationBeyondTwentyEightPlacesRoundsHalfEven) {
+    Decimal tiny = D("0.00000000000001");  // 14 places
+    EXPECT_EQ((tiny * D("0.000000000000015")).to_string(), "0.0000000000000000000000000002");
+    EXPECT_EQ((tiny * D("0.000000000000025")).to_string(), "0.0000000000000000000000000002");
+    EXPECT_EQ((tiny * D("0.000000000000035")).to_string(), "0.0000000000000000000000000004");
+}
+
+TEST(Decimal, RoundsBothWays) {
+    struct Case { std::string_view value; int places; std::string_view even, away; };
+    for (auto [value, places, even, away] : std::initializer_list<Case>{
+             {"2.345", 2, "2.34", "2.35"},
+             {"2.355", 2, "2.36", "2.36"},
+             {"-2.345", 2, "-2.34", "-2.35"},
+             {"2.5", 0, "2", "3"},
+             {"3.5", 0, "4", "4"},
+             {"-2.5", 0, "-2", "-3"},
+             {"2.3451", 2, "2.35", "2.35"},
+             {"0.004", 2, "0.00", "0.00"},
+             {"-0.004", 2, "0.00", "0.00"},
+             {"-0.005", 2, "0.00", "-0.01"},
+             {"1.5", 2, "1.5", "1.5"},
+         }) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(D(value).round_dp(places, Rounding::HalfEven).to_string(), even);
+        EXPECT_EQ(D(value).round_dp(places, Rounding::HalfAwayFromZero).to_string(), away);
+    }
+}
+
+TEST(Decimal, RescaleNormalizeAndMinorUnits) {
+    EXPECT_EQ(D("3").rescaled(2)->to_string(), "3.00");
+    EXPECT_EQ(D("2.345").rescaled(2)->to_string(), "2.34");
+    EXPECT_EQ(D("-0.001").rescaled(2)->to_string(), "0.00");
+    EXPECT_EQ(D("20.500").normalize().to_string(), "20.5");
+    EXPECT_EQ(D("-0.00").normalize().to_string(), "0");
+    EXPECT_EQ(D("100").normalize().to_string(), "100");
+    EXPECT_EQ(Decimal::from_minor(-1250).to_string(), "-12.50");
+    EXPECT_EQ(Decimal::from_minor(5).to_string(), "0.05");
+    EXPECT_EQ(Decimal(-42).to_string(), "-42");
+    EXPECT_FALSE(Decimal::from_parts(1, 29));
+    EXPECT_EQ(fmt::format("{}", D("-1.20")), "-1.20");
+}
+
+TEST(Decimal, NegativeZeroIsNeverPrinted) {
+    EXPECT_EQ((D("1.00") - D("1.00")).to_string(), "0.00");
+    EXPECT_EQ((D("-0.50") * D("0")).to_string(), "0.00");
+    EXPECT_EQ((-D("0.00")).to_string(), "0.00");
+    EXPECT_EQ(D("-0.001").round_dp(2).to_string(), "0.00");
+    EXPECT_EQ(D("-0.4").round_dp(0, Rounding::HalfAwayFromZero).to_string(), "0");
+}
+
+}  // namespace
+}  // namespace vornelok

@@ -1,0 +1,198 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "core/regex.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <pcre2.h>
+
+#include "core/text.hpp"
+
+namespace vornelok {
+namespace {
+
+// Generous for every pattern of the program and for honest user patterns; a catastrophic
+// backtracking pattern reaches them within milliseconds and then simply does not match.
+constexpr std::uint32_t kMatchLimit = 1'000'000;
+constexpr std::uint32_t kDepthLimit = 10'000;
+
+struct MatchData {
+    pcre2_match_data* data;
+    explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+    ~MatchData() { pcre2_match_data_free(data); }
+    MatchData(const MatchData&) = delete;
+    MatchData& operator=(const MatchData&) = delete;
+};
+
+std::string error_text(int code) {
+    PCRE2_UCHAR buffer[256];
+    int n = pcre2_get_error_message(code, buffer, sizeof buffer);
+    if (n < 0) return fmt::format("ошибка PCRE2 {}", code);
+    return std::string(reinterpret_cast<const char*>(buffer), std::size_t(n));
+}
+
+}  // namespace
+
+namespace detail {
+struct RegexCode {
+    pcre2_code* code = nullptr;
+    pcre2_match_context* context = nullptr;
+    ~RegexCode() {
+        pcre2_match_context_free(context);
+        pcre2_code_free(code);
+    }
+};
+}  // namespace detail
+
+namespace {
+
+// Runs one match from `start`; false for no match and for every matching error (limits included).
+bool run(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
+         std::size_t start, pcre2_match_data* data) {
+    if (start > subject.size()) return false;
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0, data,
+                         const_cast<pcre2_match_context*>(context));
+    return rc > 0;
+}
+
+Match whole(std::string_view subject, pcre2_match_data* data) {
+    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    // \K inside a look-ahead can report an end before the start; such a match is empty.
+    PCRE2_SIZE begin = ovector[0], end = std::max(ovector[0], ovector[1]);
+    return {begin, end, subject.substr(begin, end - begin)};
+}
+
+// Where the search goes on after `m`: its end, or one code point further for an empty match.
+std::optional<std::size_t> next_start(std::string_view subject, const Match& m) {
+    if (m.end > m.begin) return m.end;
+    if (m.end >= subject.size()) return std::nullopt;
+    return m.end + text::decode(subject, m.end).size;
+}
+
+}  // namespace
+
+Result<Regex> Regex::compile(std::string_view pattern, Options options) {
+    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (options.caseless) flags |= PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    auto code = std::make_shared<detail::RegexCode>();
+    code->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
+                               &offset, nullptr);
+    if (!code->code) return fail("{} (позиция {})", error_text(error), offset);
+    // Without JIT support the interpreter runs the same pattern, only slower.
+    pcre2_jit_compile(code->code, PCRE2_JIT_COMPLETE);
+    code->context = pcre2_match_context_create(nullptr);
+    if (!code->context) return fail("PCRE2: нет памяти");
+    pcre2_set_match_limit(code->context, kMatchLimit);
+    pcre2_set_depth_limit(code->context, kDepthLimit);
+    return Regex(std::move(code), std::string(pattern));
+}
+
+Regex Regex::constant(std::string_view pattern, Options options) {
+    auto re = compile(pattern, options);
+    if (!re) {
+        std::fprintf(stderr, "шаблон программы не компилируется: %.*s: %s\n", int(pattern.size()), pattern.data(),
+                     re.error().c_str());
+        std::abort();
+    }
+    return std::move(*re);
+}
+
+std::string Regex::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        bool word = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
+        if (b < 0x80 && b > 0x20 && !word) out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
+    MatchData md(code_->code);
+    if (!md.data || !run(code_->code, code_->context, subject, start, md.data)) return std::nullopt;
+    return whole(subject, md.data);
+}
+
+std::optional<Captures> Regex::captures(std::string_view subject, std::size_t start) const {
+    MatchData md(code_->code);
+    if (!md.data || !run(code_->code, code_->context, subject, start, md.data)) return std::nullopt;
+    Captures caps;
+    caps.code_ = code_;
+    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(md.data);
+    std::uint32_t count = pcre2_get_ovector_count(md.data);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PCRE2_SIZE b = ovector[2 * i], e = std::max(ovector[2 * i], ovector[2 * i + 1]);
+        if (b == PCRE2_UNSET)
+            caps.groups_.push_back(std::nullopt);
+        else
+            caps.groups_.push_back(Match{b, e, subject.substr(b, e - b)});
+    }
+    return caps;
+}
+
+std::vector<Match> Regex::find_all(std::string_view subject) const {
+    std::vector<Match> out;
+    MatchData md(code_->code);
+    if (!md.data) return out;
+    std::optional<std::size_t> start = 0;
+    while (start && run(code_->code, code_->context, subject, *start, md.data)) {
+        out.push_back(whole(subject, md.data));
+        start = next_start(subject, out.back());
+    }
+    return out;
+}
+
+std::vector<Captures> Regex::captures_all(std::string_view subject) const {
+    std::vector<Captures> out;
+    std::optional<std::size_t> start = 0;
+    while (start) {
+        auto caps = captures(subject, *start);
+        if (!caps) break;
+        out.push_back(std::move(*caps));
+        start = next_start(subject, *out.back().group(0));
+    }
+    return out;
+}
+
+std::string Regex::replace_all(std::string_view subject, std::string_view replacement) const {
+    std::string out;
+    out.reserve(subject.size());
+    std::size_t copied = 0;
+    for (const Match& m : find_all(subject)) {
+        out.append(subject.substr(copied, m.begin - copied));
+        out.append(replacement);
+        copied = m.end;
+    }
+    out.append(subject.substr(copied));
+    return out;
+}
+
+namespace {
+std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view name) {
+    std::string key(name);
+    int n = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(key.c_str()));
+    if (n < 0) return std::nullopt;
+    return std::size_t(n);
+}
+}  // namespace
+
+std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->code, name); }
+
+std::optional<Match> Captures::group(std::size_t index) const {
+    if (index >= groups_.size()) return std::nullopt;
+    return groups_[index];
+}
+
+std::optional<Match> Captures::named(std::string_view name) const {
+    if (!code_) return std::nullopt;
+    auto index = index_of(code_->code, name);
+    if (!index) return std::nullopt;
+    return group(*index);
+}
+
+}  // namespace vornelok

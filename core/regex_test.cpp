@@ -1,0 +1,143 @@
+#include "core/regex.hpp"
+
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vornelok {
+namespace {
+
+std::vector<std::string> texts(const std::vector<Match>& matches) {
+    std::vector<std::string> out;
+    for (const Match& m : matches) out.emplace_back(m.text);
+    return out;
+}
+
+TEST(Regex, ClassesFollowUnicode) {
+    struct Case { std::string_view pattern, subject; bool want; };
+    for (auto [pattern, subject, want] : std::initializer_list<Case>{
+             {R"(^\w+$)", "Сбербанк", true},
+             {R"(\bкарта\b)", "оплата карта 1234", true},
+             {R"(\bкарта\b)", "оплатакарта", false},
+             {R"(^\d+$)", "١٢٣", true},  // Arabic-Indic digits are digits to \d
+             {R"(1\s000)", "1\u00a0000", true},
+             {R"(1\s000)", "1\u202f000", true},
+             {R"(^.$)", "Ж", true},
+         }) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(Regex::constant(pattern).matches(subject), want);
+    }
+}
+
+TEST(Regex, CaselessCoversCyrillic) {
+    auto re = Regex::compile("сбер", {.caseless = true});
+    ASSERT_TRUE(re);
+    EXPECT_TRUE(re->matches("ПАО СБЕРБАНК"));
+    EXPECT_FALSE(Regex::constant("сбер").matches("ПАО СБЕРБАНК"));
+}
+
+TEST(Regex, CompileErrorCarriesTheEngineMessage) {
+    auto re = Regex::compile("(a");
+    ASSERT_FALSE(re);
+    EXPECT_NE(re.error().find("missing closing parenthesis"), std::string::npos) << re.error();
+    EXPECT_TRUE(Regex::compile(R"((?<=\d{3})x(?!y))"));
+}
+
+TEST(Regex, FindsAndCaptures) {
+    Regex re = Regex::constant(R"((?<day>\d\d)\.(\d\d)(x)?)");
+    auto caps = re.captures("дата 05.03 и 07.04x");
+    ASSERT_TRUE(caps);
+    EXPECT_EQ(caps->group(0)->text, "05.03");
+    EXPECT_EQ(caps->named("day")->text, "05");
+    EXPECT_EQ(caps->group(2)->text, "03");
+    EXPECT_FALSE(caps->group(3));
+    EXPECT_FALSE(caps->named("нет"));
+    EXPECT_EQ(caps->group(0)->begin, std::string_view("дата ").size());
+    auto all = re.captures_all("дата 05.03 и 07.04x");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].group(3)->text, "x");
+    EXPECT_EQ(re.find("05.03 07.04", 1)->text, "07.04");
+}
+
+TEST(Regex, EmptyMatchesAdvanceOneCodePoint) {
+    EXPECT_EQ(texts(Regex::constant("x*").find_all("аxxб")), (std::vector<std::string>{"", "xx", "", ""}));
+    EXPECT_EQ(Regex::constant("").replace_all("жё", "-"), "-ж-ё-");
+    EXPECT_EQ(Regex::constant(R"(\b)").replace_all("ab cd", "|"), "|ab| |cd|");
+}
+
+TEST(Regex, ReplacementIsLiteral) {
+    struct Case { std::string_view pattern, subject, replacement, want; };
+    for (auto [pattern, subject, replacement, want] : std::initializer_list<Case>{
+             {R"((\d+))", "a 12 b 345", "$1", "a $1 b $1"},
+             {R"(\d)", "x1y2", "\\0${0}", "x\\0${0}y\\0${0}"},
+             {"aa", "aaaaa", "b", "bba"},
+             {"нет", "ничего", "x", "ничего"},
+             {R"(\d{4})", "карта 1234 и 5678", "<карта>", "карта <карта> и <карта>"},
+         }) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(Regex::constant(pattern).replace_all(subject, replacement), want);
+    }
+}
+
+TEST(Regex, EscapedTextMatchesItselfOnly) {
+    for (std::string_view literal : {"a.b", "(1+1)*2?", "$100 ^x|y", "[a-z]{2}\\d", "ООО \"Ромашка\""}) {
+        SCOPED_TRACE(literal);
+        Regex re = Regex::constant(Regex::escape(literal));
+        EXPECT_TRUE(re.matches(std::string("<<") + std::string(literal) + ">>"));
+    }
+    EXPECT_FALSE(Regex::constant(Regex::escape("a.b")).matches("axb"));
+}
+
+TEST(Regex, RunawayPatternIsNoMatchNotAFreeze) {
+    auto re = Regex::compile(R"(^(a+)+$)");
+    ASSERT_TRUE(re);
+    std::string subject(40, 'a');
+    subject += 'b';
+    EXPECT_FALSE(re->matches(subject));
+    EXPECT_EQ(re->replace_all(subject, "x"), subject);
+    auto deep = Regex::compile(R"((?:(a)|b)*c)");
+    ASSERT_TRUE(deep);
+    EXPECT_FALSE(deep->matches(std::string(200000, 'a')));
+}
+
+TEST(Regex, InvalidUtf8SubjectIsMatchedWhereValid) {
+    Regex re = Regex::constant(R"(\d+)");
+    EXPECT_EQ(texts(re.find_all("12\xff" "34")), (std::vector<std::string>{"12", "34"}));
+    EXPECT_EQ(Regex::constant("").find_all("\xff\xfe").size(), 3u);
+}
+
+const Regex& shared_amount() {
+    static const Regex re = Regex::constant(R"((?<![\d.])-?\d{1,3}(?:\s\d{3})*,\d{2}(?!\d))");
+    return re;
+}
+
+const Regex& shared_date() {
+    static const Regex re = Regex::constant(R"(\b\d{2}\.\d{2}\.\d{4}\b)", {.caseless = true});
+    return re;
+}
+
+TEST(Regex, SharedPatternsCompileOnceFromManyThreads) {
+    constexpr int kThreads = 8;
+    std::vector<int> hits(kThreads, 0);
+    std::vector<const Regex*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &hits, &seen] {
+            seen[t] = &shared_amount();
+            for (int i = 0; i < 200; ++i) {
+                hits[t] += int(shared_amount().find_all("05.03.2024 списание 1 234,56 и -7,00").size());
+                hits[t] += shared_date().matches("05.03.2024") ? 1 : 0;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(hits[t], 600);
+        EXPECT_EQ(seen[t], seen[0]);
+    }
+}
+
+}  // namespace
+}  // namespace vornelok

@@ -1,0 +1,161 @@
+#include "core/text.hpp"
+
+#include <fmt/format.h>
+
+namespace vornelok::text {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Characters that an error text must not show raw: controls, invisible spaces and format marks.
+bool non_printing(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    if (c != U' ' && is_space(c)) return true;
+    return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+char32_t lower(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+}  // namespace
+
+CodePoint decode(std::string_view text, std::size_t pos) {
+    auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) return {b, 1};
+    std::size_t size;
+    char32_t value, min;
+    if ((b & 0xE0) == 0xC0) {
+        size = 2, value = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        size = 3, value = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        size = 4, value = b & 0x07, min = 0x10000;
+    } else {
+        return {kReplacement, 1};
+    }
+    if (pos + size > text.size()) return {kReplacement, 1};
+    for (std::size_t i = 1; i < size; ++i) {
+        auto c = static_cast<unsigned char>(text[pos + i]);
+        if (!continuation(c)) return {kReplacement, 1};
+        value = (value << 6) | (c & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {kReplacement, 1};
+    return {value, size};
+}
+
+void append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+std::size_t length(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += decode(text, pos).size) ++n;
+    return n;
+}
+
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto cp = decode(text, begin);
+        if (!is_space(cp.value)) break;
+        begin += cp.size;
+    }
+    std::size_t end = begin;
+    for (std::size_t pos = begin; pos < text.size();) {
+        auto cp = decode(text, pos);
+        pos += cp.size;
+        if (!is_space(cp.value)) end = pos;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string squash(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool gap = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto cp = decode(text, pos);
+        if (is_space(cp.value)) {
+            gap = !out.empty();
+        } else {
+            if (gap) out.push_back(' ');
+            gap = false;
+            out.append(text.substr(pos, cp.size));
+        }
+        pos += cp.size;
+    }
+    return out;
+}
+
+std::string lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto cp = decode(text, pos);
+        if (cp.value == kReplacement && cp.size == 1)
+            out.push_back(text[pos]);
+        else
+            append(out, lower(cp.value));
+        pos += cp.size;
+    }
+    return out;
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto cp = decode(text, pos);
+        char32_t c = cp.value;
+        if (c == U'"' || c == U'\\') {
+            out.push_back('\\');
+            out.push_back(char(c));
+        } else if (c == U'\n') {
+            out += "\\n";
+        } else if (c == U'\r') {
+            out += "\\r";
+        } else if (c == U'\t') {
+            out += "\\t";
+        } else if (c == 0) {
+            out += "\\0";
+        } else if (cp.size == 1 && c == kReplacement) {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[pos]));
+        } else if (non_printing(c)) {
+            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+        } else {
+            out.append(text.substr(pos, cp.size));
+        }
+        pos += cp.size;
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace vornelok::text

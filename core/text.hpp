@@ -1,0 +1,35 @@
+// UTF-8 text helpers. Bank PDFs are full of U+00A0 and U+202F, so "white space" here is every
+// Unicode White_Space character, never just ASCII. Invalid UTF-8 bytes decode one at a time as
+// U+FFFD so that no input can stall an iteration.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vornelok::text {
+
+struct CodePoint {
+    char32_t value;
+    std::size_t size;  // bytes taken in the text, 1..4
+};
+
+// The code point that starts at byte `pos` (pos < text.size()).
+CodePoint decode(std::string_view text, std::size_t pos);
+void append(std::string& out, char32_t value);
+// Number of code points.
+std::size_t length(std::string_view text);
+
+bool is_space(char32_t c);
+std::string_view trim(std::string_view text);
+// Runs of white space become one space; leading and trailing white space is dropped.
+std::string squash(std::string_view text);
+
+// Lower case for ASCII, Latin-1 and Cyrillic letters; everything else unchanged.
+std::string lower(std::string_view text);
+
+// The text in double quotes with quotes, backslashes and non-printing characters escaped
+// ("\n", "\u{a0}"), as error texts show an input: "не сумма {}: {}".
+std::string quote(std::string_view text);
+
+}  // namespace vornelok::text
