@@ -99,7 +99,10 @@ Decimal Decimal::from_minor(std::int64_t units) { return *from_parts(units, 2); 
 Result<Decimal> Decimal::parse(std::string_view text) {
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
     Magnitude m = 0;
     int scale = 0;
     bool point = false, any_digit = false;

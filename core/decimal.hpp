@@ -40,7 +40,7 @@ public:
     static std::optional<Decimal> from_parts(Mantissa mantissa, int scale);
     // An integer of hundredths (kopecks): 1250 → 12.50.
     static Decimal from_minor(std::int64_t units);
-    // "-12.50", "+3", "0.5", ".5", "7.": sign, digits, at most one point; the scale is the
+    // "-12.50", "3", "0.5", ".5", "7.": optional "-", digits, at most one point; the scale is the
     // number of digits after the point. Errors are short Russian texts.
     static Result<Decimal> parse(std::string_view text);
 

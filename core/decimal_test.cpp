@@ -18,7 +18,7 @@ TEST(Decimal, ParseAndPrintKeepTheScale) {
     for (auto [text, want, scale] : std::initializer_list<Case>{
              {"20.00", "20.00", 2},
              {"-12.5", "-12.5", 1},
-             {"+3", "3", 0},
+             {"3", "3", 0},
              {"0.000", "0.000", 3},
              {"-0.00", "0.00", 2},
              {".5", "0.5", 1},
@@ -35,7 +35,7 @@ TEST(Decimal, ParseAndPrintKeepTheScale) {
 }
 
 TEST(Decimal, ParseRefusesWhatIsNotANumber) {
-    for (std::string_view text : {"", "-", ".", "1.2.3", "1,5", "12a", " 1", "1 ", "--1",
+    for (std::string_view text : {"", "-", ".", "1.2.3", "1,5", "12a", "+3", " 1", "1 ", "--1",
                                   "0.00000000000000000000000000001",
                                   "170141183460469231731687303715884105728"}) {
         SCOPED_TRACE(text);

@@ -1,0 +1,11 @@
+#include "core/view.hpp"
+
+namespace vornelok::view {
+
+std::string money(const Decimal& amount) {
+    // Padding can only fail for amounts near the mantissa's limit; they print rounded.
+    Decimal rounded = amount.round_dp(2);
+    return rounded.rescaled(2).value_or(rounded).to_string();
+}
+
+}  // namespace vornelok::view
