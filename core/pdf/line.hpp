@@ -15,4 +15,7 @@ struct Line {
     bool operator==(const Line&) const = default;
 };
 
+// `value` rounded to one decimal place (an exact tie goes to the even digit).
+double round1(double value);
+
 }  // namespace vornelok::pdf
