@@ -1,37 +1,40 @@
-// vrk: the command-line companion of the desktop application.
-//   vrk import [PATH…]      imports statement files or folders (the inbox when none is given)
-//   vrk call COMMAND [JSON] runs one command and prints its JSON answer
+// vrk: the command-line companion of the desktop application (see app/cli.hpp for its grammar).
+// Exit codes: 0 done, 1 the work failed, 2 the command line is wrong.
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "app/cli.hpp"
+
 namespace {
 
-constexpr std::string_view kUsage =
-    "использование:\n"
-    "  vrk import [ПУТЬ…]        импортировать выписки (файлы PDF или папки; без пути — папку входящих)\n"
-    "  vrk call КОМАНДА [JSON]   выполнить команду и вывести её ответ в JSON\n";
+using namespace vornelok;
 
-int usage(int code) {
-    fmt::print(code == 0 ? stdout : stderr, "{}", kUsage);
-    return code;
+int run_import(const cli::Import&) {
+    fmt::print(stderr, "импорт ещё не собран\n");
+    return cli::kFailed;
+}
+
+int run_call(const cli::Call&) {
+    fmt::print(stderr, "команды ещё не собраны\n");
+    return cli::kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage(2);
-    std::string_view command = argv[1];
-    if (command == "-h" || command == "--help" || command == "help") return usage(0);
-    if (command == "import") {
-        fmt::print(stderr, "импорт ещё не собран\n");
-        return 1;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto invocation = cli::parse(args);
+    if (!invocation) {
+        fmt::print(stderr, "vrk: {}\n{}", invocation.error(), cli::usage());
+        return cli::kUsage;
     }
-    if (command == "call") {
-        fmt::print(stderr, "команды ещё не собраны\n");
-        return 1;
+    if (std::holds_alternative<cli::Help>(*invocation)) {
+        fmt::print("{}", cli::usage());
+        return cli::kOk;
     }
-    fmt::print(stderr, "неизвестная команда: {}\n", command);
-    return usage(2);
+    if (auto* import = std::get_if<cli::Import>(&*invocation)) return run_import(*import);
+    return run_call(std::get<cli::Call>(*invocation));
 }

@@ -70,6 +70,12 @@ std::optional<std::pair<Mantissa, Mantissa>> aligned(const Decimal& a, const Dec
 
 // floor(10 * rest / divisor) and the new remainder, for rest < divisor, without overflowing.
 int next_digit(Magnitude& rest, Magnitude divisor) {
+    constexpr Magnitude kDirect = ~Magnitude(0) / 10;
+    if (rest <= kDirect) {
+        Magnitude wide = rest * 10;
+        rest = wide % divisor;
+        return int(wide / divisor);
+    }
     Magnitude acc = 0;
     int digit = 0;
     for (int i = 0; i < 10; ++i) {
@@ -188,11 +194,12 @@ std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
     // fractional digits than the dividend, and each produced digit raises it by one.
     int exponent = scale_ - other.scale_;
     const Magnitude limit = Magnitude(1) << 127;
-    while (exponent < 0 ||
-           (rest != 0 && exponent < kMaxScale && digits(q) < kDivisionDigits)) {
+    int significant = digits(q);
+    while (exponent < 0 || (rest != 0 && exponent < kMaxScale && significant < kDivisionDigits)) {
         int digit = next_digit(rest, divisor);
         if (q > (limit - 1 - digit) / 10) return std::nullopt;
         q = q * 10 + digit;
+        if (q != 0) ++significant;
         ++exponent;
     }
     if (rest != 0) {

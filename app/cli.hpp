@@ -1,0 +1,38 @@
+// The command line of `vrk`, the command-line companion of the desktop application:
+//   vrk import [PATH…]       imports statement files or folders (the inbox when none is given)
+//   vrk call COMMAND [JSON]  runs one command of the command table and prints its JSON answer
+// Parsing is kept apart from running so that the grammar and its Russian messages are tested.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace vornelok::cli {
+
+// Process exit codes of vrk.
+enum Exit : int {
+    kOk = 0,
+    kFailed = 1,  // the work ran and failed (an import refused, a command answered an error)
+    kUsage = 2,   // the command line itself is wrong
+};
+
+struct Help {};
+struct Import {
+    std::vector<std::string> paths;  // empty: the inbox of the data directory
+};
+struct Call {
+    std::string command;
+    std::string json;  // the argument object as text; "{}" when none is given
+};
+using Invocation = std::variant<Help, Import, Call>;
+
+// `args` without the program name.
+Result<Invocation> parse(std::span<const std::string_view> args);
+std::string_view usage();
+
+}  // namespace vornelok::cli

@@ -1,0 +1,54 @@
+#include "app/cli.hpp"
+
+#include <initializer_list>
+
+#include <gtest/gtest.h>
+
+namespace vornelok::cli {
+namespace {
+
+Result<Invocation> run(std::initializer_list<std::string_view> args) {
+    return parse(std::span<const std::string_view>(args.begin(), args.size()));
+}
+
+TEST(Cli, ReadsTheSubcommands) {
+    EXPECT_TRUE(std::holds_alternative<Help>(run({"help"}).value()));
+    EXPECT_TRUE(std::holds_alternative<Help>(run({"--help"}).value()));
+    EXPECT_TRUE(std::holds_alternative<Help>(run({"-h", "ignored"}).value()));
+
+    auto inbox = std::get<Import>(run({"import"}).value());
+    EXPECT_TRUE(inbox.paths.empty());
+    auto files = std::get<Import>(run({"import", "a.pdf", "папка со пробелом/", "--x.pdf"}).value());
+    EXPECT_EQ(files.paths, (std::vector<std::string>{"a.pdf", "папка со пробелом/", "--x.pdf"}));
+
+    auto bare = std::get<Call>(run({"call", "about"}).value());
+    EXPECT_EQ(bare.command, "about");
+    EXPECT_EQ(bare.json, "{}");
+    auto with_args = std::get<Call>(run({"call", "overview", R"({"start":"2024-01-01"})"}).value());
+    EXPECT_EQ(with_args.json, R"({"start":"2024-01-01"})");
+}
+
+TEST(Cli, WrongCommandLinesAreExplained) {
+    struct Case { std::initializer_list<std::string_view> args; std::string_view error; };
+    for (const auto& [args, error] : std::initializer_list<Case>{
+             {{}, "не указана команда"},
+             {{"импорт"}, "неизвестная команда: импорт"},
+             {{"call"}, "vrk call: не указана команда"},
+             {{"call", "about", "{}", "x"}, "vrk call: лишний аргумент: x"},
+             {{"call", "--json"}, "vrk call: не команда: --json"},
+             {{"import", ""}, "vrk import: пустой путь"},
+         }) {
+        auto got = run(args);
+        ASSERT_FALSE(got) << error;
+        EXPECT_EQ(got.error(), error);
+    }
+}
+
+TEST(Cli, UsageIsRussianAndNamesBothCommands) {
+    EXPECT_TRUE(usage().starts_with("использование:"));
+    EXPECT_NE(usage().find("vrk import"), std::string_view::npos);
+    EXPECT_NE(usage().find("vrk call"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace vornelok::cli
