@@ -1,0 +1,53 @@
+#include "core/parsers.hpp"
+
+#include <array>
+#include <utility>
+
+#include "core/parsers/sber.hpp"
+
+namespace vornelok::parsers {
+
+namespace {
+
+struct Format {
+    bool (*detect)(const std::vector<pdf::Line>&);
+    Result<statement::Statement> (*parse)(const std::vector<pdf::Line>&);
+};
+
+// Detection order matters: when two detectors accept the same lines, the earlier one wins.
+// The order is Freedom, Т-Банк, Цифра банк, Альфа-Банк, ДОМ.РФ, Яндекс Банк, РСХБ, Озон Банк,
+// Сбербанк; a format joins the table at its place once its parser exists.
+constexpr std::array kFormats{
+    Format{sber::detect, sber::parse},
+};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kBankNames{{
+    {"freedom", "Freedom"},
+    {"t-bank", "Т-Банк"},
+    {"cifra", "Цифра банк"},
+    {"alfa", "Альфа-Банк"},
+    {"dom-rf", "ДОМ.РФ"},
+    {"yandex", "Яндекс Банк"},
+    {"rshb", "РСХБ"},
+    {"ozon", "Озон Банк"},
+    {"sber", "Сбербанк"},
+    {"t-invest", "Т-Инвестиции"},
+}};
+
+}  // namespace
+
+std::optional<Result<statement::Statement>> parse_lines(const std::vector<pdf::Line>& lines) {
+    for (const auto& format : kFormats) {
+        if (format.detect(lines)) return format.parse(lines);
+    }
+    return std::nullopt;
+}
+
+std::string bank_name(std::string_view code) {
+    for (auto [known, name] : kBankNames) {
+        if (code == known) return std::string(name);
+    }
+    return std::string(code);
+}
+
+}  // namespace vornelok::parsers
