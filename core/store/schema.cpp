@@ -1,0 +1,435 @@
+#include "core/store/schema.hpp"
+
+#include <array>
+#include <string_view>
+#include <system_error>
+
+#include "core/store/category.hpp"
+
+namespace vornelok::store::schema {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 15'000;
+
+constexpr std::string_view kNewerSchema =
+    "база обновлена более новой версией Ворнелока (схема {}, эта версия знает до {}) — закройте "
+    "это окно и откройте новую";
+
+// Runs on every read-write connection: only the base columns, so that the columns the
+// migrations add are never created twice.
+constexpr std::string_view kBaseSchema = R"sql(
+CREATE TABLE IF NOT EXISTS account (
+    folder TEXT PRIMARY KEY,
+    bank TEXT NOT NULL,
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS statement (
+    id INTEGER PRIMARY KEY,
+    account TEXT NOT NULL REFERENCES account(folder),
+    contract TEXT NOT NULL,
+    currency TEXT NOT NULL,
+    period_from TEXT NOT NULL,
+    covered_to TEXT NOT NULL,
+    created TEXT,
+    opening INTEGER,
+    closing INTEGER,
+    file_sha256 TEXT NOT NULL UNIQUE,
+    file_path TEXT,
+    imported_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS operation (
+    id INTEGER PRIMARY KEY,
+    statement_id INTEGER NOT NULL REFERENCES statement(id),
+    account TEXT NOT NULL,
+    contract TEXT NOT NULL,
+    currency TEXT NOT NULL,
+    book_date TEXT NOT NULL,
+    date TEXT NOT NULL,
+    time TEXT,
+    amount INTEGER NOT NULL,
+    op_amount INTEGER,
+    op_currency TEXT,
+    card TEXT,
+    kind TEXT,
+    doc_id TEXT,
+    description TEXT NOT NULL,
+    fp TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS operation_contract_day ON operation(contract, book_date);
+CREATE INDEX IF NOT EXISTS operation_account_day ON operation(account, book_date);
+CREATE TABLE IF NOT EXISTS snapshot (
+    account TEXT NOT NULL REFERENCES account(folder),
+    day TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    note TEXT,
+    PRIMARY KEY (account, day)
+);
+)sql";
+
+constexpr std::string_view kMigration1 = R"sql(
+ALTER TABLE account ADD COLUMN archived INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE account ADD COLUMN position INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE contract (
+    number TEXT PRIMARY KEY,
+    account TEXT NOT NULL REFERENCES account(folder)
+);
+CREATE TABLE party (
+    id INTEGER PRIMARY KEY,
+    label TEXT NOT NULL UNIQUE,
+    owner INTEGER NOT NULL DEFAULT 0,
+    incoming TEXT
+);
+CREATE UNIQUE INDEX party_owner ON party(owner) WHERE owner = 1;
+CREATE TABLE alias (
+    id INTEGER PRIMARY KEY,
+    pattern TEXT NOT NULL,
+    party INTEGER REFERENCES party(id) ON DELETE CASCADE,
+    contract TEXT REFERENCES contract(number) ON DELETE CASCADE,
+    CHECK ((party IS NULL) <> (contract IS NULL))
+);
+CREATE TABLE card (
+    tail TEXT PRIMARY KEY,
+    holder TEXT NOT NULL
+);
+DROP TABLE IF EXISTS reg_account;
+DROP TABLE IF EXISTS reg_owner;
+DROP TABLE IF EXISTS reg_party;
+DROP TABLE IF EXISTS reg_card;
+)sql";
+
+constexpr std::string_view kMigration2 = R"sql(
+CREATE TABLE cbr_rate (
+    currency TEXT NOT NULL,
+    day TEXT NOT NULL,
+    rate TEXT NOT NULL,
+    PRIMARY KEY (currency, day)
+);
+)sql";
+
+constexpr std::string_view kMigration3 = R"sql(
+CREATE TABLE category (
+    id INTEGER PRIMARY KEY,
+    code TEXT UNIQUE,
+    name TEXT NOT NULL UNIQUE,
+    kind TEXT NOT NULL CHECK (kind IN ('income', 'spending', 'refund', 'outside')),
+    position INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE category_rule (
+    id INTEGER PRIMARY KEY,
+    category INTEGER NOT NULL REFERENCES category(id) ON DELETE CASCADE,
+    pattern TEXT NOT NULL
+);
+CREATE TABLE op_category (
+    account TEXT NOT NULL,
+    fp TEXT NOT NULL,
+    category INTEGER NOT NULL REFERENCES category(id) ON DELETE CASCADE,
+    PRIMARY KEY (account, fp)
+);
+ALTER TABLE party ADD COLUMN category INTEGER REFERENCES category(id) ON DELETE SET NULL;
+)sql";
+
+constexpr std::string_view kMigration4 = R"sql(
+DELETE FROM card WHERE tail = 'default';
+)sql";
+
+constexpr std::string_view kMigration5 = R"sql(
+CREATE TABLE budget_account (
+    account TEXT NOT NULL REFERENCES account(folder),
+    since TEXT NOT NULL,
+    role TEXT NOT NULL,
+    mode TEXT,
+    amount INTEGER,
+    payouts TEXT NOT NULL DEFAULT 'all',
+    PRIMARY KEY (account, since)
+);
+CREATE TABLE budget_item (
+    name TEXT NOT NULL,
+    since TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    payout TEXT NOT NULL,
+    account TEXT REFERENCES account(folder),
+    PRIMARY KEY (name, since)
+);
+)sql";
+
+constexpr std::string_view kMigration6 = R"sql(
+ALTER TABLE party ADD COLUMN distribute INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE party ADD COLUMN pay_days TEXT;
+UPDATE party SET distribute = 1, pay_days = '5,20'
+    WHERE category = (SELECT id FROM category WHERE code = 'salary');
+INSERT INTO party(label, owner) SELECT 'Личный', 1
+    WHERE NOT EXISTS (SELECT 1 FROM party WHERE owner = 1);
+)sql";
+
+constexpr std::string_view kMigration7 = R"sql(
+UPDATE category SET code = 'people'
+    WHERE name = 'Переводы людям' AND kind = 'spending' AND code IS NULL
+      AND NOT EXISTS (SELECT 1 FROM category WHERE code = 'people');
+INSERT INTO category(code, name, kind, position)
+    SELECT 'people', 'Переводы людям', 'spending', (SELECT COALESCE(MAX(position), 0) + 1 FROM category)
+    WHERE NOT EXISTS (SELECT 1 FROM category WHERE code = 'people');
+UPDATE category SET code = 'own'
+    WHERE name = 'Свой перевод' AND kind = 'outside' AND code IS NULL
+      AND NOT EXISTS (SELECT 1 FROM category WHERE code = 'own');
+INSERT INTO category(code, name, kind, position)
+    SELECT 'own', 'Свой перевод', 'outside', (SELECT COALESCE(MAX(position), 0) + 1 FROM category)
+    WHERE NOT EXISTS (SELECT 1 FROM category WHERE code = 'own');
+)sql";
+
+constexpr std::string_view kMigration8 = R"sql(
+CREATE TABLE invest_account (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    opened TEXT,
+    closed TEXT,
+    folder TEXT REFERENCES account(folder) ON DELETE SET NULL
+);
+CREATE TABLE invest_instrument (
+    uid TEXT PRIMARY KEY,
+    figi TEXT,
+    ticker TEXT,
+    class_code TEXT,
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    currency TEXT,
+    nominal TEXT,
+    maturity TEXT
+);
+CREATE TABLE invest_operation (
+    id TEXT PRIMARY KEY,
+    account TEXT NOT NULL REFERENCES invest_account(id),
+    parent TEXT,
+    time TEXT NOT NULL,
+    day TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    state TEXT NOT NULL,
+    instrument TEXT,
+    payment TEXT NOT NULL,
+    currency TEXT NOT NULL,
+    price TEXT,
+    commission TEXT,
+    quantity INTEGER NOT NULL DEFAULT 0,
+    name TEXT NOT NULL DEFAULT '',
+    description TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX invest_operation_day ON invest_operation(account, day);
+CREATE TABLE invest_position (
+    account TEXT NOT NULL REFERENCES invest_account(id),
+    day TEXT NOT NULL,
+    instrument TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    quantity TEXT NOT NULL,
+    average TEXT,
+    price TEXT,
+    nkd TEXT,
+    currency TEXT NOT NULL,
+    yield TEXT,
+    PRIMARY KEY (account, day, instrument)
+);
+CREATE TABLE invest_value (
+    account TEXT NOT NULL REFERENCES invest_account(id),
+    day TEXT NOT NULL,
+    total TEXT NOT NULL,
+    currency TEXT NOT NULL,
+    synced TEXT NOT NULL,
+    PRIMARY KEY (account, day)
+);
+)sql";
+
+constexpr std::string_view kMigration9 = R"sql(
+CREATE TABLE invest_bond (
+    uid TEXT PRIMARY KEY REFERENCES invest_instrument(uid),
+    coupons_per_year INTEGER NOT NULL DEFAULT 0,
+    floating INTEGER NOT NULL DEFAULT 0,
+    amortization INTEGER NOT NULL DEFAULT 0,
+    perpetual INTEGER NOT NULL DEFAULT 0,
+    subordinated INTEGER NOT NULL DEFAULT 0,
+    call_date TEXT,
+    risk TEXT NOT NULL DEFAULT '',
+    sector TEXT NOT NULL DEFAULT '',
+    rating TEXT NOT NULL DEFAULT '',
+    qualified INTEGER NOT NULL DEFAULT 0,
+    nominal TEXT,
+    maturity TEXT
+);
+CREATE TABLE invest_coupon (
+    instrument TEXT NOT NULL,
+    number INTEGER NOT NULL,
+    day TEXT NOT NULL,
+    pay TEXT NOT NULL,
+    currency TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    period INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (instrument, number)
+);
+CREATE TABLE invest_event (
+    instrument TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    number INTEGER NOT NULL,
+    day TEXT NOT NULL,
+    pay TEXT,
+    value TEXT,
+    note TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (instrument, kind, number, day)
+);
+)sql";
+
+constexpr std::string_view kMigration10 = R"sql(
+CREATE TABLE cbr_macro (
+    month TEXT PRIMARY KEY,
+    key_rate TEXT NOT NULL,
+    inflation TEXT NOT NULL
+);
+)sql";
+
+// The code is given to a same-named category only while no category holds it yet: UNIQUE on
+// `code` would otherwise fail this migration at every start.
+constexpr std::string_view kMigration11 = R"sql(
+INSERT INTO category(code, name, kind, position)
+    SELECT 'coupons', 'Купоны', 'income', (SELECT COALESCE(MAX(position), 0) + 1 FROM category)
+    WHERE NOT EXISTS (SELECT 1 FROM category WHERE code = 'coupons')
+      AND NOT EXISTS (SELECT 1 FROM category WHERE name = 'Купоны');
+UPDATE category SET code = 'coupons'
+    WHERE name = 'Купоны' AND code IS NULL AND kind = 'income'
+      AND NOT EXISTS (SELECT 1 FROM category WHERE code = 'coupons');
+INSERT INTO category(code, name, kind, position)
+    SELECT 'dividends', 'Дивиденды', 'income', (SELECT COALESCE(MAX(position), 0) + 1 FROM category)
+    WHERE NOT EXISTS (SELECT 1 FROM category WHERE code = 'dividends')
+      AND NOT EXISTS (SELECT 1 FROM category WHERE name = 'Дивиденды');
+UPDATE category SET code = 'dividends'
+    WHERE name = 'Дивиденды' AND code IS NULL AND kind = 'income'
+      AND NOT EXISTS (SELECT 1 FROM category WHERE code = 'dividends');
+INSERT INTO category(code, name, kind, position)
+    SELECT 'securities', 'Покупка и продажа бумаг', 'outside',
+           (SELECT COALESCE(MAX(position), 0) + 1 FROM category)
+    WHERE NOT EXISTS (SELECT 1 FROM category WHERE code = 'securities')
+      AND NOT EXISTS (SELECT 1 FROM category WHERE name = 'Покупка и продажа бумаг');
+UPDATE category SET code = 'securities'
+    WHERE name = 'Покупка и продажа бумаг' AND code IS NULL AND kind = 'outside'
+      AND NOT EXISTS (SELECT 1 FROM category WHERE code = 'securities');
+)sql";
+
+constexpr std::string_view kMigration12 = R"sql(
+DELETE FROM invest_operation;
+CREATE TABLE invest_candle (
+    instrument TEXT NOT NULL,
+    day TEXT NOT NULL,
+    close TEXT NOT NULL,
+    PRIMARY KEY (instrument, day)
+);
+CREATE TABLE invest_history (
+    account TEXT NOT NULL REFERENCES invest_account(id),
+    day TEXT NOT NULL,
+    cash TEXT NOT NULL,
+    securities TEXT NOT NULL,
+    PRIMARY KEY (account, day)
+);
+)sql";
+
+constexpr std::string_view kMigration13 = R"sql(
+CREATE TABLE proposal (
+    id INTEGER PRIMARY KEY,
+    created TEXT NOT NULL,
+    category INTEGER NOT NULL REFERENCES category(id) ON DELETE CASCADE,
+    pattern TEXT,
+    account TEXT,
+    fp TEXT,
+    note TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL DEFAULT 'new' CHECK (status IN ('new', 'applied', 'rejected')),
+    CHECK ((pattern IS NULL) <> (account IS NULL AND fp IS NULL))
+);
+)sql";
+
+constexpr std::string_view kMigration14 = R"sql(
+ALTER TABLE party ADD COLUMN untracked INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE party ADD COLUMN bank TEXT;
+)sql";
+
+// A hook runs right after its migration's SQL, inside the same transaction.
+using Hook = Status (*)(const sqlite::Connection&);
+
+struct Migration {
+    std::string_view sql;
+    Hook hook;
+};
+
+constexpr std::array<Migration, kVersion> kMigrations = {{
+    {kMigration1, nullptr},
+    {kMigration2, nullptr},
+    {kMigration3, &category::seed},
+    {kMigration4, &category::seed_v4},
+    {kMigration5, nullptr},
+    {kMigration6, nullptr},
+    {kMigration7, nullptr},
+    {kMigration8, nullptr},
+    {kMigration9, nullptr},
+    {kMigration10, nullptr},
+    {kMigration11, nullptr},
+    {kMigration12, nullptr},
+    {kMigration13, nullptr},
+    {kMigration14, nullptr},
+}};
+
+Status refuse_newer(std::int64_t version) {
+    if (version > kVersion) return fail(fmt::runtime(kNewerSchema), version, kVersion);
+    return {};
+}
+
+Status migrate_one(const sqlite::Connection& db, std::int64_t number) {
+    const Migration& migration = kMigrations[static_cast<std::size_t>(number - 1)];
+    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN DEFERRED"));
+    TRY(db.exec(migration.sql, fmt::format("миграция базы {}: {{}}", number)));
+    if (migration.hook) TRY(migration.hook(db));
+    TRY(db.exec(fmt::format("PRAGMA user_version = {}", number)));
+    return tx.commit();
+}
+
+Status create_parent(const fs::path& database) {
+    fs::path parent = database.parent_path();
+    if (parent.empty()) return {};
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return fail("папка базы: {}", ec.message());
+    return {};
+}
+
+}  // namespace
+
+Result<std::int64_t> schema_version(const sqlite::Connection& db) {
+    auto query = TRY(db.prepare("PRAGMA user_version"));
+    if (!TRY(query.step())) return fail(fmt::runtime(sqlite::kDbError), "нет user_version");
+    std::int64_t version = TRY(query.integer(0));
+    if (version < 0) return fail(fmt::runtime(sqlite::kDbError), fmt::format("user_version {}", version));
+    return version;
+}
+
+Result<sqlite::Connection> connect(const fs::path& database) {
+    TRY(create_parent(database));
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_write));
+    TRY(db.busy_timeout(kBusyTimeoutMs));
+    TRY(db.exec("PRAGMA foreign_keys = ON;"));
+    // The version is read before the base schema runs, so a newer database is refused before
+    // anything is written into it.
+    std::int64_t version = TRY(schema_version(db));
+    TRY(refuse_newer(version));
+    TRY(db.exec(kBaseSchema));
+    for (std::int64_t number = version + 1; number <= kVersion; ++number) TRY(migrate_one(db, number));
+    return db;
+}
+
+Result<sqlite::Connection> open_readonly(const fs::path& database) {
+    std::error_code ec;
+    (void)fs::status(database, ec);
+    if (ec || !fs::exists(database, ec)) return fail("база не создана: vrk import statement/");
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    TRY(db.busy_timeout(kBusyTimeoutMs));
+    TRY(refuse_newer(TRY(schema_version(db))));
+    return db;
+}
+
+}  // namespace vornelok::store::schema

@@ -1,0 +1,21 @@
+// Opening the database: read-write connections create the file when missing and migrate it
+// forward, one committed migration at a time, to the schema this program knows; read-only
+// connections never create or migrate anything. Both refuse a schema newer than ours.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/result.hpp"
+#include "core/store/sqlite.hpp"
+
+namespace vornelok::store::schema {
+
+// The highest `PRAGMA user_version` this program knows: the number of the last migration.
+inline constexpr std::int64_t kVersion = 14;
+
+Result<sqlite::Connection> connect(const std::filesystem::path& database);
+Result<sqlite::Connection> open_readonly(const std::filesystem::path& database);
+Result<std::int64_t> schema_version(const sqlite::Connection& db);
+
+}  // namespace vornelok::store::schema

@@ -1,0 +1,325 @@
+#include "core/store/schema.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vornelok::store::schema {
+namespace {
+
+namespace fs = std::filesystem;
+using sqlite::Connection;
+
+std::vector<std::string> column(const Connection& db, std::string_view sql) {
+    std::vector<std::string> out;
+    auto query = db.prepare(sql);
+    EXPECT_TRUE(query) << query.error();
+    while (query->step().value()) {
+        auto text = query->optional_text(0);
+        if (!text) text = std::optional<std::string>(std::to_string(query->integer(0).value()));
+        out.push_back(text->value_or("NULL"));
+    }
+    return out;
+}
+
+std::string one(const Connection& db, std::string_view sql) {
+    auto rows = column(db, sql);
+    return rows.empty() ? std::string("<none>") : rows.front();
+}
+
+class Schema : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               fmt::format("vornelok-schema-{}-{}", ::getpid(),
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path database() const { return dir_ / "data" / "vornelok.db"; }
+
+    // A database file in an older layout, written by hand the way an earlier program left it.
+    Connection prepared(std::string_view sql) const {
+        fs::create_directories(database().parent_path());
+        auto db = Connection::open(database(), sqlite::Mode::read_write);
+        EXPECT_TRUE(db) << db.error();
+        auto done = db->exec(sql);
+        EXPECT_TRUE(done) << done.error();
+        return std::move(*db);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Schema, NewDatabaseHasEveryTableAndIndexAtVersion14) {
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(schema_version(*db).value(), 14);
+    EXPECT_EQ(column(*db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (std::vector<std::string>{
+                  "account", "alias", "budget_account", "budget_item", "card", "category", "category_rule",
+                  "cbr_macro", "cbr_rate", "contract", "invest_account", "invest_bond", "invest_candle",
+                  "invest_coupon", "invest_event", "invest_history", "invest_instrument", "invest_operation",
+                  "invest_position", "invest_value", "op_category", "operation", "party", "proposal",
+                  "snapshot", "statement"}));
+    EXPECT_EQ(column(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+              (std::vector<std::string>{"invest_operation_day", "operation_account_day", "operation_contract_day",
+                                        "party_owner"}));
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%AUTOINCREMENT%'"), "0");
+}
+
+TEST_F(Schema, ColumnsAreThoseOfVersion14InOrder) {
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    struct Case {
+        const char* table;
+        const char* columns;  // name type notnull default pk, one column after another
+    };
+    for (auto [table, columns] : std::initializer_list<Case>{
+             {"account", "folder TEXT 0 NULL 1|bank TEXT 1 NULL 0|name TEXT 1 NULL 0|kind TEXT 1 NULL 0|"
+                         "archived INTEGER 1 0 0|position INTEGER 1 0 0"},
+             {"party", "id INTEGER 0 NULL 1|label TEXT 1 NULL 0|owner INTEGER 1 0 0|incoming TEXT 0 NULL 0|"
+                       "category INTEGER 0 NULL 0|distribute INTEGER 1 0 0|pay_days TEXT 0 NULL 0|"
+                       "untracked INTEGER 1 0 0|bank TEXT 0 NULL 0"},
+             {"snapshot", "account TEXT 1 NULL 1|day TEXT 1 NULL 2|amount INTEGER 1 NULL 0|note TEXT 0 NULL 0"},
+             {"category", "id INTEGER 0 NULL 1|code TEXT 0 NULL 0|name TEXT 1 NULL 0|kind TEXT 1 NULL 0|"
+                          "position INTEGER 1 0 0"},
+             {"budget_account", "account TEXT 1 NULL 1|since TEXT 1 NULL 2|role TEXT 1 NULL 0|mode TEXT 0 NULL 0|"
+                                "amount INTEGER 0 NULL 0|payouts TEXT 1 'all' 0"},
+             {"invest_operation", "id TEXT 0 NULL 1|account TEXT 1 NULL 0|parent TEXT 0 NULL 0|time TEXT 1 NULL 0|"
+                                  "day TEXT 1 NULL 0|kind TEXT 1 NULL 0|state TEXT 1 NULL 0|"
+                                  "instrument TEXT 0 NULL 0|payment TEXT 1 NULL 0|currency TEXT 1 NULL 0|"
+                                  "price TEXT 0 NULL 0|commission TEXT 0 NULL 0|quantity INTEGER 1 0 0|"
+                                  "name TEXT 1 '' 0|description TEXT 1 '' 0"},
+             {"invest_event", "instrument TEXT 1 NULL 1|kind TEXT 1 NULL 2|number INTEGER 1 NULL 3|"
+                              "day TEXT 1 NULL 4|pay TEXT 0 NULL 0|value TEXT 0 NULL 0|note TEXT 1 '' 0"},
+             {"proposal", "id INTEGER 0 NULL 1|created TEXT 1 NULL 0|category INTEGER 1 NULL 0|"
+                          "pattern TEXT 0 NULL 0|account TEXT 0 NULL 0|fp TEXT 0 NULL 0|note TEXT 1 '' 0|"
+                          "status TEXT 1 'new' 0"},
+         }) {
+        SCOPED_TRACE(table);
+        auto got = column(*db, fmt::format("SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || "
+                                           "COALESCE(dflt_value, 'NULL') || ' ' || pk, '|') FROM pragma_table_info('{}')",
+                                           table));
+        EXPECT_EQ(got.at(0), columns);
+    }
+}
+
+TEST_F(Schema, SecondConnectChangesNothing) {
+    std::vector<std::string> first;
+    {
+        auto db = connect(database());
+        ASSERT_TRUE(db) << db.error();
+        first = column(*db, "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY rowid");
+    }
+    auto again = connect(database());
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(column(*again, "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER BY rowid"),
+              first);
+    EXPECT_EQ(one(*again, "SELECT count(*) FROM category"), "35");
+    EXPECT_EQ(one(*again, "SELECT count(*) FROM party"), "1");
+}
+
+TEST_F(Schema, ConnectionsHaveTheirPragmas) {
+    auto rw = connect(database());
+    ASSERT_TRUE(rw) << rw.error();
+    EXPECT_EQ(one(*rw, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(one(*rw, "PRAGMA busy_timeout"), "15000");
+    auto ro = open_readonly(database());
+    ASSERT_TRUE(ro) << ro.error();
+    EXPECT_EQ(one(*ro, "PRAGMA foreign_keys"), "0");
+    EXPECT_EQ(one(*ro, "PRAGMA busy_timeout"), "15000");
+    EXPECT_FALSE(ro->exec("DELETE FROM category"));
+}
+
+TEST_F(Schema, ReadOnlyOpenOfAMissingFileCreatesNothing) {
+    auto ro = open_readonly(database());
+    ASSERT_FALSE(ro);
+    EXPECT_EQ(ro.error(), "база не создана: vrk import statement/");
+    EXPECT_FALSE(fs::exists(database().parent_path()));
+}
+
+TEST_F(Schema, ReadOnlyOpenLeavesAnOlderDatabaseUnmigrated) {
+    prepared("PRAGMA user_version = 2;");
+    auto ro = open_readonly(database());
+    ASSERT_TRUE(ro) << ro.error();
+    EXPECT_EQ(schema_version(*ro).value(), 2);
+    EXPECT_EQ(one(*ro, "SELECT count(*) FROM sqlite_master"), "0");
+}
+
+TEST_F(Schema, NewerSchemaIsRefusedBeforeAnythingIsWritten) {
+    prepared("PRAGMA user_version = 15;");
+    const std::string refusal =
+        "база обновлена более новой версией Ворнелока (схема 15, эта версия знает до 14) — закройте это окно и "
+        "откройте новую";
+    auto rw = connect(database());
+    ASSERT_FALSE(rw);
+    EXPECT_EQ(rw.error(), refusal);
+    auto ro = open_readonly(database());
+    ASSERT_FALSE(ro);
+    EXPECT_EQ(ro.error(), refusal);
+
+    auto raw = Connection::open(database(), sqlite::Mode::read_only);
+    EXPECT_EQ(one(*raw, "SELECT count(*) FROM sqlite_master"), "0");
+    EXPECT_EQ(one(*raw, "PRAGMA user_version"), "15");
+}
+
+TEST_F(Schema, FailedMigrationStaysAtTheLastCommittedVersionAndResumes) {
+    // A table in the way of migration 9 makes it fail after migrations 1 to 8 committed.
+    prepared("CREATE TABLE invest_bond(x);");
+    auto failed = connect(database());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "миграция базы 9: table invest_bond already exists");
+    {
+        auto raw = Connection::open(database(), sqlite::Mode::read_write);
+        EXPECT_EQ(one(*raw, "PRAGMA user_version"), "8");
+        EXPECT_EQ(one(*raw, "SELECT count(*) FROM sqlite_master WHERE name IN ('invest_value', 'invest_coupon')"), "1");
+        ASSERT_TRUE(raw->exec("DROP TABLE invest_bond"));
+    }
+    auto resumed = connect(database());
+    ASSERT_TRUE(resumed) << resumed.error();
+    EXPECT_EQ(schema_version(*resumed).value(), 14);
+    EXPECT_EQ(one(*resumed, "SELECT count(*) FROM category"), "35") << "seeds ran once";
+}
+
+TEST_F(Schema, FailedMigrationLeavesNoneOfItsStatements) {
+    // A table in the way of migration 3's third table: its first two tables go with it.
+    prepared("CREATE TABLE op_category(x);");
+    auto failed = connect(database());
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("миграция базы 3: ")) << failed.error();
+    auto raw = Connection::open(database(), sqlite::Mode::read_only);
+    EXPECT_EQ(one(*raw, "PRAGMA user_version"), "2");
+    EXPECT_EQ(one(*raw, "SELECT count(*) FROM sqlite_master WHERE name IN ('category', 'category_rule')"), "0");
+}
+
+TEST_F(Schema, PreVersionedFileLosesTheLegacyRegistryTables) {
+    prepared(R"sql(
+        CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL);
+        INSERT INTO account VALUES ('sber/card', 'sber', 'Карта', 'счёт физлица');
+        CREATE TABLE reg_account (number TEXT PRIMARY KEY, folder TEXT);
+        CREATE TABLE reg_owner (label TEXT);
+        CREATE TABLE reg_party (label TEXT);
+        CREATE TABLE reg_card (tail TEXT, holder TEXT);
+    )sql");
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'reg\\_%' ESCAPE '\\'"), "0");
+    EXPECT_EQ(one(*db, "SELECT name || ' ' || archived || ' ' || position FROM account"), "Карта 0 0");
+    EXPECT_EQ(schema_version(*db).value(), 14);
+}
+
+TEST_F(Schema, VersionTwoFileWithASalaryPartyIsCarriedForward) {
+    prepared(R"sql(
+        CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,
+                              archived INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE contract (number TEXT PRIMARY KEY, account TEXT NOT NULL REFERENCES account(folder));
+        CREATE TABLE party (id INTEGER PRIMARY KEY, label TEXT NOT NULL UNIQUE, owner INTEGER NOT NULL DEFAULT 0,
+                            incoming TEXT);
+        CREATE UNIQUE INDEX party_owner ON party(owner) WHERE owner = 1;
+        CREATE TABLE alias (id INTEGER PRIMARY KEY, pattern TEXT NOT NULL,
+                            party INTEGER REFERENCES party(id) ON DELETE CASCADE,
+                            contract TEXT REFERENCES contract(number) ON DELETE CASCADE,
+                            CHECK ((party IS NULL) <> (contract IS NULL)));
+        CREATE TABLE card (tail TEXT PRIMARY KEY, holder TEXT NOT NULL);
+        CREATE TABLE cbr_rate (currency TEXT NOT NULL, day TEXT NOT NULL, rate TEXT NOT NULL,
+                               PRIMARY KEY (currency, day));
+        INSERT INTO party(label, owner, incoming) VALUES ('Работодатель', 0, 'salary'), ('Магазин', 0, 'refund');
+        INSERT INTO card(tail, holder) VALUES ('default', 'Я'), ('1234', 'Жена');
+        PRAGMA user_version = 2;
+    )sql");
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(column(*db, R"sql(
+        SELECT p.label || ' ' || p.owner || ' ' || COALESCE(p.incoming, '-') || ' ' || COALESCE(c.code, '-') || ' '
+               || p.distribute || ' ' || COALESCE(p.pay_days, '-')
+        FROM party p LEFT JOIN category c ON c.id = p.category ORDER BY p.id)sql"),
+              (std::vector<std::string>{"Работодатель 0 - salary 1 5,20", "Магазин 0 refund - 0 -",
+                                        "Личный 1 - - 0 -"}));
+    EXPECT_EQ(column(*db, "SELECT tail FROM card"), (std::vector<std::string>{"1234"}));
+}
+
+TEST_F(Schema, ConstraintsOfVersion14) {
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec(R"sql(
+        INSERT INTO account(folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'счёт физлица');
+        INSERT INTO contract(number, account) VALUES ('40817810000000000001', 'sber/card');
+        INSERT INTO party(label) VALUES ('Жена'), ('Мама');
+        INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'aa', '2024-02-01T10:00:00');
+    )sql"));
+    struct Case {
+        const char* sql;
+        const char* kind;  // empty: allowed
+    };
+    for (auto [sql, kind] : std::initializer_list<Case>{
+             {"INSERT INTO party(label, owner) VALUES ('Второй', 1)", "UNIQUE"},
+             {"INSERT INTO party(label, owner) VALUES ('Третий', 0)", ""},
+             {"INSERT INTO alias(pattern, party, contract) VALUES ('x', 1, '40817810000000000001')", "CHECK"},
+             {"INSERT INTO alias(pattern) VALUES ('x')", "CHECK"},
+             {"INSERT INTO alias(pattern, party) VALUES ('жена', 1)", ""},
+             {"INSERT INTO alias(pattern, contract) VALUES ('карта', '40817810000000000001')", ""},
+             {"INSERT INTO proposal(created, category, pattern, account) VALUES ('2024-01-01', 1, 'x', 'a')", "CHECK"},
+             {"INSERT INTO proposal(created, category) VALUES ('2024-01-01', 1)", "CHECK"},
+             {"INSERT INTO proposal(created, category, pattern) VALUES ('2024-01-01', 1, 'x')", ""},
+             {"INSERT INTO proposal(created, category, account, fp) VALUES ('2024-01-01', 2, 'sber/card', 'f')", ""},
+             {"INSERT INTO proposal(created, category, pattern, status) VALUES ('2024-01-01', 1, 'x', 'done')", "CHECK"},
+             {"INSERT INTO category(name, kind) VALUES ('Подарки', 'gift')", "CHECK"},
+             {"INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, imported_at) "
+              "VALUES ('sber/card', 'c', 'RUB', '2024-01-01', '2024-01-31', 'aa', '2024-02-01T10:00:00')",
+              "UNIQUE"},
+             {"INSERT INTO snapshot(account, day, amount) VALUES ('nobody/none', '2024-01-01', 1)", "FOREIGN KEY"},
+         }) {
+        SCOPED_TRACE(sql);
+        auto got = db->exec(sql);
+        if (*kind == '\0') {
+            EXPECT_TRUE(got) << got.error();
+        } else {
+            ASSERT_FALSE(got);
+            EXPECT_NE(got.error().find(kind), std::string::npos) << got.error();
+        }
+    }
+}
+
+TEST_F(Schema, DeletionsCascadeAsDeclared) {
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec(R"sql(
+        INSERT INTO account(folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'счёт физлица');
+        INSERT INTO contract(number, account) VALUES ('40817810000000000001', 'sber/card');
+        INSERT INTO category(id, name, kind) VALUES (100, 'Подарки', 'spending');
+        INSERT INTO party(id, label, category) VALUES (50, 'Жена', 100);
+        INSERT INTO alias(pattern, party) VALUES ('жена', 50);
+        INSERT INTO alias(pattern, contract) VALUES ('карта', '40817810000000000001');
+        INSERT INTO category_rule(category, pattern) VALUES (100, 'подарок');
+        INSERT INTO op_category(account, fp, category) VALUES ('sber/card', 'f', 100);
+        INSERT INTO proposal(created, category, pattern) VALUES ('2024-01-01', 100, 'x');
+    )sql"));
+    ASSERT_TRUE(db->exec("DELETE FROM category WHERE id = 100"));
+    EXPECT_EQ(one(*db, "SELECT COALESCE(category, 'NULL') FROM party WHERE id = 50"), "NULL");
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM category_rule WHERE category = 100"), "0");
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM op_category"), "0");
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM proposal"), "0");
+    ASSERT_TRUE(db->exec("DELETE FROM party WHERE id = 50; DELETE FROM contract;"));
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM alias"), "0");
+}
+
+TEST_F(Schema, ParentFolderThatCannotBeMadeIsReported) {
+    fs::create_directories(dir_);
+    { std::FILE* f = std::fopen((dir_ / "data").c_str(), "w"); std::fclose(f); }
+    auto db = connect(database());
+    ASSERT_FALSE(db);
+    EXPECT_TRUE(db.error().starts_with("папка базы: ")) << db.error();
+}
+
+}  // namespace
+}  // namespace vornelok::store::schema

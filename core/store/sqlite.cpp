@@ -1,0 +1,178 @@
+#include "core/store/sqlite.hpp"
+
+#include <sqlite3.h>
+
+namespace vornelok::store::sqlite {
+
+namespace {
+
+std::unexpected<std::string> failure(std::string_view pattern, std::string_view message) {
+    return std::unexpected(fmt::format(fmt::runtime(pattern), message));
+}
+
+std::string_view storage_class(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "INTEGER";
+        case SQLITE_FLOAT: return "REAL";
+        case SQLITE_TEXT: return "TEXT";
+        case SQLITE_BLOB: return "BLOB";
+        default: return "NULL";
+    }
+}
+
+int open_flags(Mode mode) {
+    switch (mode) {
+        case Mode::read_write:
+            return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+        case Mode::read_only: return SQLITE_OPEN_READONLY;
+    }
+    return SQLITE_OPEN_READONLY;
+}
+
+}  // namespace
+
+void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+Result<Connection> Connection::open(const std::filesystem::path& file, Mode mode) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, open_flags(mode), nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) return failure(kDbError, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    return db;
+}
+
+Status Connection::exec(std::string_view sql, std::string_view error_pattern) const {
+    const char* next = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (next < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_.get(), next, static_cast<int>(end - next), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, Query::Finalize> stmt(raw);
+        if (rc != SQLITE_OK) return failure(error_pattern, sqlite3_errmsg(db_.get()));
+        next = tail;
+        if (!stmt) continue;  // white space or a comment only
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) return failure(error_pattern, sqlite3_errmsg(db_.get()));
+    }
+    return {};
+}
+
+Result<Query> Connection::prepare(std::string_view sql, std::string_view error_pattern) const {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    Query query(db_.get(), raw, error_pattern);
+    if (rc != SQLITE_OK) return failure(error_pattern, sqlite3_errmsg(db_.get()));
+    if (!raw) return failure(error_pattern, "пустой запрос");
+    return query;
+}
+
+Status Connection::busy_timeout(int milliseconds) const {
+    if (sqlite3_busy_timeout(db_.get(), milliseconds) != SQLITE_OK)
+        return failure(kDbError, sqlite3_errmsg(db_.get()));
+    return {};
+}
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_.get()); }
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+bool Connection::autocommit() const { return sqlite3_get_autocommit(db_.get()) != 0; }
+
+void Query::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+std::unexpected<std::string> Query::error() const { return failure(error_pattern_, sqlite3_errmsg(db_)); }
+
+std::unexpected<std::string> Query::error(std::string_view message) const {
+    return failure(error_pattern_, message);
+}
+
+Status Query::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(stmt_.get(), index, value) != SQLITE_OK) return error();
+    return {};
+}
+
+Status Query::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK)
+        return error();
+    return {};
+}
+
+Status Query::bind(int index, Null) {
+    if (sqlite3_bind_null(stmt_.get(), index) != SQLITE_OK) return error();
+    return {};
+}
+
+Result<bool> Query::step() {
+    int rc = sqlite3_step(stmt_.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return error();
+}
+
+Status Query::run() {
+    while (TRY(step())) {
+    }
+    return {};
+}
+
+Status Query::reset() {
+    if (sqlite3_reset(stmt_.get()) != SQLITE_OK) return error();
+    return {};
+}
+
+Status Query::check_type(int column, int wanted) const {
+    if (column < 0 || column >= sqlite3_column_count(stmt_.get()))
+        return error(fmt::format("нет столбца {}", column));
+    int type = sqlite3_column_type(stmt_.get(), column);
+    if (type == wanted) return {};
+    const char* name = sqlite3_column_name(stmt_.get(), column);
+    return error(fmt::format("столбец {} ({}): ожидался {}, а не {}", column, name ? name : "?",
+                             storage_class(wanted), storage_class(type)));
+}
+
+bool Query::is_null(int column) const {
+    return column >= 0 && column < sqlite3_column_count(stmt_.get()) &&
+           sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL;
+}
+
+Result<std::int64_t> Query::integer(int column) const {
+    TRY(check_type(column, SQLITE_INTEGER));
+    return sqlite3_column_int64(stmt_.get(), column);
+}
+
+Result<std::string> Query::text(int column) const {
+    TRY(check_type(column, SQLITE_TEXT));
+    const unsigned char* data = sqlite3_column_text(stmt_.get(), column);
+    int size = sqlite3_column_bytes(stmt_.get(), column);
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+Result<std::optional<std::int64_t>> Query::optional_integer(int column) const {
+    if (is_null(column)) return std::nullopt;
+    return TRY(integer(column));
+}
+
+Result<std::optional<std::string>> Query::optional_text(int column) const {
+    if (is_null(column)) return std::nullopt;
+    return TRY(text(column));
+}
+
+Result<Transaction> Transaction::begin(const Connection& db, std::string_view begin_sql) {
+    TRY(db.exec(begin_sql));
+    return Transaction(&db);
+}
+
+Transaction::~Transaction() {
+    if (db_ && !db_->autocommit()) (void)db_->exec("ROLLBACK");
+}
+
+Status Transaction::commit() {
+    TRY(db_->exec("COMMIT"));
+    db_ = nullptr;
+    return {};
+}
+
+}  // namespace vornelok::store::sqlite

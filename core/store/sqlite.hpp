@@ -1,0 +1,150 @@
+// A small RAII layer over libsqlite3: connections, batches, prepared queries with bound
+// parameters, strict typed columns and a transaction guard. Every failure is a Result whose
+// text is "база: {}" with SQLite's own message (or the caller's pattern where a step names its
+// failure differently), so a violated constraint can still be told by the kind SQLite writes
+// into its text ("UNIQUE", "CHECK", "FOREIGN KEY").
+//
+// A connection and its queries belong to the thread that opened them; a query must not outlive
+// its connection.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/result.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vornelok::store::sqlite {
+
+// The text of every database failure that a caller does not name otherwise.
+inline constexpr std::string_view kDbError = "база: {}";
+
+enum class Mode {
+    read_write,  // READWRITE | CREATE | URI | NOMUTEX: creates a missing file
+    read_only,   // READONLY alone: never creates anything
+};
+
+class Query;
+
+class Connection {
+public:
+    static Result<Connection> open(const std::filesystem::path& file, Mode mode);
+
+    // Runs every statement of `sql` in order; the first failure stops the batch and is reported
+    // through `error_pattern` (one "{}" for SQLite's message).
+    Status exec(std::string_view sql, std::string_view error_pattern = kDbError) const;
+
+    // `error_pattern` must outlive the query (a string literal): the query reports every later
+    // failure of binding, stepping and reading through it.
+    Result<Query> prepare(std::string_view sql, std::string_view error_pattern = kDbError) const;
+
+    // Prepares `sql`, binds `params` to ?1, ?2, … and steps it to the end.
+    template <class... Params>
+    Status run(std::string_view sql, const Params&... params) const;
+
+    Status busy_timeout(int milliseconds) const;
+    std::int64_t changes() const;
+    std::int64_t last_insert_rowid() const;
+    bool autocommit() const;
+
+private:
+    struct Close {
+        void operator()(sqlite3* db) const;
+    };
+    explicit Connection(sqlite3* db) : db_(db) {}
+    std::unique_ptr<sqlite3, Close> db_;
+};
+
+// NULL as a bound parameter.
+struct Null {};
+inline constexpr Null null{};
+
+class Query {
+public:
+    // Binds one value to parameter `index` (1-based; "?3" is index 3, a plain "?" takes the next).
+    Status bind(int index, std::int64_t value);
+    Status bind(int index, std::string_view text);
+    Status bind(int index, Null);
+    Status bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Status bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    template <std::integral T>
+    Status bind(int index, T value) { return bind(index, static_cast<std::int64_t>(value)); }
+    template <class T>
+    Status bind(int index, const std::optional<T>& value) {
+        if (!value) return bind(index, null);
+        return bind(index, *value);
+    }
+
+    // Binds `params` to parameters 1, 2, … in order.
+    template <class... Params>
+    Status bind_all(const Params&... params) {
+        int index = 0;
+        Status status;
+        ((status = status ? bind(++index, params) : status), ...);
+        return status;
+    }
+
+    // Advances to the next row: true when there is one, false when the query is done.
+    Result<bool> step();
+    // Steps to the end, ignoring any rows.
+    Status run();
+    // Rewinds the query for another run; bindings stay until replaced.
+    Status reset();
+
+    // Strict column readers (0-based): a value of another storage class is an error, never
+    // converted. The optional forms accept NULL.
+    Result<std::int64_t> integer(int column) const;
+    Result<std::string> text(int column) const;
+    Result<std::optional<std::int64_t>> optional_integer(int column) const;
+    Result<std::optional<std::string>> optional_text(int column) const;
+    bool is_null(int column) const;
+
+private:
+    friend class Connection;
+    struct Finalize {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    Query(sqlite3* db, sqlite3_stmt* stmt, std::string_view error_pattern)
+        : db_(db), stmt_(stmt), error_pattern_(error_pattern) {}
+    std::unexpected<std::string> error() const;
+    std::unexpected<std::string> error(std::string_view message) const;
+    Status check_type(int column, int wanted) const;
+
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+    std::string_view error_pattern_;
+};
+
+// A transaction that rolls back unless committed. Begin it with the words the caller needs
+// ("BEGIN DEFERRED", "BEGIN IMMEDIATE").
+class Transaction {
+public:
+    static Result<Transaction> begin(const Connection& db, std::string_view begin_sql = "BEGIN DEFERRED");
+    Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Transaction& operator=(Transaction&&) = delete;
+    ~Transaction();
+
+    Status commit();
+
+private:
+    explicit Transaction(const Connection* db) : db_(db) {}
+    const Connection* db_;
+};
+
+template <class... Params>
+Status Connection::run(std::string_view sql, const Params&... params) const {
+    Query query = TRY(prepare(sql));
+    TRY(query.bind_all(params...));
+    return query.run();
+}
+
+}  // namespace vornelok::store::sqlite
