@@ -3,7 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "core/file_name.hpp"
 #include "core/parsers/sber.hpp"
+#include "core/pdf/native/read_band.hpp"
 
 namespace vornelok::parsers {
 
@@ -35,6 +37,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kBankNam
 }};
 
 }  // namespace
+
+Result<statement::Statement> parse_pdf(const std::filesystem::path& file) {
+    auto lines = TRY(pdf::native::read_band(file, std::nullopt));
+    if (auto parsed = parse_lines(lines)) return std::move(*parsed);
+    return fail("неизвестный формат выписки: {}", file_name(file));
+}
 
 std::optional<Result<statement::Statement>> parse_lines(const std::vector<pdf::Line>& lines) {
     for (const auto& format : kFormats) {

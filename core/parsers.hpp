@@ -2,6 +2,7 @@
 // is recognised by fixed header texts only, never by the file name or the layout.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "core/statement.hpp"
 
 namespace vornelok::parsers {
+
+// Reads the file's lines, recognises its format and parses it.
+Result<statement::Statement> parse_pdf(const std::filesystem::path& file);
 
 // The first format whose detector accepts the lines parses them; absent when none does.
 std::optional<Result<statement::Statement>> parse_lines(const std::vector<pdf::Line>& lines);

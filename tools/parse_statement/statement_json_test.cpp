@@ -1,0 +1,78 @@
+// Statement fixtures: every tests/data/statements/BANK/NAME.json is rendered to a PDF, read back
+// through format detection and its parser, and compared with NAME.statement.json beside it.
+#include "tools/parse_statement/statement_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/parsers.hpp"
+#include "tools/pdf_fixture/fixture.hpp"
+
+namespace vornelok::parse_statement {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kExpected = ".statement.json";
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<fs::path> fixtures() {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VORNELOK_SOURCE_DIR) / "tests/data/statements")) {
+        auto name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.ends_with(".json") && !name.ends_with(kExpected)) found.push_back(entry.path());
+    }
+    std::ranges::sort(found);
+    return found;
+}
+
+TEST(StatementFixtures, ParseAsExpected) {
+    auto all = fixtures();
+    ASSERT_FALSE(all.empty());
+    auto dir = fs::temp_directory_path() / "vornelok-statement-fixtures";
+    fs::create_directories(dir);
+    for (const auto& fixture : all) {
+        SCOPED_TRACE(fixture.string());
+        auto expected_file = fixture;
+        expected_file.replace_extension().concat(kExpected);
+        ASSERT_TRUE(fs::exists(expected_file));
+        auto pdf = dir / fixture.filename().replace_extension(".pdf");
+        auto rendered = pdf_fixture::render_file(read(fixture), pdf);
+        ASSERT_TRUE(rendered) << rendered.error();
+        auto statement = parsers::parse_pdf(pdf);
+        ASSERT_TRUE(statement) << statement.error();
+        auto want = nlohmann::ordered_json::parse(read(expected_file));
+        EXPECT_EQ(to_json(*statement).dump(2), want.dump(2));
+        EXPECT_TRUE(statement->reconcile().empty());
+    }
+    fs::remove_all(dir);
+}
+
+TEST(StatementJson, AbsentValuesAreNullAndAmountsKeepTheirScale) {
+    statement::Statement s;
+    s.bank = "sber";
+    s.contract = "1";
+    s.currency = "RUB";
+    s.period_from = Date(std::chrono::year(2024), std::chrono::January, std::chrono::day(1));
+    s.period_to = s.period_from;
+    s.balance = statement::DatedBalance{s.period_from, *Decimal::parse("12.5")};
+    s.operations.push_back(statement::Operation::make(s.period_from, *Decimal::parse("-3.10"), "x"));
+    auto json = to_json(s);
+    EXPECT_TRUE(json["created"].is_null());
+    EXPECT_TRUE(json["count"].is_null());
+    EXPECT_EQ(json["balance"].dump(), R"({"day":"2024-01-01","amount":"12.5"})");
+    EXPECT_EQ(json["operations"][0]["amount"], "-3.10");
+    EXPECT_TRUE(json["operations"][0]["book_date"].is_null());
+    EXPECT_EQ(json["operations"][0]["fp"].get<std::string>().size(), 64u);
+}
+
+}  // namespace
+}  // namespace vornelok::parse_statement
