@@ -64,7 +64,9 @@ Result<Decimal> money(std::string_view text) {
     auto value = Decimal::parse(s);
     if (!value) return fail("не сумма {}: {}", text::quote(text), value.error());
     if (value->round_dp(2) != *value) return fail("больше двух знаков после запятой: {}", text::quote(text));
-    return cents(*value);
+    auto two_places = value->rescaled(2);
+    if (!two_places) return fail("не сумма {}: число слишком велико", text::quote(text));
+    return *two_places;
 }
 
 Result<Date> day(std::string_view text) {
