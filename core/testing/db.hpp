@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/decimal.hpp"
@@ -49,9 +51,12 @@ inline std::int64_t minor_units(const std::string& amount) {
 class TestDb {
 public:
     TestDb() : file_(dir_.path() / "vornelok.db") {
+        std::filesystem::copy_file(template_file(), file_);
         auto opened = store::schema::connect(file_);
         EXPECT_TRUE(opened) << (opened ? "" : opened.error());
         db_.emplace(std::move(*opened));
+        // Test data need not survive a power cut.
+        exec("PRAGMA synchronous = OFF");
     }
 
     const store::sqlite::Connection& db() const { return *db_; }
@@ -122,6 +127,24 @@ public:
     }
 
 private:
+    // Creating and migrating a database costs about a second of synced transactions; tests start
+    // from a copy of one made once per test build instead (ctest runs each test in a process of
+    // its own, so the copy is shared through the build folder, keyed by the test program's time).
+    static std::filesystem::path template_file() {
+        namespace fs = std::filesystem;
+        auto stamp = fs::last_write_time("/proc/self/exe").time_since_epoch().count();
+        fs::path file = fs::path(VORNELOK_BINARY_DIR) / "tests" / ("template-" + std::to_string(stamp) + ".db");
+        if (fs::exists(file)) return file;
+        fs::path scratch = file;
+        scratch += "." + std::to_string(::getpid());
+        {
+            auto created = store::schema::connect(scratch);
+            EXPECT_TRUE(created) << (created ? "" : created.error());
+        }
+        fs::rename(scratch, file);
+        return file;
+    }
+
     template <class... Params>
     void run(const char* sql, const Params&... params) {
         auto done = db_->run(sql, params...);
