@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "core/file_name.hpp"
+#include "core/parsers/alfa.hpp"
+#include "core/parsers/ozon.hpp"
 #include "core/parsers/sber.hpp"
+#include "core/parsers/tbank.hpp"
+#include "core/parsers/yandex.hpp"
 #include "core/pdf/native/read_band.hpp"
 
 namespace vornelok::parsers {
@@ -20,6 +24,10 @@ struct Format {
 // The order is Freedom, Т-Банк, Цифра банк, Альфа-Банк, ДОМ.РФ, Яндекс Банк, РСХБ, Озон Банк,
 // Сбербанк; a format joins the table at its place once its parser exists.
 constexpr std::array kFormats{
+    Format{tbank::detect, tbank::parse},
+    Format{alfa::detect, alfa::parse},
+    Format{yandex::detect, yandex::parse},
+    Format{ozon::detect, ozon::parse},
     Format{sber::detect, sber::parse},
 };
 
