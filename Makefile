@@ -24,8 +24,8 @@ bench: deps
 	@bash scripts/bench.sh build/bench
 
 fuzz: deps
-	@cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-		-DCMAKE_CXX_COMPILER=clang++-14 -DVORNELOK_FUZZ=ON -DVORNELOK_TESTS=OFF -DVORNELOK_BENCH=OFF >/dev/null
+	@cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
+		-DCMAKE_CXX_COMPILER=clang++-19 -DVORNELOK_FUZZ=ON -DVORNELOK_TESTS=OFF -DVORNELOK_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
 	@bash scripts/fuzz.sh build/fuzz
 

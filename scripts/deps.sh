@@ -6,7 +6,7 @@ packages=(
   libsqlite3-dev sqlite3 libqpdf-dev libpcre2-dev nlohmann-json3-dev libsodium-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-liberation2 poppler-utils
-  clang-14 libclang-rt-14-dev
+  clang-19 libclang-rt-19-dev
   curl python3 ledger libsecret-tools xdg-utils
 )
 missing=()
