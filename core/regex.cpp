@@ -15,7 +15,22 @@ namespace {
 // Generous for every pattern of the program and for honest user patterns; a catastrophic
 // backtracking pattern reaches them within milliseconds and then simply does not match.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
-constexpr std::uint32_t kDepthLimit = 10'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
+// PCRE2's default JIT stack (32 KiB on the machine stack) is too small for a repeated group over
+// an ordinary long line; each thread grows its own up to this size.
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
+
+struct JitStack {
+    pcre2_jit_stack* stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+    ~JitStack() { pcre2_jit_stack_free(stack); }
+};
+
+pcre2_jit_stack* thread_jit_stack(void*) {
+    thread_local JitStack own;
+    return own.stack;
+}
 
 struct MatchData {
     pcre2_match_data* data;
@@ -51,8 +66,11 @@ namespace {
 bool run(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
          std::size_t start, pcre2_match_data* data) {
     if (start > subject.size()) return false;
-    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0, data,
-                         const_cast<pcre2_match_context*>(context));
+    auto* ctx = const_cast<pcre2_match_context*>(context);
+    auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    int rc = pcre2_match(code, text, subject.size(), start, 0, data, ctx);
+    // The interpreter keeps its backtracking on the heap, bounded by the depth and heap limits.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, text, subject.size(), start, PCRE2_NO_JIT, data, ctx);
     return rc > 0;
 }
 
@@ -87,6 +105,8 @@ Result<Regex> Regex::compile(std::string_view pattern, Options options) {
     if (!code->context) return fail("PCRE2: нет памяти");
     pcre2_set_match_limit(code->context, kMatchLimit);
     pcre2_set_depth_limit(code->context, kDepthLimit);
+    pcre2_set_heap_limit(code->context, kHeapLimitKib);
+    pcre2_jit_stack_assign(code->context, thread_jit_stack, nullptr);
     return Regex(std::move(code), std::string(pattern));
 }
 

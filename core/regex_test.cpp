@@ -102,6 +102,16 @@ TEST(Regex, RunawayPatternIsNoMatchNotAFreeze) {
     EXPECT_FALSE(deep->matches(std::string(200000, 'a')));
 }
 
+TEST(Regex, RepeatedGroupsMatchOnLongLines) {
+    Regex re = Regex::constant(R"(^(?:(a)|b)*$)");
+    for (std::size_t n : {1000u, 20000u, 100000u}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(re.matches(std::string(n, 'a')));
+    }
+    std::thread other([&] { EXPECT_TRUE(re.matches(std::string(20000, 'b'))); });
+    other.join();
+}
+
 TEST(Regex, InvalidUtf8SubjectIsMatchedWhereValid) {
     Regex re = Regex::constant(R"(\d+)");
     EXPECT_EQ(texts(re.find_all("12\xff" "34")), (std::vector<std::string>{"12", "34"}));
