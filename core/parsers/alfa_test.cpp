@@ -22,6 +22,8 @@ pdf::Line at(std::string text, double y, double x, std::size_t page = 0) {
     return pdf::Line{.text = std::move(text), .page = page, .y = y, .x = x};
 }
 
+const std::string kHuge(40, '9');  // digits beyond any amount
+
 Date d(std::string_view dmy) { return *date::parse_dmy(dmy); }
 
 // A two-page statement: a card purchase with a wrapped description, an interest payment, a
@@ -190,7 +192,7 @@ TEST(Alfa, HeaderErrors) {
     }
 }
 
-TEST(Alfa, DateErrorsQuoteTheText) {
+TEST(Alfa, ReaderErrorsPassThrough) {
     struct Case {
         const char* name;
         std::function<void(Lines&)> change;
@@ -207,6 +209,10 @@ TEST(Alfa, DateErrorsQuoteTheText) {
              {"card day out of calendar",
               [](Lines& l) { line_of(l, "совершения операции: 03.03.24 SHOP MOSCOW").text = "совершения операции: 30.02.24"; },
               R"(не дата "30.02.2024": )"},
+             {"opening too large for an amount", [](Lines& l) { line_of(l, "1 000,00 RUR").text = kHuge + ",00 RUR"; },
+              "не сумма \"" + kHuge + ",00\": "},
+             {"amount cell too large", [](Lines& l) { line_of(l, "500,00 RUR").text = kHuge + ",00 RUR"; },
+              "не сумма \"" + kHuge + ",00 RUR\": "},
          }) {
         SCOPED_TRACE(c.name);
         auto got = parse(with(c.change));

@@ -21,6 +21,8 @@ pdf::Line at(std::string text, double y, double x, std::size_t page = 0) {
     return pdf::Line{.text = std::move(text), .page = page, .y = y, .x = x};
 }
 
+const std::string kHuge(40, '9');  // digits beyond any amount
+
 Date d(std::string_view dmy) { return *date::parse_dmy(dmy); }
 
 void heading(Lines& lines, std::size_t page, double y) {
@@ -212,6 +214,8 @@ TEST(Ozon, ReaderErrorsPassThrough) {
               R"(не сумма "—": )"},
              {"operation day out of calendar", [](Lines& l) { line_of(l, "15.03.2024 18:00:00").text = "30.02.2024 18:00:00"; },
               R"(не дата "30.02.2024": )"},
+             {"amount too large", [](Lines& l) { line_of(l, "+4.50 ₽").text = "+ " + kHuge + ".50 ₽"; },
+              "не сумма \"" + kHuge + ".50\": "},
          }) {
         SCOPED_TRACE(c.name);
         auto got = parse(with(c.change));

@@ -21,6 +21,8 @@ pdf::Line at(std::string text, double y, double x, std::size_t page = 0) {
     return pdf::Line{.text = std::move(text), .page = page, .y = y, .x = x};
 }
 
+const std::string kHuge(40, '9');  // digits beyond any amount
+
 Date d(std::string_view dmy) { return *date::parse_dmy(dmy); }
 
 // The cells of an operation's own line; an empty card leaves the card cell out.
@@ -237,6 +239,16 @@ TEST(TBank, ReaderErrorsPassThrough) {
               R"(не дата "30.02.2024": )"},
              {"debit date out of calendar", [](Lines& l) { line_of(l, "21.03.2024").text = "21.13.2024"; },
               R"(не дата "21.13.2024": )"},
+             {"credit total too large", [](Lines& l) { line_of(l, "5 054,50 ₽").text = kHuge + ",50 ₽"; },
+              "не сумма \"" + kHuge + ",50 ₽\": "},
+             {"amount too large",
+              [](Lines& l) {
+                  for (auto& x : l)
+                      if (x.text == "-100.00 ₽") x.text = "-" + kHuge + ".00 ₽";
+              },
+              "не сумма \"-" + kHuge + ".00\": "},
+             {"dollar amount too large", [](Lines& l) { line_of(l, "-10.00 $").text = "-" + kHuge + ".00 $"; },
+              "не сумма \"" + kHuge + ".00\": "},
          }) {
         SCOPED_TRACE(c.name);
         auto got = parse(with(c.change));

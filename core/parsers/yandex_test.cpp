@@ -21,6 +21,8 @@ pdf::Line at(std::string text, double y, double x, std::size_t page = 0) {
     return pdf::Line{.text = std::move(text), .page = page, .y = y, .x = x};
 }
 
+const std::string kHuge(40, '9');  // digits beyond any amount
+
 Date d(std::string_view dmy) { return *date::parse_dmy(dmy); }
 
 // The cells of an operation's first line: description start, operation date, processing date,
@@ -248,6 +250,10 @@ TEST(Yandex, ReaderErrorsPassThrough) {
               R"(не дата "32.03.2024": )"},
              {"processing date out of calendar", [](Lines& l) { line_of(l, "07.03.2024").text = "31.06.2024"; },
               R"(не дата "31.06.2024": )"},
+             {"amount too large", [](Lines& l) { line_of(l, "–950,00").text = "–" + kHuge + ",00"; },
+              "не сумма \"–" + kHuge + ",00\": "},
+             {"dollar amount too large", [](Lines& l) { line_of(l, "–10,00").text = "–" + kHuge + ",00"; },
+              "не сумма \"" + kHuge + ",00\": "},
          }) {
         SCOPED_TRACE(c.name);
         auto got = parse(with(c.change));
