@@ -40,6 +40,17 @@ struct MatchData {
     MatchData& operator=(const MatchData&) = delete;
 };
 
+// Finding whole matches needs only the first offset pair; one such block per thread spares an
+// allocation on every match of the hot loops (aliases over every operation of the book).
+pcre2_match_data* whole_match_data() {
+    struct Owned {
+        pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+        ~Owned() { pcre2_match_data_free(data); }
+    };
+    thread_local Owned own;
+    return own.data;
+}
+
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
     int n = pcre2_get_error_message(code, buffer, sizeof buffer);
@@ -71,7 +82,8 @@ bool run(const pcre2_code* code, const pcre2_match_context* context, std::string
     int rc = pcre2_match(code, text, subject.size(), start, 0, data, ctx);
     // The interpreter keeps its backtracking on the heap, bounded by the depth and heap limits.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, text, subject.size(), start, PCRE2_NO_JIT, data, ctx);
-    return rc > 0;
+    // Zero: matched, with more groups than `data` holds; the whole match is still recorded.
+    return rc >= 0;
 }
 
 Match whole(std::string_view subject, pcre2_match_data* data) {
@@ -133,9 +145,9 @@ std::string Regex::escape(std::string_view text) {
 }
 
 std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
-    MatchData md(code_->code);
-    if (!md.data || !run(code_->code, code_->context, subject, start, md.data)) return std::nullopt;
-    return whole(subject, md.data);
+    pcre2_match_data* data = whole_match_data();
+    if (!data || !run(code_->code, code_->context, subject, start, data)) return std::nullopt;
+    return whole(subject, data);
 }
 
 std::optional<Captures> Regex::captures(std::string_view subject, std::size_t start) const {
@@ -157,11 +169,11 @@ std::optional<Captures> Regex::captures(std::string_view subject, std::size_t st
 
 std::vector<Match> Regex::find_all(std::string_view subject) const {
     std::vector<Match> out;
-    MatchData md(code_->code);
-    if (!md.data) return out;
+    pcre2_match_data* data = whole_match_data();
+    if (!data) return out;
     std::optional<std::size_t> start = 0;
-    while (start && run(code_->code, code_->context, subject, *start, md.data)) {
-        out.push_back(whole(subject, md.data));
+    while (start && run(code_->code, code_->context, subject, *start, data)) {
+        out.push_back(whole(subject, data));
         start = next_start(subject, out.back());
     }
     return out;
