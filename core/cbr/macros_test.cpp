@@ -3,15 +3,13 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/cbr/fake_http_test.hpp"
-#include "core/store/schema.hpp"
+#include "core/testing/db.hpp"
 
 namespace vornelok::cbr::macros {
 namespace {
 
-namespace fs = std::filesystem;
 using store::sqlite::Connection;
 using vornelok::testing::FakeHttp;
 
@@ -26,17 +24,6 @@ constexpr std::string_view kAddMonth = R"sql(
 
 class MacrosDb : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / fmt::format("vornelok-macros-{}-{}", ::getpid(), counter_++);
-        fs::create_directories(dir_);
-        auto db = store::schema::connect(dir_ / "vornelok.db");
-        ASSERT_TRUE(db) << db.error();
-        db_.emplace(std::move(*db));
-    }
-    void TearDown() override {
-        db_.reset();
-        fs::remove_all(dir_);
-    }
     std::vector<std::string> stored() const {
         std::vector<std::string> rows;
         auto query = db_->prepare(kAllMonths);
@@ -50,9 +37,8 @@ protected:
         ASSERT_TRUE(added) << added.error();
     }
 
-    static inline int counter_ = 0;
-    fs::path dir_;
-    std::optional<Connection> db_;
+    vornelok::testing::TestDb test_;
+    const Connection* db_ = &test_.db();
 };
 
 TEST(MacrosParse, ReadsMonthRowsAndSkipsBadOnes) {
@@ -157,18 +143,15 @@ TEST_F(MacrosDb, ReadersSkipWhatDoesNotRead) {
 }
 
 TEST(MacrosReaders, DatabaseWithoutTheTableAnswersNothing) {
-    auto file = fs::temp_directory_path() / fmt::format("vornelok-bare-macros-{}.db", ::getpid());
-    {
-        auto db = Connection::open(file, store::sqlite::Mode::read_write);
-        ASSERT_TRUE(db) << db.error();
-        auto latest_month = latest(*db);
-        ASSERT_TRUE(latest_month) << latest_month.error();
-        EXPECT_EQ(*latest_month, std::nullopt);
-        auto rates = key_rates(*db);
-        ASSERT_TRUE(rates) << rates.error();
-        EXPECT_TRUE(rates->empty());
-    }
-    fs::remove(file);
+    vornelok::testing::TempDir dir;
+    auto db = Connection::open(dir.path() / "bare.db", store::sqlite::Mode::read_write);
+    ASSERT_TRUE(db) << db.error();
+    auto latest_month = latest(*db);
+    ASSERT_TRUE(latest_month) << latest_month.error();
+    EXPECT_EQ(*latest_month, std::nullopt);
+    auto rates = key_rates(*db);
+    ASSERT_TRUE(rates) << rates.error();
+    EXPECT_TRUE(rates->empty());
 }
 
 }  // namespace

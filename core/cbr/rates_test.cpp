@@ -3,56 +3,30 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/cbr/fake_http_test.hpp"
-#include "core/store/schema.hpp"
+#include "core/testing/db.hpp"
 
 namespace vornelok::cbr {
 namespace {
 
-namespace fs = std::filesystem;
 using store::sqlite::Connection;
 using vornelok::testing::FakeHttp;
 
 Date ymd(int y, unsigned m, unsigned d) { return Date{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)}; }
 
-constexpr std::string_view kAddAccount = R"sql(
-    INSERT INTO account(folder, bank, name, kind) VALUES ('sber/1', 'sber', 'Счёт', 'card'))sql";
-
-constexpr std::string_view kAddStatement = R"sql(
-    INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, imported_at)
-    VALUES ('sber/1', '1', ?, ?, ?, ?, '2024-03-20'))sql";
-
-constexpr std::string_view kAddRate = R"sql(
-    INSERT INTO cbr_rate(currency, day, rate) VALUES (?, ?, ?))sql";
-
 constexpr std::string_view kAllRates = R"sql(
     SELECT currency, day, rate FROM cbr_rate ORDER BY currency, day)sql";
 
-// A fresh database in a temporary directory of its own.
 class RatesDb : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / fmt::format("vornelok-rates-{}-{}", ::getpid(), counter_++);
-        fs::create_directories(dir_);
-        auto db = store::schema::connect(dir_ / "vornelok.db");
-        ASSERT_TRUE(db) << db.error();
-        db_.emplace(std::move(*db));
-        ASSERT_TRUE(db_->run(kAddAccount));
-    }
-    void TearDown() override {
-        db_.reset();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { test_.account("sber/1"); }
 
-    void statement(std::string_view currency, std::string_view from) {
-        auto added = db_->run(kAddStatement, currency, from, from, fmt::format("sha-{}", ++statements_));
-        ASSERT_TRUE(added) << added.error();
+    void statement(const std::string& currency, const std::string& from) {
+        test_.statement("sber/1", "1", from, from, std::nullopt, std::nullopt, currency);
     }
-    void rate(std::string_view currency, std::string_view day, std::string_view value) {
-        auto added = db_->run(kAddRate, currency, day, value);
-        ASSERT_TRUE(added) << added.error();
+    void rate(const std::string& currency, const std::string& day, const std::string& value) {
+        test_.rate(currency, day, value);
     }
     std::vector<std::string> stored() const {
         std::vector<std::string> rows;
@@ -68,10 +42,8 @@ protected:
         return out;
     }
 
-    static inline int counter_ = 0;
-    int statements_ = 0;
-    fs::path dir_;
-    std::optional<Connection> db_;
+    vornelok::testing::TestDb test_;
+    const Connection* db_ = &test_.db();
 };
 
 TEST_F(RatesDb, LookupTakesTheLastRateOnOrBeforeTheDay) {
@@ -135,7 +107,7 @@ TEST_F(RatesDb, LoadRefusesUnreadableRows) {
          }) {
         SCOPED_TRACE(c.error);
         ASSERT_TRUE(db_->run("DELETE FROM cbr_rate"));
-        rate("USD", c.day, c.rate);
+        rate("USD", std::string(c.day), std::string(c.rate));
         auto rates = CbrRates::load(*db_);
         ASSERT_FALSE(rates);
         EXPECT_EQ(rates.error().rfind(c.error, 0), 0u) << rates.error();
@@ -143,16 +115,13 @@ TEST_F(RatesDb, LoadRefusesUnreadableRows) {
 }
 
 TEST(CbrRatesLoad, DatabaseWithoutTheTableGivesNoRates) {
-    auto file = fs::temp_directory_path() / fmt::format("vornelok-bare-{}.db", ::getpid());
-    {
-        auto db = Connection::open(file, store::sqlite::Mode::read_write);
-        ASSERT_TRUE(db) << db.error();
-        auto rates = CbrRates::load(*db);
-        ASSERT_TRUE(rates) << rates.error();
-        EXPECT_EQ(rates->last_day("USD"), std::nullopt);
-        EXPECT_EQ(rates->on("USD", ymd(2024, 3, 1)), std::nullopt);
-    }
-    fs::remove(file);
+    vornelok::testing::TempDir dir;
+    auto db = Connection::open(dir.path() / "bare.db", store::sqlite::Mode::read_write);
+    ASSERT_TRUE(db) << db.error();
+    auto rates = CbrRates::load(*db);
+    ASSERT_TRUE(rates) << rates.error();
+    EXPECT_EQ(rates->last_day("USD"), std::nullopt);
+    EXPECT_EQ(rates->on("USD", ymd(2024, 3, 1)), std::nullopt);
 }
 
 TEST_F(RatesDb, SyncWithoutForeignStatementsMakesNoRequest) {
