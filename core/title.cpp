@@ -73,7 +73,10 @@ constexpr char kMerchantName[] = R"(Наименование ТСП получа
 
 template <const char* Source>
 std::optional<Captures> match(std::string_view t) {
-    return compiled<Source>().captures(t);
+    // Most descriptions match no form: a plain search first spares building their groups.
+    const auto& re = compiled<Source>();
+    if (!re.matches(t)) return std::nullopt;
+    return re.captures(t);
 }
 
 constexpr std::array<Form, 18> kForms{
