@@ -1,14 +1,24 @@
 #include "core/registry.hpp"
 
+#include <algorithm>
+
+#include "core/accounts.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::registry {
+
 namespace {
+
+using nlohmann::json;
 
 constexpr std::string_view kPhone = "phone:";
 constexpr std::string_view kRegex = "re:";
-constexpr std::size_t kPhoneDigits = 10;
 constexpr std::string_view kPhoneSeparator = R"([\s\-()]*)";
+constexpr std::size_t kPhoneDigits = 10;
+constexpr std::string_view kCardWord = "карта ";       // a legacy holder prefix, cut off
+constexpr std::string_view kDefaultCard = "default";  // the old default-holder row, ignored
+constexpr std::size_t kCardTail = 4;
+constexpr std::string_view kUnclassified = "счёт";
 
 // Only the ASCII digits count: "8(916)123-45-67" and "+7 916 1234567" name the same phone.
 Result<std::string> phone_pattern(std::string_view number) {
@@ -31,6 +41,117 @@ Result<std::string> source(std::string_view alias) {
     return "(?i)" + Regex::escape(alias);
 }
 
+
+const json& member(const json& object, std::string_view key) {
+    static const json absent;
+    if (!object.is_object()) return absent;
+    auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
+
+std::string text_of(const json& object, std::string_view key) {
+    const json& v = member(object, key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+bool flag_of(const json& object, std::string_view key) {
+    const json& v = member(object, key);
+    return v.is_boolean() && v.get<bool>();
+}
+
+std::vector<std::string> aliases_of(const json& object) {
+    const json& v = member(object, "aliases");
+    return v.is_array() ? strings(v) : std::vector<std::string>{};
+}
+
+const json& array_of(const json& object, std::string_view key) {
+    static const json empty = json::array();
+    const json& v = member(object, key);
+    return v.is_array() ? v : empty;
+}
+
+// Cyrillic а-я and ё, the only non-ASCII letters whose case folding the alias filter knows.
+bool foldable(char32_t c) { return c < 0x80 || (c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё'; }
+
+// The filter of one alias: a plain alias must occur in the lower-cased text; a phone alias of
+// digits needs as many digits.
+Needs needs_of(std::string_view alias) {
+    Needs needs;
+    if (alias.starts_with(kPhone)) {
+        std::string_view number = alias.substr(kPhone.size());
+        std::size_t length = text::length(number);
+        bool digits = std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits) needs.digits = std::min(length, kPhoneDigits);
+        return needs;
+    }
+    if (alias.starts_with(kRegex)) return needs;
+    for (std::size_t at = 0; at < alias.size();) {
+        text::CodePoint c = text::decode(alias, at);
+        if (!foldable(c.value)) return needs;
+        at += c.size;
+    }
+    needs.folded = text::lower(alias);
+    return needs;
+}
+
+struct Entry {
+    std::size_t length;
+    std::string alias;
+    std::string label;
+};
+
+void collect(std::vector<Entry>& entries, std::string alias, const std::string& label) {
+    // An empty pattern would match every text and make its label the counterparty of everything.
+    if (alias.empty()) return;
+    std::size_t length = text::length(alias);
+    entries.push_back({length, std::move(alias), label});
+}
+
+void read_accounts(const json& value, Registry& r, std::vector<Entry>& entries) {
+    for (const json& item : array_of(value, "accounts")) {
+        Account a{text_of(item, "bank"), text_of(item, "number"), text_of(item, "folder"), text_of(item, "name"),
+                  flag_of(item, "archived")};
+        collect(entries, a.number, a.name);
+        for (std::string& alias : aliases_of(item)) collect(entries, std::move(alias), a.name);
+        std::string number = a.number;
+        r.accounts.insert_or_assign(std::move(number), std::move(a));
+    }
+}
+
+void read_parties(const json& value, Registry& r, std::vector<Entry>& entries) {
+    for (const json& party : array_of(value, "parties")) {
+        std::string label = text_of(party, "label");
+        const json& incoming = member(party, "incoming");
+        if (incoming.is_string() && incoming.get<std::string>() == "refund") r.refund.push_back(label);
+        const json& category = member(party, "category");
+        if (category.is_string()) r.party_categories.emplace_back(label, category.get<std::string>());
+        const json& untracked = member(party, "untracked");
+        if (untracked.is_boolean() && untracked.get<bool>()) r.untracked.emplace_back(label, text_of(party, "bank"));
+        for (std::string& alias : aliases_of(party)) collect(entries, std::move(alias), label);
+    }
+    std::sort(r.refund.begin(), r.refund.end());
+    std::sort(r.untracked.begin(), r.untracked.end());
+}
+
+void read_cards(const json& value, Registry& r) {
+    const json& cards = member(value, "cards");
+    if (!cards.is_object()) return;
+    for (const auto& [tail, item] : cards.items()) {
+        std::string_view holder = item.is_string() ? item.get_ref<const std::string&>() : std::string_view();
+        if (holder.starts_with(kCardWord)) holder.remove_prefix(kCardWord.size());
+        holder = text::trim(holder);
+        if (tail == kDefaultCard || holder.empty()) continue;
+        r.cards.insert_or_assign(tail, std::string(holder));
+    }
+}
+
+// Byte offset where the last `count` code points of `text` begin.
+std::size_t last_code_points(std::string_view text, std::size_t count) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at += text::decode(text, at).size) starts.push_back(at);
+    return starts.size() <= count ? 0 : starts[starts.size() - count];
+}
+
 }  // namespace
 
 Result<Regex> pattern(std::string_view alias) {
@@ -46,5 +167,46 @@ std::string squash(std::string_view text) { return text::squash(text); }
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement) {
     return pattern.replace_all(text, replacement);
 }
+
+std::vector<std::string> strings(const nlohmann::json& array) {
+    std::vector<std::string> out;
+    if (!array.is_array()) return out;
+    for (const nlohmann::json& item : array)
+        if (item.is_string()) out.push_back(item.get<std::string>());
+    return out;
+}
+
+std::string Account::kind() const {
+    auto cls = accounts::classify(number);
+    return cls ? cls->kind : std::string(kUnclassified);
+}
+
+Result<Registry> Registry::from_json(const json& value) {
+    Registry r;
+    std::vector<Entry> entries;
+    read_accounts(value, r, entries);
+    const json& owner = member(value, "owner");
+    r.owner = text_of(owner, "label");
+    for (std::string& alias : aliases_of(owner)) collect(entries, std::move(alias), r.owner);
+    read_parties(value, r, entries);
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.length > b.length; });
+    r.aliases.reserve(entries.size());
+    for (Entry& e : entries) {
+        Regex compiled = TRY(pattern(e.alias));
+        r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias)});
+    }
+    read_cards(value, r);
+    return r;
+}
+
+std::string Registry::card_label(std::optional<std::string_view> card) const {
+    if (!card || card->empty()) return {};
+    std::string_view tail = card->substr(last_code_points(*card, kCardTail));
+    auto it = cards.find(std::string(tail));
+    if (it == cards.end()) return fmt::format("…{}", tail);
+    return fmt::format("{} …{}", it->second, tail);
+}
+
+bool Registry::is_class_label(std::string_view label) { return label.starts_with('<'); }
 
 }  // namespace vornelok::registry

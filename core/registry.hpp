@@ -1,11 +1,24 @@
-// The registry's alias patterns and its small text functions. An alias is plain text (matched
-// literally, any letter case), "re:" and a regular expression (any letter case), or "phone:" and
-// a phone number (its last ten digits, with or without a leading +7, 7, 8 or 007, spaces,
-// hyphens and parentheses allowed between the digits, never inside a longer run of digits).
+// The registry: the in-memory directory of the user's accounts with their contracts, the owner,
+// the counterparties ("parties") with their alias patterns, and the payment cards with their
+// holders. It is rebuilt from one JSON value of the legacy registry file's shape by every consumer
+// and never changed afterwards; a preview that needs another directory builds a new one from a
+// changed value. Building it is also the check that every alias pattern still compiles.
+//
+// An alias is plain text (matched literally, any letter case), "re:" and a regular expression
+// (any letter case), or "phone:" and a phone number (its last ten digits, with or without a
+// leading +7, 7, 8 or 007, spaces, hyphens and parentheses allowed between the digits, never
+// inside a longer run of digits).
 #pragma once
 
+#include <cstddef>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/regex.hpp"
 #include "core/result.hpp"
@@ -18,5 +31,84 @@ Result<Regex> pattern(std::string_view alias);
 std::string squash(std::string_view text);
 // Every non-overlapping match replaced by `replacement` inserted literally ("$1" stays "$1").
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement);
+// The strings of a JSON array, in order and unchanged (empty ones kept); other elements skipped.
+std::vector<std::string> strings(const nlohmann::json& array);
+
+// One ledger account as the directory knows it: one record per contract, so an account with two
+// contracts gives two records with the same folder and name.
+struct Account {
+    std::string bank;
+    std::string number;  // the contract number: the key under which the account is found
+    std::string folder;
+    std::string name;
+    bool archived = false;
+
+    // The class name of the contract number; "счёт" when the number does not classify.
+    std::string kind() const;
+};
+
+// What a text must contain before a pattern can match it, so that anonymisation skips scans that
+// cannot succeed. Judged only on texts of ASCII and Cyrillic letters, where it is exact.
+struct Needs {
+    std::size_t digits = 0;            // at least this many digits
+    std::string_view any_of;           // at least one of these ASCII characters
+    std::string_view literal;          // this exact ASCII text
+    bool capital = false;              // a Cyrillic capital letter А-Я or Ё
+    std::string folded;                // a plain alias in lower case, found in the lower-cased text
+};
+
+// One alias pattern with the label of the account, owner or party it names.
+struct Alias {
+    Regex pattern;
+    std::string label;
+    Needs needs;
+};
+
+// The replacement of one scrub entry: a fixed word in angle brackets, or the class of each
+// matched account number.
+struct Stub {
+    enum class Kind { fixed, account_class };
+    Kind kind = Kind::fixed;
+    std::string_view text;
+};
+
+struct ScrubEntry {
+    Regex pattern;
+    Stub stub;
+    Needs needs;
+};
+
+// The twelve masking patterns in the order they are applied, built once per process.
+const std::vector<ScrubEntry>& scrub();
+
+// The text shown for an operation and the counterparty recognised in it.
+struct Shown {
+    std::string text;
+    std::optional<std::string> party;
+
+    bool operator==(const Shown&) const = default;
+};
+
+struct Registry {
+    std::map<std::string, Account> accounts;  // by contract number, exactly as stored
+    std::string owner;
+    std::vector<Alias> aliases;                // longest alias first; equal lengths in collection order
+    std::map<std::string, std::string> cards;  // card tail -> holder label
+    std::vector<std::string> refund;           // ascending
+    std::vector<std::pair<std::string, std::string>> party_categories;  // (label, category), party order
+    std::vector<std::pair<std::string, std::string>> untracked;         // (label, bank), ascending
+
+    // Fails only when an alias pattern does not compile; missing or mistyped keys read as empty.
+    static Result<Registry> from_json(const nlohmann::json& value);
+
+    // "{holder} …{tail}" for a registered card, "…{tail}" otherwise, "" without a card.
+    std::string card_label(std::optional<std::string_view> card) const;
+    // Service labels (holder stubs, masking stubs) begin with "<".
+    static bool is_class_label(std::string_view label);
+
+    // The text to show, with accounts, owner and parties named by their labels and personal data
+    // masked, and the counterparty: never the owner's label nor `own_account` itself.
+    Shown anonymize(std::string_view text, std::string_view own_account) const;
+};
 
 }  // namespace vornelok::registry

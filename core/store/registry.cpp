@@ -1,7 +1,8 @@
 #include "core/store/registry.hpp"
 
 #include <array>
-#include <cstdint>
+
+#include "core/text.hpp"
 
 namespace vornelok::store::registry {
 
@@ -18,27 +19,6 @@ constexpr char32_t kCyrA = U'а', kCyrYa = U'я', kCyrCapA = U'А', kCyrCapYa = 
 constexpr char32_t kCyrYo = U'ё', kCyrCapYo = U'Ё';
 constexpr char32_t kKelvin = 0x212A;           // lower-cases to the Latin k
 constexpr char32_t kDottedCapitalI = 0x0130;   // lower-cases to i and a combining dot
-
-// Reads one UTF-8 sequence at `at`; a malformed byte reads as itself and counts as a separator.
-char32_t next_code_point(std::string_view s, size_t& at) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-    uint8_t lead = byte(at);
-    size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || at + len > s.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-    for (size_t i = 1; i < len; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(at + i) & 0x3F);
-    }
-    at += len;
-    return cp;
-}
 
 // The transliteration of one lower-cased character, or "-" for a separator.
 std::string_view spell(char32_t c, char& ascii) {
@@ -68,8 +48,10 @@ std::string slug(std::string_view name) {
     std::string out;
     bool pending_dash = false;
     for (size_t at = 0; at < name.size();) {
+        text::CodePoint c = text::decode(name, at);
+        at += c.size;
         char ascii = 0;
-        std::string_view piece = lower_spelling(next_code_point(name, at), ascii);
+        std::string_view piece = lower_spelling(c.value, ascii);
         for (char ch : piece) {
             if (ch == '-') {
                 pending_dash = !out.empty();

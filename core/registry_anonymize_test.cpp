@@ -1,0 +1,148 @@
+#include <initializer_list>
+
+#include <gtest/gtest.h>
+
+#include "core/registry.hpp"
+
+namespace vornelok::registry {
+namespace {
+
+using nlohmann::json;
+
+// The directory of one household: two own accounts, the owner, three parties and one card.
+const Registry& household() {
+    static const Registry r = [] {
+        auto built = Registry::from_json(json::parse(R"({
+            "accounts": [
+                {"bank": "sber", "number": "40817810099910004312", "folder": "sber/main", "name": "Основная",
+                 "aliases": ["re:сбер\\s*онлайн"]},
+                {"bank": "t-bank", "number": "40817810200000000777", "folder": "t-bank/save", "name": "Копилка",
+                 "aliases": ["Т-Банк копилка"]}],
+            "owner": {"label": "Личный", "aliases": ["Иванов И."]},
+            "parties": [
+                {"label": "Жена", "aliases": ["Иванова Мария", "phone:79161234567"]},
+                {"label": "Магазин", "aliases": ["PYATEROCHKA", "Пятёрочка 1234"]},
+                {"label": "Аптека", "aliases": ["APTEKA.RU", "Пятёрочка"]}],
+            "cards": {"1234": "Жена"}
+        })"));
+        EXPECT_TRUE(built) << built.error();
+        return std::move(*built);
+    }();
+    return r;
+}
+
+struct Case {
+    std::string_view text;
+    std::string_view own;
+    std::string_view want;
+    std::optional<std::string_view> party;
+};
+
+void expect(const Registry& r, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Shown got = r.anonymize(c.text, c.own);
+        EXPECT_EQ(got.text, c.want);
+        EXPECT_EQ(got.party, c.party ? std::optional<std::string>(*c.party) : std::nullopt);
+    }
+}
+
+TEST(RegistryAnonymize, RecognisesCounterpartyAndNamesEveryAlias) {
+    expect(household(), {
+        // own contract number and a party alias: the party is the other side
+        {"Перевод с 40817810099910004312 на APTEKA.RU", "Основная", "Перевод с Основная на Аптека", "Аптека"},
+        // the longer alias of another party wins; the shorter one still names its words
+        {"Пятёрочка 1234 и пятёрочка", "Основная", "Магазин и Аптека", "Магазин"},
+        // the owner is named, never chosen
+        {"Перевод Иванов И. на 40817810200000000777", "Основная", "Перевод Личный на Копилка", "Копилка"},
+        {"Перевод от Иванов И.", "Основная", "Перевод от Личный", std::nullopt},
+        // the own account is named, never chosen; the next alias is
+        {"Т-БАНК КОПИЛКА пополнение, оплата pyaterochka", "Копилка", "Копилка пополнение, оплата Магазин", "Магазин"},
+        {"Т-Банк копилка пополнение", "Основная", "Копилка пополнение", "Копилка"},
+        {"СБЕР  Онлайн перевод", "Основная", "Основная перевод", std::nullopt},
+        // a phone alias in any writing, and never inside a longer number
+        {"Перевод по номеру +7 (916) 123-45-67", "Основная", "Перевод по номеру Жена", "Жена"},
+        {"Перевод 8 916 123 45 67", "Основная", "Перевод Жена", "Жена"},
+        {"Перевод 179161234567", "Основная", "Перевод <номер>", std::nullopt},
+        {"", "Основная", "", std::nullopt},
+    });
+}
+
+TEST(RegistryAnonymize, AccountHolderIsTheCounterpartyOnlyWithoutAlias) {
+    expect(household(), {
+        {"Оплата по счёту 40702810500000001234 ООО Ромашка", "Основная", "Оплата по счёту <счёт организации> ООО Ромашка",
+         "<организация>"},
+        // accounts without a holder are passed over for a later one that has it
+        {"40817810000000000001 -> 40802810000000000002", "Основная", "<счёт физлица> -> <счёт ИП>", "<ИП>"},
+        {"Налог 03100643000000011800", "Основная", "Налог <казначейский счёт>", "<казначейство>"},
+        {"Оплата APTEKA.RU счёт 40702810500000001234", "Основная", "Оплата Аптека счёт <счёт организации>", "Аптека"},
+        {"Перевод на 40817810000000000001", "Основная", "Перевод на <счёт физлица>", std::nullopt},
+    });
+}
+
+TEST(RegistryAnonymize, MasksCardsWithTheirLabels) {
+    expect(household(), {
+        {"Покупка 427600******1234 магазин", "Основная", "Покупка карта Жена …1234 магазин", std::nullopt},
+        {"Покупка 427600++++++1234", "Основная", "Покупка карта Жена …1234", std::nullopt},
+        {"Покупка 4276****9876, 5469****1234", "Основная", "Покупка карта …9876, карта Жена …1234", std::nullopt},
+        {"Покупка 4276***9876", "Основная", "Покупка 4276***9876", std::nullopt},
+    });
+}
+
+// One case per masking entry, in table order.
+TEST(RegistryAnonymize, MasksEachKindOfPersonalData) {
+    auto r = Registry::from_json(json::parse(R"({"parties": [{"label": "2202****5555", "aliases": ["кофейня"]}]})"));
+    ASSERT_TRUE(r) << r.error();
+    expect(*r, {
+        {"кофейня", "", "<карта>", "2202****5555"},
+        {"Перевод KZ86125KZT5004100100 Kaspi", "", "Перевод <счёт KZ> Kaspi", std::nullopt},
+        {"на счёт 40817810099910004312.", "", "на счёт <счёт физлица>.", std::nullopt},
+        {"счёт 40817840099910004312", "", "счёт <счёт физлица USD>", std::nullopt},
+        {"счёт 50000999000000000000", "", "счёт <счёт>", std::nullopt},
+        {"счёт 40817RUR0000001", "", "счёт <счёт физлица>", std::nullopt},
+        {"счёт ٤٠٨١٧٨١٠٠٩٩٩١٠٠٠٤٣١٢", "", "счёт <счёт>", std::nullopt},
+        {"тел. +7 (916) 555-12-34 звонок", "", "тел. <телефон> звонок", std::nullopt},
+        {"тел. 8-916-555-12-34", "", "тел. <телефон>", std::nullopt},
+        {"тел. 007 916 5551234", "", "тел. <телефон>", std::nullopt},
+        {"номер 79165551234 и +79165551234", "", "номер <телефон> и <телефон>", std::nullopt},
+        {"СБП A41231234567890123456789ABC", "", "СБП <id СБП>", std::nullopt},
+        {"от Петров Пётр Петрович", "", "от <ФИО>", std::nullopt},
+        {"от Петрова Анна Сергеевна", "", "от <ФИО>", std::nullopt},
+        {"от ПЕТРОВ ПЁТР ПЕТРОВИЧ", "", "от <ФИО>", std::nullopt},
+        {"Пётр Петрович П. перевёл", "", "<ФИО> перевёл", std::nullopt},
+        {"Илья Ильич П. перевёл", "", "<ФИО> перевёл", std::nullopt},
+        {"П. Пётр Петрович", "", "<ФИО>", std::nullopt},
+        {"П. Анна Ильинична", "", "<ФИО>", std::nullopt},
+        {"Перевод Анна Ильинична.", "", "Перевод <ФИО>.", std::nullopt},
+        {"Перевод Илья Ильич .", "", "Перевод <ФИО> .", std::nullopt},
+        {"договор 123456789", "", "договор <номер>", std::nullopt},
+        // what no entry takes
+        {"от Петров Илья Ильич", "", "от Петров Илья Ильич", std::nullopt},
+        {"от Петрова Анна Ильинична", "", "от Петрова Анна Ильинична", std::nullopt},
+        {"договор 12345678", "", "договор 12345678", std::nullopt},
+        {"  двойной   пробел\tи\u00a0табуляция  ", "", "двойной пробел и табуляция", std::nullopt},
+    });
+}
+
+// Aliases match any letter case the way the pattern engine folds it, also in texts whose letters
+// lie outside the common Latin and Cyrillic ranges.
+TEST(RegistryAnonymize, AliasesMatchEveryCaseVariant) {
+    auto r = Registry::from_json(json::parse(R"({"parties": [
+        {"label": "Такси", "aliases": ["kasa"]},
+        {"label": "Вода", "aliases": ["вода"]},
+        {"label": "Кафе", "aliases": ["café.ru"]},
+        {"label": "Бар", "aliases": ["Bus"]}]})"));
+    ASSERT_TRUE(r) << r.error();
+    expect(*r, {
+        {"\u212Aasa оплата", "", "Такси оплата", "Такси"},
+        {"ВОДА", "", "Вода", "Вода"},
+        {"\u1C80ода", "", "Вода", "Вода"},
+        {"CAFÉ.RU", "", "Кафе", "Кафе"},
+        {"cafexru", "", "cafexru", std::nullopt},
+        {"BUſ", "", "Бар", "Бар"},
+        {"bu5", "", "bu5", std::nullopt},
+    });
+}
+
+}  // namespace
+}  // namespace vornelok::registry
