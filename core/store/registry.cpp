@@ -1,10 +1,336 @@
 #include "core/store/registry.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 #include "core/text.hpp"
 
 namespace vornelok::store::registry {
+
+namespace {
+
+using nlohmann::json;
+using sqlite::Connection;
+using sqlite::Query;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHasColumn = R"sql(
+    SELECT EXISTS(SELECT 1 FROM pragma_table_info('party') WHERE name = ?))sql";
+
+// The party read, one text per layout: with or without the category and untracked columns of
+// later schema versions.
+constexpr std::string_view kPartiesFull = R"sql(
+    SELECT p.id, p.label, p.owner, p.incoming, c.name,
+           CASE WHEN p.untracked = 1 THEN COALESCE(p.bank, '') END
+    FROM party p LEFT JOIN category c ON c.id = p.category ORDER BY p.id)sql";
+constexpr std::string_view kPartiesCategory = R"sql(
+    SELECT p.id, p.label, p.owner, p.incoming, c.name, NULL
+    FROM party p LEFT JOIN category c ON c.id = p.category ORDER BY p.id)sql";
+constexpr std::string_view kPartiesUntracked = R"sql(
+    SELECT p.id, p.label, p.owner, p.incoming, NULL,
+           CASE WHEN p.untracked = 1 THEN COALESCE(p.bank, '') END
+    FROM party p ORDER BY p.id)sql";
+constexpr std::string_view kPartiesPlain = R"sql(
+    SELECT p.id, p.label, p.owner, p.incoming, NULL, NULL FROM party p ORDER BY p.id)sql";
+
+constexpr std::string_view kAccounts = R"sql(
+    SELECT a.bank, c.number, a.folder, a.name, a.archived
+    FROM contract c JOIN account a ON a.folder = c.account
+    ORDER BY a.position, a.folder, c.number)sql";
+
+constexpr std::string_view kCards = "SELECT tail, holder FROM card ORDER BY tail";
+
+constexpr std::string_view kPartyAliases = "SELECT pattern FROM alias WHERE party = ? ORDER BY id";
+constexpr std::string_view kContractAliases = "SELECT pattern FROM alias WHERE contract = ? ORDER BY id";
+
+// Cards count too: a card entered before the legacy file is read must not be wiped by its import.
+constexpr std::string_view kIsEmpty = R"sql(
+    SELECT (SELECT COUNT(*) FROM contract) + (SELECT COUNT(*) FROM party WHERE owner = 0)
+         + (SELECT COUNT(*) FROM alias) + (SELECT COUNT(*) FROM card))sql";
+
+constexpr std::string_view kLabelConflicts = R"sql(
+    SELECT DISTINCT p.label FROM party p JOIN account a ON a.name = p.label ORDER BY p.label)sql";
+
+constexpr std::string_view kClearTables = R"sql(
+    DELETE FROM alias; DELETE FROM card; DELETE FROM contract; DELETE FROM party;)sql";
+constexpr std::string_view kInsertParty = R"sql(
+    INSERT INTO party(label, owner, incoming, untracked, bank) VALUES (?, ?, ?, ?, NULLIF(?, '')))sql";
+// A legacy "salary" party is what the category migrations turned into a salary-category payout
+// source paying on the 5th and the 20th; the legacy file comes after them, so it is done here.
+constexpr std::string_view kSalaryParty = R"sql(
+    UPDATE party SET category = (SELECT id FROM category WHERE code = 'salary'), incoming = NULL
+    WHERE id = ?)sql";
+constexpr std::string_view kSalarySource = R"sql(
+    UPDATE party SET distribute = 1, pay_days = '5,20'
+    WHERE id = ? AND category = (SELECT id FROM category WHERE code = 'salary'))sql";
+constexpr std::string_view kInsertPartyAlias = "INSERT INTO alias(pattern, party) VALUES (?, ?)";
+constexpr std::string_view kInsertContract = "INSERT INTO contract(number, account) VALUES (?, ?)";
+constexpr std::string_view kInsertContractAlias = "INSERT INTO alias(pattern, contract) VALUES (?, ?)";
+constexpr std::string_view kInsertCard = "INSERT INTO card(tail, holder) VALUES (?, ?)";
+constexpr std::string_view kUpsertAccount = R"sql(
+    INSERT INTO account(folder, bank, name, kind, archived) VALUES (?, ?, ?, ?, ?)
+    ON CONFLICT(folder) DO UPDATE SET bank = excluded.bank, name = excluded.name, archived = excluded.archived)sql";
+
+constexpr std::string_view kSalaryIncoming = "salary";
+constexpr std::string_view kMigratedExtension = ".json.migrated";
+
+// ---- reading the JSON value (every key optional, mistyped reads as empty) ----
+
+const json& member(const json& object, std::string_view key) {
+    static const json absent;
+    if (!object.is_object()) return absent;
+    auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
+
+std::string text_of(const json& object, std::string_view key) {
+    const json& v = member(object, key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+bool flag_of(const json& object, std::string_view key) {
+    const json& v = member(object, key);
+    return v.is_boolean() && v.get<bool>();
+}
+
+const json& array_of(const json& object, std::string_view key) {
+    static const json empty = json::array();
+    const json& v = member(object, key);
+    return v.is_array() ? v : empty;
+}
+
+// ---- writing the JSON value ----
+
+Result<bool> has_party_column(const Connection& db, std::string_view column) {
+    Query q = TRY(db.prepare(kHasColumn));
+    TRY(q.bind(1, column));
+    TRY(q.step());
+    return TRY(q.integer(0)) != 0;
+}
+
+Result<std::string_view> parties_sql(const Connection& db) {
+    bool category = TRY(has_party_column(db, "category"));
+    bool untracked = TRY(has_party_column(db, "untracked"));
+    if (category && untracked) return kPartiesFull;
+    if (category) return kPartiesCategory;
+    if (untracked) return kPartiesUntracked;
+    return kPartiesPlain;
+}
+
+struct PartyRow {
+    std::int64_t id;
+    std::string label;
+    bool owner;
+    std::optional<std::string> incoming, category, untracked_bank;
+};
+
+Result<std::vector<PartyRow>> party_rows(const Connection& db) {
+    Query q = TRY(db.prepare(TRY(parties_sql(db))));
+    std::vector<PartyRow> rows;
+    while (TRY(q.step())) {
+        rows.push_back({TRY(q.integer(0)), TRY(q.text(1)), TRY(q.integer(2)) != 0, TRY(q.optional_text(3)),
+                        TRY(q.optional_text(4)), TRY(q.optional_text(5))});
+    }
+    return rows;
+}
+
+// {"label", "aliases"} of the owner; of any other party also "incoming", "category",
+// "untracked" and "bank" where the row has them.
+Result<json> party_json(const Connection& db, const PartyRow& row) {
+    json party = {{"label", row.label}, {"aliases", TRY(aliases(db, AliasOf::party, row.id))}};
+    if (row.owner) return party;
+    if (row.incoming) party["incoming"] = *row.incoming;
+    if (row.category) party["category"] = *row.category;
+    if (row.untracked_bank) {
+        party["untracked"] = true;
+        party["bank"] = *row.untracked_bank;
+    }
+    return party;
+}
+
+Result<json> account_row(const Query& q) {
+    return json{{"bank", TRY(q.text(0))},
+                {"number", TRY(q.text(1))},
+                {"folder", TRY(q.text(2))},
+                {"name", TRY(q.text(3))},
+                {"archived", TRY(q.integer(4)) != 0}};
+}
+
+Result<json> cards_json(const Connection& db) {
+    Query q = TRY(db.prepare(kCards));
+    json cards = json::object();
+    while (TRY(q.step())) cards[TRY(q.text(0))] = TRY(q.text(1));
+    return cards;
+}
+
+Status bind_param(Query& q, int index, const Param& param) {
+    return std::visit([&](const auto& value) { return q.bind(index, value); }, param);
+}
+
+// ---- importing a JSON value ----
+
+Status insert_party(const Connection& db, const json& party, bool owner) {
+    const json& incoming = member(party, "incoming");
+    std::optional<std::string> incoming_text;
+    if (incoming.is_string()) incoming_text = incoming.get<std::string>();
+    TRY(db.run(kInsertParty, text_of(party, "label"), owner ? 1 : 0, incoming_text, flag_of(party, "untracked") ? 1 : 0,
+               text_of(party, "bank")));
+    std::int64_t id = db.last_insert_rowid();
+    if (incoming_text == kSalaryIncoming) {
+        TRY(db.run(kSalaryParty, id));
+        TRY(db.run(kSalarySource, id));
+    }
+    for (const std::string& alias : vornelok::registry::strings(member(party, "aliases"))) {
+        if (alias.empty()) continue;  // never a pattern: it would match every text
+        TRY(db.run(kInsertPartyAlias, alias, id));
+    }
+    return {};
+}
+
+Status insert_account(const Connection& db, const json& account) {
+    std::string folder = text_of(account, "folder"), number = text_of(account, "number");
+    TRY(upsert_account(db, folder, text_of(account, "bank"), text_of(account, "name"), number,
+                       flag_of(account, "archived")));
+    // An empty contract number would be an alias of every text; such a contract is not stored.
+    if (number.empty()) return {};
+    TRY(db.run(kInsertContract, number, folder));
+    for (const std::string& alias : vornelok::registry::strings(member(account, "aliases"))) {
+        if (alias.empty()) continue;
+        TRY(db.run(kInsertContractAlias, alias, number));
+    }
+    return {};
+}
+
+Status insert_cards(const Connection& db, const json& cards) {
+    if (!cards.is_object()) return {};
+    // the object keeps its members ordered by key: ascending tails
+    for (const auto& [tail, holder] : cards.items())
+        TRY(db.run(kInsertCard, tail, holder.is_string() ? holder.get<std::string>() : std::string()));
+    return {};
+}
+
+Status replace_tables(const Connection& db, const json& value) {
+    sqlite::Transaction tx = TRY(sqlite::Transaction::begin(db));
+    TRY(db.exec(kClearTables));
+    const json& owner = member(value, "owner");
+    if (owner.is_object()) TRY(insert_party(db, owner, true));
+    for (const json& party : array_of(value, "parties")) TRY(insert_party(db, party, false));
+    for (const json& account : array_of(value, "accounts")) TRY(insert_account(db, account));
+    TRY(insert_cards(db, member(value, "cards")));
+    return tx.commit();
+}
+
+// ---- the legacy file ----
+
+Result<std::string> read_file(const fs::path& file) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!f) return fail("справочник не прочитан: {}", std::strerror(errno));
+    std::string content;
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) content.append(buffer, n);
+    if (std::ferror(f.get())) return fail("справочник не прочитан: {}", std::strerror(errno));
+    return content;
+}
+
+Result<json> parse_file(const std::string& content) {
+    try {
+        return json::parse(content);
+    } catch (const json::exception& e) {
+        return fail("справочник не разобран: {}", e.what());
+    }
+}
+
+}  // namespace
+
+Result<json> to_json(const Connection& db) {
+    json owner = nullptr;
+    json parties = json::array();
+    for (const PartyRow& row : TRY(party_rows(db))) {
+        json party = TRY(party_json(db, row));
+        if (row.owner)
+            owner = std::move(party);
+        else
+            parties.push_back(std::move(party));
+    }
+    json accounts = json::array();
+    for (json& account : TRY(query_json(db, kAccounts, {}, account_row))) {
+        account["aliases"] = TRY(aliases(db, AliasOf::contract, account["number"].get<std::string>()));
+        accounts.push_back(std::move(account));
+    }
+    return json{{"owner", std::move(owner)},
+                {"accounts", std::move(accounts)},
+                {"parties", std::move(parties)},
+                {"cards", TRY(cards_json(db))}};
+}
+
+Result<vornelok::registry::Registry> load(const Connection& db) {
+    json value = TRY(to_json(db));
+    return vornelok::registry::Registry::from_json(value);
+}
+
+Result<vornelok::registry::Registry> ensure(const Connection& db, const fs::path& legacy) {
+    std::error_code ec;
+    if (TRY(is_empty(db)) && fs::exists(legacy, ec) && !ec) {
+        std::string content = TRY(read_file(legacy));
+        json value = TRY(parse_file(content));
+        TRY(import_json(db, value));
+        fs::path moved = legacy;
+        moved.replace_extension(kMigratedExtension);
+        fs::rename(legacy, moved, ec);
+        if (ec) return fail("registry.json перенесён в базу, но не переименован: {}", ec.message());
+    }
+    return load(db);
+}
+
+Result<bool> is_empty(const Connection& db) {
+    Query q = TRY(db.prepare(kIsEmpty));
+    TRY(q.step());
+    return TRY(q.integer(0)) == 0;
+}
+
+Status import_json(const Connection& db, const json& value) {
+    // a value that does not build a registry is refused before anything is written
+    TRY(vornelok::registry::Registry::from_json(value));
+    return replace_tables(db, value);
+}
+
+Status upsert_account(const Connection& db, std::string_view folder, std::string_view bank, std::string_view name,
+                      std::string_view number, bool archived) {
+    vornelok::registry::Account account{std::string(bank), std::string(number), std::string(folder), std::string(name),
+                                        archived};
+    return db.run(kUpsertAccount, folder, bank, name, account.kind(), archived ? 1 : 0);
+}
+
+Result<json> aliases(const Connection& db, AliasOf column, const AliasKey& key) {
+    Query q = TRY(db.prepare(column == AliasOf::party ? kPartyAliases : kContractAliases));
+    TRY(std::visit([&](const auto& value) { return q.bind(1, value); }, key));
+    json patterns = json::array();
+    while (TRY(q.step())) patterns.push_back(TRY(q.text(0)));
+    return patterns;
+}
+
+Result<std::vector<std::string>> label_conflicts(const Connection& db) {
+    Query q = TRY(db.prepare(kLabelConflicts));
+    std::vector<std::string> labels;
+    while (TRY(q.step())) labels.push_back(TRY(q.text(0)));
+    return labels;
+}
+
+Result<std::vector<json>> query_json(const Connection& db, std::string_view sql, const std::vector<Param>& params,
+                                     const RowReader& reader) {
+    Query q = TRY(db.prepare(sql));
+    if (q.parameter_count() != static_cast<int>(params.size()))
+        return fail("база: запросу нужно параметров: {}, дано: {}", q.parameter_count(), params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) TRY(bind_param(q, static_cast<int>(i) + 1, params[i]));
+    std::vector<json> rows;
+    while (TRY(q.step())) rows.push_back(TRY(reader(q)));
+    return rows;
+}
 
 namespace {
 

@@ -123,6 +123,8 @@ Status Query::reset() {
     return {};
 }
 
+int Query::parameter_count() const { return sqlite3_bind_parameter_count(stmt_.get()); }
+
 Status Query::check_type(int column, int wanted) const {
     if (column < 0 || column >= sqlite3_column_count(stmt_.get()))
         return error(fmt::format("нет столбца {}", column));

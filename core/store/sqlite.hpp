@@ -99,6 +99,8 @@ public:
     Status run();
     // Rewinds the query for another run; bindings stay until replaced.
     Status reset();
+    // How many parameters the statement takes (the largest "?N" index).
+    int parameter_count() const;
 
     // Strict column readers (0-based): a value of another storage class is an error, never
     // converted. The optional forms accept NULL.
