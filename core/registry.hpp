@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,13 +51,16 @@ struct Account {
 };
 
 // What a text must contain before a pattern can match it, so that anonymisation skips scans that
-// cannot succeed. Judged only on texts of ASCII and Cyrillic letters, where it is exact.
+// cannot succeed. Judged only on texts of ASCII and Cyrillic-block characters, whose only digits
+// are ASCII ones and whose letters fold case within the text itself; other texts are always scanned.
 struct Needs {
-    std::size_t digits = 0;            // at least this many digits
-    std::string_view any_of;           // at least one of these ASCII characters
-    std::string_view literal;          // this exact ASCII text
-    bool capital = false;              // a Cyrillic capital letter А-Я or Ё
-    std::string folded;                // a plain alias in lower case, found in the lower-cased text
+    std::size_t digits = 0;              // at least this many digits
+    std::size_t run = 0;                 // a run of at least this many digits…
+    std::string_view run_or;             // …unless this text occurs
+    std::string_view any_of;             // at least one of these ASCII characters
+    std::vector<std::string_view> one_of;  // at least one of these texts, byte for byte
+    bool capital = false;                // a Cyrillic capital letter А-Я or Ё
+    std::string folded;                  // a plain alias in lower case, found in the lower-cased text
 };
 
 // One alias pattern with the label of the account, owner or party it names.
@@ -89,6 +95,29 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
+// Answers already given by one registry, keyed by own account and text: a book repeats its
+// descriptions many times over. A copy of a registry starts with an empty memo, so a copy that is
+// built on never sees the answers of the original. Safe to use from several threads.
+class AnonymizeMemo {
+public:
+    AnonymizeMemo() = default;
+    AnonymizeMemo(const AnonymizeMemo&) {}
+    AnonymizeMemo& operator=(const AnonymizeMemo&);
+
+    std::optional<Shown> find(std::string_view own_account, std::string_view text) const;
+    void remember(std::string_view own_account, std::string_view text, const Shown& shown) const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Answers = std::unordered_map<std::string, Shown, Hash, std::equal_to<>>;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, Answers, Hash, std::equal_to<>> by_account_;
+    mutable std::size_t size_ = 0;
+};
+
 struct Registry {
     std::map<std::string, Account> accounts;  // by contract number, exactly as stored
     std::string owner;
@@ -109,6 +138,8 @@ struct Registry {
     // The text to show, with accounts, owner and parties named by their labels and personal data
     // masked, and the counterparty: never the owner's label nor `own_account` itself.
     Shown anonymize(std::string_view text, std::string_view own_account) const;
+
+    AnonymizeMemo memo;
 };
 
 }  // namespace vornelok::registry

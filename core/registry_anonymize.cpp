@@ -15,25 +15,56 @@ namespace {
 
 constexpr std::string_view kCardPattern = R"(\b\d{4,6}[*+]{4,}(\d{4})\b)";
 constexpr std::size_t kCardDigits = 8;
+constexpr std::size_t kCardRun = 4;
 constexpr std::size_t kAccountDigits = 12;  // the short form: five digits, "RUR", seven digits
+constexpr std::size_t kAccountRun = 20;     // the long form
+constexpr std::string_view kAccountLetters = "RUR";
+constexpr std::size_t kAnswersKept = 1 << 17;  // texts remembered per registry; later ones are computed afresh
 
 // What one text holds, for the `Needs` of the patterns; recomputed whenever the text changes.
 struct Facts {
     bool simple = true;  // only ASCII and the Cyrillic block: ASCII digits are its only \d
     std::size_t digits = 0;
+    std::size_t run = 0;  // the longest run of digits
     bool capital = false;
-    std::string folded;  // lower-cased, when simple
+    std::string folded;  // lower-cased like text::lower, when simple
 
     explicit Facts(std::string_view text) {
-        for (std::size_t at = 0; at < text.size();) {
-            text::CodePoint c = text::decode(text, at);
-            at += c.size;
-            if (c.value >= U'0' && c.value <= U'9') ++digits;
-            if ((c.value >= U'А' && c.value <= U'Я') || c.value == U'Ё') capital = true;
-            bool cyrillic_block = c.value >= 0x400 && c.value <= 0x4FF;
-            if (c.value >= 0x80 && !cyrillic_block) simple = false;
+        folded.reserve(text.size());
+        std::size_t current = 0;
+        for (std::size_t at = 0; at < text.size() && simple; ++at) {
+            auto b = static_cast<unsigned char>(text[at]);
+            if (b >= '0' && b <= '9') {
+                ++digits;
+                run = std::max(run, ++current);
+            } else {
+                current = 0;
+            }
+            if (b < 0x80) {
+                folded.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
+            } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
+                       (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
+                fold_cyrillic(b, static_cast<unsigned char>(text[++at]));
+            } else {
+                simple = false;
+            }
         }
-        if (simple) folded = text::lower(text);
+        if (!simple) folded.clear();
+    }
+
+private:
+    static constexpr unsigned char kCyrillicFirstLead = 0xD0, kCyrillicLastLead = 0xD3;
+
+    // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block.
+    void fold_cyrillic(unsigned char lead, unsigned char next) {
+        if (lead == 0xD0 && next >= 0x80 && next <= 0xAF) {
+            capital = capital || next == 0x81 || next >= 0x90;
+            char32_t c = ((lead & 0x1F) << 6) | (next & 0x3F);
+            text::append(folded, c < 0x410 ? c + 0x50 : c + 0x20);
+            return;
+        }
+        folded.push_back(char(lead));
+        folded.push_back(char(next));
     }
 };
 
@@ -46,9 +77,12 @@ public:
     bool may_match(const Needs& needs) const {
         if (!facts_.simple) return true;
         if (facts_.digits < needs.digits) return false;
+        if (facts_.run < needs.run && (needs.run_or.empty() || !contains(needs.run_or))) return false;
         if (needs.capital && !facts_.capital) return false;
         if (!needs.any_of.empty() && text_.find_first_of(needs.any_of) == std::string::npos) return false;
-        if (!needs.literal.empty() && text_.find(needs.literal) == std::string::npos) return false;
+        if (!needs.one_of.empty() &&
+            std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](std::string_view s) { return contains(s); }))
+            return false;
         if (!needs.folded.empty() && facts_.folded.find(needs.folded) == std::string::npos) return false;
         return true;
     }
@@ -59,21 +93,34 @@ public:
     }
 
 private:
+    bool contains(std::string_view s) const { return text_.find(s) != std::string::npos; }
+
     std::string text_;
     Facts facts_;
 };
 
-Needs need(std::size_t digits, std::string_view any_of = {}, std::string_view literal = {}) {
+Needs need_digits(std::size_t digits, std::size_t run = 0, std::string_view run_or = {}) {
     Needs needs;
     needs.digits = digits;
-    needs.any_of = any_of;
-    needs.literal = literal;
+    needs.run = run;
+    needs.run_or = run_or;
     return needs;
 }
 
-Needs need_capital() {
+Needs need_with(Needs needs, std::string_view any_of) {
+    needs.any_of = any_of;
+    return needs;
+}
+
+Needs need_texts(std::vector<std::string_view> one_of, bool capital) {
     Needs needs;
-    needs.capital = true;
+    needs.one_of = std::move(one_of);
+    needs.capital = capital;
+    return needs;
+}
+
+const Needs& account_needs() {
+    static const Needs needs = need_digits(kAccountDigits, kAccountRun, kAccountLetters);
     return needs;
 }
 
@@ -83,7 +130,7 @@ const Regex& card_pattern() {
 }
 
 const Needs& card_needs() {
-    static const Needs needs = need(kCardDigits, "*+");
+    static const Needs needs = need_with(need_digits(kCardDigits, kCardRun), "*+");
     return needs;
 }
 
@@ -125,7 +172,7 @@ std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::stri
 
 // The holder stub of the first account number whose class names one ("<организация>" and the like).
 std::optional<std::string> account_holder(const Subject& s) {
-    if (!s.may_match(need(kAccountDigits))) return std::nullopt;
+    if (!s.may_match(account_needs())) return std::nullopt;
     for (const Match& m : accounts::account_pattern().find_all(s.text())) {
         auto cls = accounts::classify(m.text);
         if (cls && cls->holder) return cls->holder;
@@ -160,20 +207,20 @@ std::vector<ScrubEntry> build_scrub() {
     };
     constexpr std::string_view kName = "<ФИО>";
     std::vector<ScrubEntry> table;
-    table.push_back(fixed_entry(R"(\b\d{4,6}[*+]{4,}\d{4}\b)", "<карта>", need(kCardDigits, "*+")));
-    table.push_back(fixed_entry(R"(\bKZ\d{2}[0-9A-Z]{16}\b)", "<счёт KZ>", need(2, {}, "KZ")));
-    table.push_back(ScrubEntry{accounts::account_pattern(), Stub{account_class, {}}, need(kAccountDigits)});
+    table.push_back(fixed_entry(R"(\b\d{4,6}[*+]{4,}\d{4}\b)", "<карта>", need_with(need_digits(kCardDigits, kCardRun), "*+")));
+    table.push_back(fixed_entry(R"(\bKZ\d{2}[0-9A-Z]{16}\b)", "<счёт KZ>", need_texts({"KZ"}, false)));
+    table.push_back(ScrubEntry{accounts::account_pattern(), Stub{account_class, {}}, account_needs()});
     table.push_back(fixed_entry(R"((?:\+7|\b8|\b007)[\s\-()]*\d{3}[\s\-()]*\d{3}[\s\-]*\d{2}[\s\-]*\d{2}\b)",
-                                "<телефон>", need(10)));
-    table.push_back(fixed_entry(R"(\+?\b7\d{10}\b)", "<телефон>", need(11)));
-    table.push_back(fixed_entry(R"(\b[AB]\d[0-9A-Z]{20,}\b)", "<id СБП>", need(1, "AB")));
-    table.push_back(fixed_entry(R"(\b[А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+(?:вич|вна)\b)", kName, need_capital()));
-    table.push_back(fixed_entry(R"(\b[А-ЯЁ]{2,} [А-ЯЁ]{2,} [А-ЯЁ]{2,}(?:ВИЧ|ВНА)\b)", kName, need_capital()));
+                                "<телефон>", need_digits(11)));
+    table.push_back(fixed_entry(R"(\+?\b7\d{10}\b)", "<телефон>", need_digits(11, 11)));
+    table.push_back(fixed_entry(R"(\b[AB]\d[0-9A-Z]{20,}\b)", "<id СБП>", need_with(need_digits(1), "AB")));
+    table.push_back(fixed_entry(R"(\b[А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+(?:вич|вна)\b)", kName, need_texts({"вич", "вна"}, true)));
+    table.push_back(fixed_entry(R"(\b[А-ЯЁ]{2,} [А-ЯЁ]{2,} [А-ЯЁ]{2,}(?:ВИЧ|ВНА)\b)", kName, need_texts({"ВИЧ", "ВНА"}, true)));
     table.push_back(fixed_entry(R"(\b[А-ЯЁ][а-яёА-ЯЁ]+ [А-ЯЁ][а-яёА-ЯЁ]+(?:вич|вна|ич|ВИЧ|ВНА|ИЧ)\w? [А-ЯЁ]\b\.?)",
-                                kName, need_capital()));
-    table.push_back(fixed_entry(R"(\b[А-ЯЁ]\. [А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+(?:вич|вна|ична|ич)\b)", kName, need_capital()));
-    table.push_back(fixed_entry(R"(\b[А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+(?:вич|вна|ична|ич)\b(?= ?\.))", kName, need_capital()));
-    table.push_back(fixed_entry(R"(\b\d{9,}\b)", "<номер>", need(9)));
+                                kName, need_texts({"ич", "вна", "ИЧ", "ВНА"}, true)));
+    table.push_back(fixed_entry(R"(\b[А-ЯЁ]\. [А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+(?:вич|вна|ична|ич)\b)", kName, need_texts({"ич", "вна"}, true)));
+    table.push_back(fixed_entry(R"(\b[А-ЯЁ][а-яё]+ [А-ЯЁ][а-яё]+(?:вич|вна|ична|ич)\b(?= ?\.))", kName, need_texts({"ич", "вна"}, true)));
+    table.push_back(fixed_entry(R"(\b\d{9,}\b)", "<номер>", need_digits(9, 9)));
     return table;
 }
 
@@ -184,13 +231,40 @@ const std::vector<ScrubEntry>& scrub() {
     return table;
 }
 
+AnonymizeMemo& AnonymizeMemo::operator=(const AnonymizeMemo&) {
+    std::lock_guard lock(mutex_);
+    by_account_.clear();
+    size_ = 0;
+    return *this;
+}
+
+std::optional<Shown> AnonymizeMemo::find(std::string_view own_account, std::string_view text) const {
+    std::lock_guard lock(mutex_);
+    auto account = by_account_.find(own_account);
+    if (account == by_account_.end()) return std::nullopt;
+    auto answer = account->second.find(text);
+    if (answer == account->second.end()) return std::nullopt;
+    return answer->second;
+}
+
+void AnonymizeMemo::remember(std::string_view own_account, std::string_view text, const Shown& shown) const {
+    std::lock_guard lock(mutex_);
+    if (size_ >= kAnswersKept) return;
+    auto account = by_account_.find(own_account);
+    if (account == by_account_.end()) account = by_account_.emplace(std::string(own_account), Answers{}).first;
+    if (account->second.emplace(std::string(text), shown).second) ++size_;
+}
+
 Shown Registry::anonymize(std::string_view text, std::string_view own_account) const {
+    if (auto known = memo.find(own_account, text)) return std::move(*known);
     Subject s(text);
     mask_cards(s, *this);
     std::optional<std::string> party = name_aliases(s, *this, own_account);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
-    return {squash(s.text()), std::move(party)};
+    Shown shown{squash(s.text()), std::move(party)};
+    memo.remember(own_account, text, shown);
+    return shown;
 }
 
 }  // namespace vornelok::registry

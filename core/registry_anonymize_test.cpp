@@ -146,3 +146,26 @@ TEST(RegistryAnonymize, AliasesMatchEveryCaseVariant) {
 
 }  // namespace
 }  // namespace vornelok::registry
+
+namespace vornelok::registry {
+namespace {
+
+// Answers are remembered per registry and own account; a copy that gains an alias answers afresh.
+TEST(RegistryAnonymize, RememberedAnswersBelongToOneRegistryAndAccount) {
+    Registry original = household();
+    std::string_view text = "Перевод Сидоров С. APTEKA.RU";
+    Shown first = original.anonymize(text, "Основная");
+    EXPECT_EQ(first, (Shown{"Перевод Сидоров С. Аптека", "Аптека"}));
+    EXPECT_EQ(original.anonymize(text, "Основная"), first);
+    EXPECT_EQ(original.anonymize(text, "Аптека"), (Shown{"Перевод Сидоров С. Аптека", std::nullopt}));
+
+    Registry copy = original;
+    auto brother = pattern("Сидоров С.");
+    ASSERT_TRUE(brother) << brother.error();
+    copy.aliases.insert(copy.aliases.begin(), Alias{*brother, "Брат", {}});
+    EXPECT_EQ(copy.anonymize(text, "Основная"), (Shown{"Перевод Брат Аптека", "Брат"}));
+    EXPECT_EQ(original.anonymize(text, "Основная"), first);
+}
+
+}  // namespace
+}  // namespace vornelok::registry
