@@ -91,6 +91,7 @@ Needs needs_of(std::string_view alias) {
         at += c.size;
     }
     needs.folded = text::lower(alias);
+    for (std::size_t i = 1; i < needs.folded.size(); ++i) needs.pairs.push_back(byte_pair(needs.folded[i - 1], needs.folded[i]));
     return needs;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -61,7 +62,15 @@ struct Needs {
     std::vector<std::string_view> one_of;  // at least one of these texts, byte for byte
     bool capital = false;                // a Cyrillic capital letter А-Я or Ё
     std::string folded;                  // a plain alias in lower case, found in the lower-cased text
+    std::vector<std::uint16_t> pairs;    // the byte pairs of `folded` (byte_pair), checked first
 };
+
+// A 12-bit fingerprint of two adjacent bytes: a text that lacks one pair of a plain alias cannot
+// contain the alias.
+constexpr std::uint16_t byte_pair(char first, char second) {
+    return static_cast<std::uint16_t>(((static_cast<unsigned char>(first) << 5) ^ static_cast<unsigned char>(second)) &
+                                      0xFFF);
+}
 
 // One alias pattern with the label of the account, owner or party it names.
 struct Alias {

@@ -3,7 +3,11 @@
 // first other side it meets as the counterparty, and masks card, account and phone numbers,
 // payment ids, personal names and long numbers. The book runs it for every operation it loads, so
 // scans that the text cannot satisfy are skipped by cheap checks that never change a result.
+#include <string.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "core/accounts.hpp"
 #include "core/registry.hpp"
@@ -28,6 +32,7 @@ struct Facts {
     std::size_t run = 0;  // the longest run of digits
     bool capital = false;
     std::string folded;  // lower-cased like text::lower, when simple
+    std::array<std::uint64_t, 64> pairs{};  // the byte pairs of `folded`, as a bit set
 
     explicit Facts(std::string_view text) {
         folded.reserve(text.size());
@@ -49,8 +54,17 @@ struct Facts {
                 simple = false;
             }
         }
-        if (!simple) folded.clear();
+        if (!simple) {
+            folded.clear();
+            return;
+        }
+        for (std::size_t i = 1; i < folded.size(); ++i) {
+            std::uint16_t pair = byte_pair(folded[i - 1], folded[i]);
+            pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+        }
     }
+
+    bool has_pair(std::uint16_t pair) const { return (pairs[pair / 64] >> (pair % 64)) & 1; }
 
 private:
     static constexpr unsigned char kCyrillicFirstLead = 0xD0, kCyrillicLastLead = 0xD3;
@@ -68,6 +82,12 @@ private:
     }
 };
 
+// glibc's memmem is much faster than a first-byte scan on Cyrillic texts, where every other
+// byte is the same lead byte.
+bool occurs(std::string_view text, std::string_view part) {
+    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
 // The operation text as it is rewritten step by step, with the facts of its current form.
 class Subject {
 public:
@@ -83,7 +103,9 @@ public:
         if (!needs.one_of.empty() &&
             std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](std::string_view s) { return contains(s); }))
             return false;
-        if (!needs.folded.empty() && facts_.folded.find(needs.folded) == std::string::npos) return false;
+        if (!std::all_of(needs.pairs.begin(), needs.pairs.end(), [&](std::uint16_t p) { return facts_.has_pair(p); }))
+            return false;
+        if (!needs.folded.empty() && !occurs(facts_.folded, needs.folded)) return false;
         return true;
     }
     void set(std::string next) {
@@ -93,7 +115,7 @@ public:
     }
 
 private:
-    bool contains(std::string_view s) const { return text_.find(s) != std::string::npos; }
+    bool contains(std::string_view s) const { return occurs(text_, s); }
 
     std::string text_;
     Facts facts_;
