@@ -87,7 +87,7 @@ void Page::show(const State& s, M& tm, std::string_view bytes) {
 }
 
 void Page::form(const Object& name, const std::optional<Object>& resources, const M& ctm, unsigned depth) {
-    if (depth > kMaxFormDepth || !resources || !name.is(Kind::name)) return;
+    if (depth > kMaxFormDepth || !resources || !name.is(Kind::name) || form_runs_ >= kMaxPageForms) return;
     auto xobjects = font::dict(doc_, *resources, "XObject");
     if (!xobjects) return;
     auto stream = doc_.deref(xobjects->get(name.bytes));
@@ -104,6 +104,7 @@ void Page::form(const Object& name, const std::optional<Object>& resources, cons
         cached = forms_.emplace(stream.ref, std::make_shared<const std::vector<Operation>>(
                                                 ops ? std::move(*ops) : std::vector<Operation>{})).first;
     }
+    ++form_runs_;
     auto own = font::dict(doc_, stream, "Resources");
     auto ops = cached->second;  // keeps the operations alive while the form runs
     execute(*ops, own ? own : resources, M::mul(form_matrix, ctm), depth + 1);

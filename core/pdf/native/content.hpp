@@ -43,8 +43,9 @@ struct State {
 // Work past these limits on one page is skipped, so that hostile content (forms drawing
 // themselves many times per level, endless strings) cannot hang a reading: the page keeps
 // what it produced until then.
-inline constexpr std::size_t kMaxPageOperations = 500'000;
+inline constexpr std::size_t kMaxPageOperations = 1'000'000;
 inline constexpr std::size_t kMaxPageGlyphs = 300'000;
+inline constexpr std::size_t kMaxPageForms = 4096;  // form runs per page
 inline constexpr unsigned kMaxFormDepth = 7;  // a Do runs only at depths up to this
 
 class Page {
@@ -72,6 +73,7 @@ private:
     std::map<Ref, std::shared_ptr<const Font>> fonts_;
     std::map<Ref, std::shared_ptr<const std::vector<Operation>>> forms_;  // parsed once per page
     std::size_t operations_ = 0;
+    std::size_t form_runs_ = 0;
 };
 
 }  // namespace vornelok::pdf::native::content

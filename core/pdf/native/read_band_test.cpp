@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/pdf_fixture/fixture.hpp"
+#include "tools/pdf_fixture/handmade.hpp"
 
 namespace vornelok::pdf::native {
 namespace {
@@ -73,6 +74,69 @@ TEST_F(ReadBand, UnreadableFilesNameThePath) {
         EXPECT_TRUE(lines.error().starts_with(fmt::format("PDF не открывается: {}: ", file.string())))
             << lines.error();
     }
+}
+
+constexpr auto kFont = "<< /Type /Font /Subtype /TrueType /FirstChar 65 /Widths [500 500 500] >>";
+
+Result<std::vector<Line>> read_memory(const std::string& pdf) {
+    auto doc = Doc::from_bytes(pdf);
+    if (!doc) return fail("{}", doc.error());
+    return read_doc(*doc, std::nullopt);
+}
+
+// A page whose resources sit `levels` ancestors above it in the page tree.
+std::string inherited_resources(int levels) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    int page = 2 + levels, font = 3 + levels, content = 4 + levels;
+    for (int level = levels; level >= 1; --level) {
+        int child = level == 1 ? page : 2 + levels - (level - 1);
+        std::string node = fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1", child);
+        if (level < levels) node += fmt::format(" /Parent {} 0 R", 2 + levels - (level + 1));
+        if (level == levels) node += fmt::format(" /Resources << /Font << /F1 {} 0 R >> >>", font);
+        objects.push_back(node + " >>");
+    }
+    objects.push_back(fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 595 842] /Contents {} 0 R >>",
+                                  2 + levels - 1, content));
+    objects.push_back(kFont);
+    objects.push_back(pdf_fixture::stream("", "BT /F1 10 Tf 20 30 Td (ABC) Tj ET"));
+    return pdf_fixture::handmade(objects);
+}
+
+TEST(ReadDoc, ResourcesAreInheritedThroughThirtyOneParents) {
+    struct Case {
+        int levels;
+        std::size_t lines;
+    };
+    for (auto [levels, count] : std::initializer_list<Case>{{1, 1}, {2, 1}, {31, 1}, {32, 0}}) {
+        SCOPED_TRACE(levels);
+        auto lines = read_memory(inherited_resources(levels));
+        ASSERT_TRUE(lines) << lines.error();
+        EXPECT_EQ(lines->size(), count);
+        if (count) {
+            EXPECT_EQ(lines->front(), (Line{"ABC", 0, 38, 20}));
+        }
+    }
+}
+
+TEST(ReadDoc, BrokenContentStreamGivesAnEmptyPage) {
+    auto pdf = pdf_fixture::handmade({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 7 0 R >>",
+        kFont,
+        pdf_fixture::stream("/Filter /FlateDecode", "BT /F1 10 Tf (AAA) Tj ET not deflated"),
+        pdf_fixture::stream("", "BT /F1 10 Tf 20 30 Td (CAB) Tj ET"),
+    });
+    auto lines = read_memory(pdf);
+    ASSERT_TRUE(lines) << lines.error();
+    EXPECT_EQ(*lines, (std::vector<Line>{{"CAB", 1, 38, 20}}));
+}
+
+TEST(ReadDoc, DocumentWithoutPagesHasNoLines) {
+    auto lines = read_memory(pdf_fixture::handmade({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    ASSERT_TRUE(lines) << lines.error();
+    EXPECT_TRUE(lines->empty());
 }
 
 }  // namespace
