@@ -72,7 +72,7 @@ void Page::show(const State& s, M& tm, std::string_view bytes) {
     for (const auto& item : s.font->decode(bytes)) {
         if (exhausted()) return;
         M trm = M::mul(M::mul(M{s.size * s.scale, 0, 0, s.size, 0, s.rise}, tm), s.ctm);
-        double hx = std::hypot(trm.a, trm.b), h = std::hypot(trm.c, trm.d);
+        double hx = std::sqrt(trm.a * trm.a + trm.b * trm.b), h = std::sqrt(trm.c * trm.c + trm.d * trm.d);
         if (unicode::blank(item.text)) {
             mark();
         } else {

@@ -109,6 +109,10 @@ TEST_F(Interpreter, TextPositioningOperators) {
         {"BT /F1 10 Tf 10 Td (A) Tj ET", "A 10..15 -2..8"},
         {"BT /F1 10 Tf (A) (B) Tj ET", "B 0..5 -2..8"},
         {"BT /F1 10 Tf (A) 5 Tj ET", ""},
+        {"BT /F1 10 Tf (A) Tj 99999999999999999999 0 Td (B) Tj ET", ""},
+        {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x01(B) Tj\n EI BT /F1 10 Tf (A) Tj ET", "A 0..5 -2..8"},
+        {"BT /F1 10 Tf [(A) Tj (B)] TJ ET", "A 0..5 -2..8; B 5..10 -2..8"},
+        {"BT /F#31 10 Tf <41 42> Tj ET", "A 0..5 -2..8; B 5..10 -2..8"},
     });
 }
 

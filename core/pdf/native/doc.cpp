@@ -2,13 +2,20 @@
 // error text or an empty result; qpdf's warnings are suppressed.
 #include "core/pdf/native/doc.hpp"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace vornelok::pdf::native {
@@ -79,25 +86,125 @@ Object convert(QPDFObjectHandle h, bool top) {
     return o;
 }
 
-class Collect final : public QPDFObjectHandle::ParserCallbacks {
+// Builds content-stream operations straight from qpdf's tokens: far cheaper than creating a
+// qpdf object for every operand, and it behaves as qpdf's own content parser does (stray
+// closing brackets and braces read as null, an integer that overflows fails the stream).
+class ContentParser {
 public:
-    explicit Collect(std::size_t limit) : limit_(limit) {}
-    void handleObject(QPDFObjectHandle h) override {
-        if (h.isOperator()) {
-            ops.push_back(Operation{h.getOperatorValue(), std::move(operands)});
-            operands.clear();
-            if (ops.size() >= limit_) terminateParsing();
-        } else if (!h.isInlineImage()) {
-            if (operands.size() == kMaxOperands) operands.pop_back();
-            operands.push_back(convert(h, true));
-        }
+    ContentParser(std::string_view content, std::size_t limit)
+        : buffer_(reinterpret_cast<unsigned char*>(const_cast<char*>(content.data())), content.size()),
+          input_(std::make_shared<BufferInputSource>("content", &buffer_)),
+          limit_(limit) {
+        tokenizer_.allowEOF();
     }
-    void handleEOF() override {}
-    std::vector<Operation> ops;
-    std::vector<Object> operands;
+
+    Result<std::vector<Operation>> run() {
+        while (ops_.size() < limit_) {
+            auto token = tokenizer_.readToken(input_, "content", true);
+            auto type = token.getType();
+            if (type == QPDFTokenizer::tt_eof) break;
+            if (type == QPDFTokenizer::tt_word) {
+                if (!frames_.empty()) continue;  // operators only count outside arrays and dictionaries
+                operation(token.getValue());
+                if (token.getValue() == "ID") skip_inline_image();
+                continue;
+            }
+            if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) {
+                frames_.push_back({type == QPDFTokenizer::tt_dict_open, {}});
+                continue;
+            }
+            if ((type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close) && !frames_.empty() &&
+                frames_.back().dict == (type == QPDFTokenizer::tt_dict_close)) {
+                auto frame = std::move(frames_.back());
+                frames_.pop_back();
+                add(frame.dict ? dictionary(std::move(frame.items)) : Object::make_array(std::move(frame.items)));
+                continue;
+            }
+            auto value = scalar(token);
+            if (!value) return std::unexpected(value.error());
+            if (type != QPDFTokenizer::tt_bad && type != QPDFTokenizer::tt_space && type != QPDFTokenizer::tt_comment)
+                add(std::move(*value));
+        }
+        return std::move(ops_);
+    }
 
 private:
+    struct Frame {
+        bool dict;
+        std::vector<Object> items;
+    };
+
+    void operation(const std::string& op) {
+        ops_.push_back(Operation{op, std::move(operands_)});
+        operands_.clear();
+    }
+
+    void add(Object value) {
+        if (!frames_.empty()) {
+            frames_.back().items.push_back(std::move(value));
+            return;
+        }
+        if (operands_.size() == kMaxOperands) operands_.pop_back();
+        operands_.push_back(std::move(value));
+    }
+
+    void skip_inline_image() {
+        // The image data follows one white-space byte after ID and runs up to EI.
+        if (static_cast<std::size_t>(input_->tell()) >= buffer_.getSize()) return;
+        input_->seek(input_->tell() + 1, SEEK_SET);
+        tokenizer_.expectInlineImage(input_);
+        tokenizer_.readToken(input_, "content", true);
+    }
+
+    static Object dictionary(std::vector<Object> items) {
+        Dict entries;
+        for (std::size_t i = 0; i + 1 < items.size(); i += 2)
+            if (items[i].is(Object::Kind::name)) entries.insert_or_assign(items[i].bytes, std::move(items[i + 1]));
+        return Object::make_dict(std::move(entries));
+    }
+
+    static Result<Object> scalar(const QPDFTokenizer::Token& token) {
+        Object o;
+        const auto& value = token.getValue();
+        switch (token.getType()) {
+        case QPDFTokenizer::tt_integer: {
+            errno = 0;
+            char* end = nullptr;
+            long long v = std::strtoll(value.c_str(), &end, 10);
+            if (errno == ERANGE) return fail("переполнение числа {}", value);
+            o.kind = Object::Kind::integer;
+            o.integer = v;
+            break;
+        }
+        case QPDFTokenizer::tt_real:
+            o.kind = Object::Kind::real;
+            o.real = std::strtof(value.c_str(), nullptr);
+            break;
+        case QPDFTokenizer::tt_name:
+            o.kind = Object::Kind::name;
+            o.bytes = value.substr(1);
+            break;
+        case QPDFTokenizer::tt_string:
+            o.kind = Object::Kind::string;
+            o.bytes = value;
+            break;
+        case QPDFTokenizer::tt_bool:
+            o.kind = Object::Kind::boolean;
+            o.boolean = value == "true";
+            break;
+        default:
+            break;
+        }
+        return o;
+    }
+
+    Buffer buffer_;
+    std::shared_ptr<InputSource> input_;
+    QPDFTokenizer tokenizer_;
     std::size_t limit_;
+    std::vector<Operation> ops_;
+    std::vector<Object> operands_;
+    std::vector<Frame> frames_;
 };
 
 }  // namespace
@@ -164,14 +271,11 @@ Result<Doc> Doc::open(const std::filesystem::path& file) {
     auto status = std::filesystem::status(file, ec);
     if (ec) return fail("{}", ec.message());
     if (!std::filesystem::is_regular_file(status)) return fail("это не файл");
-    auto impl = std::make_unique<Impl>();
-    try {
-        impl->qpdf.setSuppressWarnings(true);
-        impl->qpdf.processFile(file.c_str());
-    } catch (const std::exception& e) {
-        return fail("{}", e.what());
-    }
-    return Doc(std::move(impl));
+    // Read whole: statements are small, and qpdf reads far faster from memory than by seeking.
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad() || !in.is_open()) return fail("файл не читается");
+    return from_bytes(std::move(bytes));
 }
 
 Result<Doc> Doc::from_bytes(std::string bytes) {
@@ -258,13 +362,7 @@ std::optional<std::string> Doc::raw(const Object& stream) const {
 
 Result<std::vector<Operation>> operations(std::string_view content, std::size_t limit) {
     try {
-        QPDF scratch;
-        scratch.setSuppressWarnings(true);
-        scratch.emptyPDF();
-        auto stream = QPDFObjectHandle::newStream(&scratch, std::string(content));
-        Collect collect(limit);
-        QPDFObjectHandle::parseContentStream(stream, &collect);
-        return std::move(collect.ops);
+        return ContentParser(content, limit).run();
     } catch (const std::exception& e) {
         return fail("{}", e.what());
     }

@@ -21,12 +21,16 @@ std::optional<Object> resources_of(const Doc& doc, const Object& page) {
 Result<std::vector<Line>> read_pages(const Doc& doc, const std::vector<Ref>& pages,
                                      std::optional<assemble::Band> band) {
     std::vector<Line> out;
+    assemble::Glyphs buffer;  // one page's glyphs at a time; its memory is reused page after page
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto dict = doc.page_dict(pages[i]);
         if (!dict) return fail("страница {}: {}", i + 1, dict.error());
         content::Page page(doc);
+        buffer.clear();
+        page.glyphs = std::move(buffer);
         page.run(doc.page_content(pages[i]), resources_of(doc, *dict), content::M{}, 0);
         for (auto& line : assemble::lines(assemble::cells(page.glyphs, band), i)) out.push_back(std::move(line));
+        buffer = std::move(page.glyphs);
     }
     return out;
 }
