@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/category/categories.hpp"
 #include "core/category/seeds.hpp"
 
 namespace vornelok::store::category {
@@ -55,6 +56,7 @@ Status seed_v4(const sqlite::Connection& db) {
             TRY(db.run(kAppendCategory, row.name, row.kind.text()));
             id = db.last_insert_rowid();
         }
+        TRY(vornelok::category::rule_regex(row.rule));
         TRY(db.run(kInsertRule, *id, row.rule));
     }
     return {};

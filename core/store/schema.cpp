@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/store.hpp"
 #include "core/store/category.hpp"
 
 namespace vornelok::store::schema {
@@ -402,9 +403,9 @@ Status create_parent(const fs::path& database) {
 
 Result<std::int64_t> schema_version(const sqlite::Connection& db) {
     auto query = TRY(db.prepare("PRAGMA user_version"));
-    if (!TRY(query.step())) return fail(fmt::runtime(sqlite::kDbError), "нет user_version");
+    if (!TRY(query.step())) return fail(db_err("нет user_version"));
     std::int64_t version = TRY(query.integer(0));
-    if (version < 0) return fail(fmt::runtime(sqlite::kDbError), fmt::format("user_version {}", version));
+    if (version < 0) return fail(db_err(fmt::format("user_version {} меньше нуля", version)));
     return version;
 }
 

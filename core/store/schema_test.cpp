@@ -76,6 +76,30 @@ TEST_F(Schema, NewDatabaseHasEveryTableAndIndexAtVersion14) {
     EXPECT_EQ(one(*db, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%AUTOINCREMENT%'"), "0");
 }
 
+TEST_F(Schema, NewDatabaseIsSeededInTableOrder) {
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM category WHERE id <> position + 1"), "0");
+    EXPECT_EQ(one(*db, "SELECT count(*) || ' ' || max(id) FROM category"), "35 35");
+    EXPECT_EQ(column(*db, "SELECT name || ' ' || COALESCE(code, '-') || ' ' || kind FROM category "
+                          "WHERE id IN (1, 10, 13, 14, 30, 31, 35) ORDER BY id"),
+              (std::vector<std::string>{"Зарплата salary income", "Свой перевод own outside",
+                                        "Покупка и продажа бумаг securities outside", "Супермаркеты - spending",
+                                        "Инвестиции - outside", "ЖКХ - spending", "Развлечения - spending"}));
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM category_rule"), "32");
+    EXPECT_EQ(column(*db, "SELECT r.pattern FROM category_rule r JOIN category c ON c.id = r.category "
+                          "WHERE c.name = 'Связь и подписки' ORDER BY r.id"),
+              (std::vector<std::string>{
+                  R"(re:\bMTS\b|\bМТС\b|BEELINE|БИЛАЙН|MEGAFON|МЕГАФОН|TELE2|ТЕЛЕ2|ROSTELECOM|РОСТЕЛЕКОМ|)"
+                  R"(GOOGLE \*|SPOTIFY|NETFLIX|\bMCC(?:4814|4899|5815|5818)\b|APPLE\.COM/BILL|KINOPOISK\.RU)",
+                  R"(re:YANDEX\*\d+\*PLUS)"}));
+    EXPECT_EQ(one(*db, "SELECT pattern FROM category_rule WHERE pattern LIKE 're:' || char(92, 92) || '%'"),
+              R"(re:\\(?:CHN|KOR|VNM|THA|TUR|ARE|EGY|GEO|ARM|IDN|MYS|LKA|MDV|JPN|IND|UZB|SRB|MNE|GRC|ITA|ESP|FRA)\\|)"
+              R"(^(?:Оплата в |Оплата товаров и услуг )?(?:CHN|KOR|VNM|THA|TUR|ARE|EGY|GEO|ARM|IDN|MYS|LKA|MDV|JPN|)"
+              R"(IND|UZB|SRB|MNE|GRC|ITA|ESP|FRA), |K-ETA)");
+    EXPECT_EQ(column(*db, "SELECT label || ' ' || owner FROM party"), (std::vector<std::string>{"Личный 1"}));
+}
+
 TEST_F(Schema, ColumnsAreThoseOfVersion14InOrder) {
     auto db = connect(database());
     ASSERT_TRUE(db) << db.error();

@@ -2,11 +2,15 @@
 
 #include <sqlite3.h>
 
+#include "core/store.hpp"
+
 namespace vornelok::store::sqlite {
 
 namespace {
 
+// An empty pattern is the common case: a plain database failure.
 std::unexpected<std::string> failure(std::string_view pattern, std::string_view message) {
+    if (pattern.empty()) return std::unexpected(db_err(message));
     return std::unexpected(fmt::format(fmt::runtime(pattern), message));
 }
 
@@ -37,7 +41,7 @@ Result<Connection> Connection::open(const std::filesystem::path& file, Mode mode
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &raw, open_flags(mode), nullptr);
     Connection db(raw);
-    if (rc != SQLITE_OK) return failure(kDbError, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return failure({}, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     return db;
 }
 
@@ -70,7 +74,7 @@ Result<Query> Connection::prepare(std::string_view sql, std::string_view error_p
 
 Status Connection::busy_timeout(int milliseconds) const {
     if (sqlite3_busy_timeout(db_.get(), milliseconds) != SQLITE_OK)
-        return failure(kDbError, sqlite3_errmsg(db_.get()));
+        return failure({}, sqlite3_errmsg(db_.get()));
     return {};
 }
 

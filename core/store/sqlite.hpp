@@ -1,8 +1,8 @@
 // A small RAII layer over libsqlite3: connections, batches, prepared queries with bound
 // parameters, strict typed columns and a transaction guard. Every failure is a Result whose
-// text is "база: {}" with SQLite's own message (or the caller's pattern where a step names its
-// failure differently), so a violated constraint can still be told by the kind SQLite writes
-// into its text ("UNIQUE", "CHECK", "FOREIGN KEY").
+// text is `store::db_err` of SQLite's own message ("база: {}"), or the caller's pattern where a
+// step names its failure differently, so a violated constraint can still be told by the kind
+// SQLite writes into its text ("UNIQUE", "CHECK", "FOREIGN KEY").
 //
 // A connection and its queries belong to the thread that opened them; a query must not outlive
 // its connection.
@@ -25,9 +25,6 @@ struct sqlite3_stmt;
 
 namespace vornelok::store::sqlite {
 
-// The text of every database failure that a caller does not name otherwise.
-inline constexpr std::string_view kDbError = "база: {}";
-
 enum class Mode {
     read_write,  // READWRITE | CREATE | URI | NOMUTEX: creates a missing file
     read_only,   // READONLY alone: never creates anything
@@ -40,12 +37,12 @@ public:
     static Result<Connection> open(const std::filesystem::path& file, Mode mode);
 
     // Runs every statement of `sql` in order; the first failure stops the batch and is reported
-    // through `error_pattern` (one "{}" for SQLite's message).
-    Status exec(std::string_view sql, std::string_view error_pattern = kDbError) const;
+    // through `error_pattern` (one "{}" for SQLite's message; empty: `store::db_err`).
+    Status exec(std::string_view sql, std::string_view error_pattern = {}) const;
 
     // `error_pattern` must outlive the query (a string literal): the query reports every later
     // failure of binding, stepping and reading through it.
-    Result<Query> prepare(std::string_view sql, std::string_view error_pattern = kDbError) const;
+    Result<Query> prepare(std::string_view sql, std::string_view error_pattern = {}) const;
 
     // Prepares `sql`, binds `params` to ?1, ?2, … and steps it to the end.
     template <class... Params>

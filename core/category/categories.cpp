@@ -1,0 +1,187 @@
+#include "core/category/categories.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/category/seeds.hpp"
+#include "core/registry.hpp"
+#include "core/store.hpp"
+
+namespace vornelok::category {
+
+namespace sqlite = store::sqlite;
+
+namespace {
+
+constexpr std::string_view kMccPrefix = "mcc:";
+
+constexpr std::string_view kHasCategoryTable = R"sql(
+    SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE name = 'category'))sql";
+
+constexpr std::string_view kSelectCategories = R"sql(
+    SELECT id, code, name, kind FROM category ORDER BY position, id)sql";
+
+constexpr std::string_view kSelectRules = R"sql(
+    SELECT category, pattern FROM category_rule ORDER BY id DESC)sql";
+
+constexpr std::string_view kSelectManuals = R"sql(
+    SELECT account, fp, category FROM op_category)sql";
+
+Result<Regex> mcc_regex(std::string_view digits) {
+    bool only_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (!only_digits) return fail("mcc: — четыре цифры, например mcc:5411");
+    auto compiled = Regex::compile(fmt::format(R"(\bMCC{}\b)", digits));
+    if (!compiled) return fail("правило: {}", compiled.error());
+    return compiled;
+}
+
+std::string replace_word(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The seed tables always compile; a rule of theirs that does not is a defect of the program.
+Regex seed_rule(std::string_view rule) {
+    auto compiled = rule_regex(rule);
+    if (!compiled) {
+        std::fprintf(stderr, "правило по умолчанию не разобрано: %s\n", compiled.error().c_str());
+        std::abort();
+    }
+    return std::move(*compiled);
+}
+
+Result<bool> has_category_table(const sqlite::Connection& db) {
+    auto query = TRY(db.prepare(kHasCategoryTable));
+    TRY(query.step());
+    return TRY(query.integer(0)) != 0;
+}
+
+}  // namespace
+
+Result<Regex> rule_regex(std::string_view rule) {
+    if (rule.starts_with(kMccPrefix)) return mcc_regex(rule.substr(kMccPrefix.size()));
+    auto compiled = registry::pattern(rule);
+    if (!compiled) return fail(replace_word(compiled.error(), "псевдоним справочника", "правило категории"));
+    return compiled;
+}
+
+Result<Categories> Categories::load(const sqlite::Connection& db) {
+    if (!TRY(has_category_table(db))) return seeded();
+    Categories out;
+    std::map<std::int64_t, std::size_t> index;
+    auto categories = TRY(db.prepare(kSelectCategories));
+    while (TRY(categories.step())) {
+        std::int64_t id = TRY(categories.integer(0));
+        std::optional<std::string> code = TRY(categories.optional_text(1));
+        std::string name = TRY(categories.text(2));
+        Kind kind = TRY(Kind::parse(TRY(categories.text(3))));
+        index.emplace(id, out.list.size());
+        out.list.push_back(Category{.id = id, .code = std::move(code), .name = std::move(name), .kind = kind});
+    }
+    auto rules = TRY(db.prepare(kSelectRules));
+    while (TRY(rules.step())) {
+        auto found = index.find(TRY(rules.integer(0)));
+        if (found == index.end()) continue;
+        Regex pattern = TRY(rule_regex(TRY(rules.text(1))));
+        out.rules.push_back(Rule{.pattern = std::move(pattern), .category = found->second});
+    }
+    auto manuals = TRY(db.prepare(kSelectManuals));
+    while (TRY(manuals.step())) {
+        auto found = index.find(TRY(manuals.integer(2)));
+        if (found == index.end()) continue;
+        std::string folder = TRY(manuals.text(0));
+        std::string fp = TRY(manuals.text(1));
+        out.manuals.insert_or_assign({std::move(folder), std::move(fp)}, found->second);
+    }
+    return out;
+}
+
+Categories Categories::seeded() {
+    Categories out;
+    for (const seeds::Base& row : seeds::base()) {
+        std::size_t at = out.list.size();
+        out.list.push_back(Category{.id = static_cast<std::int64_t>(at + 1),
+                                    .code = row.code ? std::optional<std::string>(*row.code) : std::nullopt,
+                                    .name = std::string(row.name),
+                                    .kind = row.kind});
+        if (row.rule) out.rules.push_back(Rule{.pattern = seed_rule(*row.rule), .category = at});
+    }
+    for (const seeds::Addition& row : seeds::additions()) {
+        const Category* existing = out.by_name(row.name);
+        std::size_t at = existing ? static_cast<std::size_t>(existing - out.list.data()) : out.list.size();
+        if (!existing)
+            out.list.push_back(Category{.id = static_cast<std::int64_t>(at + 1),
+                                        .code = std::nullopt,
+                                        .name = std::string(row.name),
+                                        .kind = row.kind});
+        out.rules.push_back(Rule{.pattern = seed_rule(row.rule), .category = at});
+    }
+    std::reverse(out.rules.begin(), out.rules.end());
+    return out;
+}
+
+const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming) const {
+    for (const Rule& rule : rules) {
+        const Category& category = list[rule.category];
+        if (!category.kind.applies(incoming)) continue;
+        for (std::string_view text : texts)
+            if (!text.empty() && rule.pattern.matches(text)) return &category;
+    }
+    return nullptr;
+}
+
+const Category* Categories::party(std::string_view label) const {
+    auto found = parties.find(label);
+    return found == parties.end() ? nullptr : &list[found->second];
+}
+
+const Category* Categories::manual(std::string_view folder, std::string_view fp) const {
+    auto found = manuals.find(std::pair<std::string_view, std::string_view>(folder, fp));
+    return found == manuals.end() ? nullptr : &list[found->second];
+}
+
+const Category* Categories::by_code(std::string_view code) const {
+    auto found = std::find_if(list.begin(), list.end(), [&](const Category& c) { return c.code == code; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+const Category* Categories::by_name(std::string_view name) const {
+    auto found = std::find_if(list.begin(), list.end(), [&](const Category& c) { return c.name == name; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+void Categories::set_party(std::string_view label, std::string_view category_name) {
+    const Category* category = by_name(category_name);
+    if (!category) return;
+    parties.insert_or_assign(std::string(label), static_cast<std::size_t>(category - list.data()));
+}
+
+std::optional<std::size_t> Categories::index_of(std::int64_t id) const {
+    auto found = std::find_if(list.begin(), list.end(), [&](const Category& c) { return c.id == id; });
+    if (found == list.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - list.begin());
+}
+
+Result<Categories> Categories::with_manual(std::string_view folder, std::string_view fp,
+                                           std::int64_t category_id) const {
+    auto at = index_of(category_id);
+    if (!at) return fail("категории нет в справочнике");
+    Categories copy = *this;
+    copy.manuals.insert_or_assign({std::string(folder), std::string(fp)}, *at);
+    return copy;
+}
+
+Result<Categories> Categories::with_rule(std::string_view rule, std::int64_t category_id) const {
+    auto at = index_of(category_id);
+    if (!at) return fail("категории нет в справочнике");
+    Regex pattern = TRY(rule_regex(rule));
+    Categories copy = *this;
+    copy.rules.insert(copy.rules.begin(), Rule{.pattern = std::move(pattern), .category = *at});
+    return copy;
+}
+
+}  // namespace vornelok::category

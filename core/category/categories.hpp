@@ -1,0 +1,85 @@
+// Categories, their text rules, the categories of whole parties and the categories chosen by
+// hand for single operations, loaded from the database into one value that classification
+// consults. Rules are tried newest first across all categories; a rule applies only to the
+// directions its category's kind allows. Previews work on copies (`with_manual`, `with_rule`).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/category/kind.hpp"
+#include "core/regex.hpp"
+#include "core/result.hpp"
+#include "core/store/sqlite.hpp"
+
+namespace vornelok::category {
+
+struct Category {
+    std::int64_t id = 0;
+    std::optional<std::string> code;  // system categories only ("salary", "own", …)
+    std::string name;
+    Kind kind = Kind::spending;
+};
+
+// Rule syntax: the alias forms ("re:", "phone:", plain text), plus "mcc:" and ASCII digits,
+// matched case-sensitively as the word MCC followed by those digits.
+Result<Regex> rule_regex(std::string_view rule);
+
+struct Rule {
+    Regex pattern;
+    std::size_t category;  // index into `Categories::list`
+};
+
+// Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.
+struct ManualKeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+               std::pair<std::string_view, std::string_view>(b.first, b.second);
+    }
+};
+
+class Categories {
+public:
+    // Display order: by position, then id.
+    std::vector<Category> list;
+    // Newest rule first.
+    std::vector<Rule> rules;
+    // Party label → index into `list`; filled by `set_party`.
+    std::map<std::string, std::size_t, std::less<>> parties;
+    // (account folder, operation fingerprint) → index into `list`.
+    std::map<std::pair<std::string, std::string>, std::size_t, ManualKeyLess> manuals;
+
+    // A database without the category tables gives `seeded()`.
+    static Result<Categories> load(const store::sqlite::Connection& db);
+    // The default categories and rules, built in memory the way a new database is seeded.
+    static Categories seeded();
+
+    // The category of the newest rule that matches one of `texts` (empty texts never match).
+    const Category* rule(std::span<const std::string_view> texts, bool incoming) const;
+    const Category* party(std::string_view label) const;
+    const Category* manual(std::string_view folder, std::string_view fp) const;
+    const Category* by_code(std::string_view code) const;
+    const Category* by_name(std::string_view name) const;
+
+    // Maps the party to the first category of that name; an unknown name changes nothing.
+    void set_party(std::string_view label, std::string_view category_name);
+
+    // Copies with one more manual choice, or one more rule as the newest; "категории нет в
+    // справочнике" for an unknown id (checked before the rule).
+    Result<Categories> with_manual(std::string_view folder, std::string_view fp, std::int64_t category_id) const;
+    Result<Categories> with_rule(std::string_view rule, std::int64_t category_id) const;
+
+private:
+    std::optional<std::size_t> index_of(std::int64_t id) const;
+};
+
+}  // namespace vornelok::category
