@@ -1,0 +1,179 @@
+#include "core/store/backup.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "core/store/schema.hpp"
+#include "core/store/sqlite.hpp"
+#include "core/text.hpp"
+
+namespace vornelok::store::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kKeptBackups = 10;
+constexpr std::string_view kBackupPrefix = "vornelok-";
+constexpr std::string_view kBackupExtension = ".db";
+constexpr std::string_view kMarkerName = "app-version";
+constexpr std::string_view kBackupsName = "backups";
+
+// The folder of the database; the current directory when the path has none.
+fs::path data_folder(const fs::path& database) {
+    fs::path parent = database.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+// "Exists" means its metadata can be read.
+bool present(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec) && !ec;
+}
+
+// A marker that cannot be read (missing, a folder, unreadable) is absent; nothing is thrown.
+std::optional<std::string> read_marker(const fs::path& database) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen((data_folder(database) / kMarkerName).c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) return std::nullopt;
+    std::string content;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
+    if (std::ferror(file.get())) return std::nullopt;
+    return content;
+}
+
+Status write_marker(const fs::path& database, std::string_view version) {
+    fs::path folder = data_folder(database);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("папка данных: {}", ec.message());
+    std::ofstream out(folder / kMarkerName, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("версия приложения: {}", std::generic_category().message(errno));
+    out << version;
+    out.close();
+    if (!out) return fail("версия приложения: {}", std::generic_category().message(errno));
+    return {};
+}
+
+// Every character but ASCII letters, digits, "-" and "." becomes one "-" (a Cyrillic letter,
+// two bytes, is one character).
+std::string clean_label(std::string_view label) {
+    std::string out;
+    for (std::size_t at = 0; at < label.size();) {
+        text::CodePoint cp = text::decode(label, at);
+        char32_t c = cp.value;
+        bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        out.push_back(kept ? static_cast<char>(c) : '-');
+        at += cp.size;
+    }
+    return out;
+}
+
+std::string local_stamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+    return buffer;
+}
+
+// The path's bytes as UTF-8, invalid sequences replaced by U+FFFD.
+std::string utf8_path(const fs::path& path) {
+    std::string bytes = path.string();
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        text::CodePoint cp = text::decode(bytes, at);
+        text::append(out, cp.value);
+        at += cp.size;
+    }
+    return out;
+}
+
+bool is_backup_name(const fs::path& path) {
+    std::string name = utf8_path(path.filename());
+    return name.starts_with(kBackupPrefix) && path.extension() == kBackupExtension;
+}
+
+Result<std::int64_t> stored_version(const fs::path& database) {
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    return schema::schema_version(db);
+}
+
+}  // namespace
+
+std::optional<std::string> last_version(const fs::path& database) {
+    auto marker = read_marker(database);
+    if (!marker) return std::nullopt;
+    std::string_view trimmed = text::trim(*marker);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+Result<std::optional<fs::path>> before_start(const fs::path& database, std::string_view version) {
+    std::string marker = read_marker(database).value_or("");
+    bool new_version = text::trim(marker) != version;
+    std::optional<fs::path> made;
+    if (present(database)) {
+        std::int64_t schema_version = TRY(stored_version(database));
+        if (new_version || schema_version < schema::kVersion)
+            made = TRY(backup(database, fmt::format("before-{}", version)));
+    }
+    if (new_version) TRY(write_marker(database, version));
+    return made;
+}
+
+Result<std::optional<fs::path>> backup(const fs::path& database, std::string_view label) {
+    if (!present(database)) return std::nullopt;
+    fs::path folder = data_folder(database) / kBackupsName;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("папка копий: {}", ec.message());
+    fs::path file = folder / fmt::format("{}{}-{}{}", kBackupPrefix, clean_label(label), local_stamp(), kBackupExtension);
+    TRY(copy_to(database, file));
+    prune(folder);
+    return file;
+}
+
+Status copy_to(const fs::path& database, const fs::path& destination) {
+    if (present(destination)) return fail("{} уже есть — не перезаписываю", destination.string());
+    std::error_code ec;
+    if (fs::path parent = destination.parent_path(); !parent.empty()) fs::create_directories(parent, ec);
+    if (ec) return fail("папка копии: {}", ec.message());
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    auto vacuum = TRY(db.prepare("VACUUM INTO ?", "копия базы: {}"));
+    TRY(vacuum.bind(1, utf8_path(destination)));
+    return vacuum.run();
+}
+
+void prune(const fs::path& folder) {
+    struct Entry {
+        fs::path path;
+        std::optional<fs::file_time_type> modified;
+    };
+    std::vector<Entry> backups;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_backup_name(it->path())) continue;
+        std::error_code time_ec;
+        auto modified = it->last_write_time(time_ec);
+        backups.push_back({it->path(), time_ec ? std::nullopt : std::optional(modified)});
+    }
+    if (backups.size() <= kKeptBackups) return;
+    // Oldest first; an entry without a readable time counts as the oldest.
+    std::stable_sort(backups.begin(), backups.end(), [](const Entry& a, const Entry& b) { return a.modified < b.modified; });
+    for (std::size_t i = 0; i + kKeptBackups < backups.size(); ++i) {
+        std::error_code remove_ec;
+        fs::remove(backups[i].path, remove_ec);
+    }
+}
+
+}  // namespace vornelok::store::backup

@@ -1,0 +1,28 @@
+// Copies of the database made before a new program version first touches it (and while the
+// schema has not reached the current version), and the version marker "app-version" beside the
+// database that remembers which version last ran on this data. Backups are compacted SQLite
+// files "backups/vornelok-<label>-<%Y%m%d-%H%M%S>.db"; only the ten newest are kept.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace vornelok::store::backup {
+
+// The backup made, if any; then the marker moves to `version` (only after the copy succeeded).
+Result<std::optional<std::filesystem::path>> before_start(const std::filesystem::path& database,
+                                                          std::string_view version);
+// The trimmed marker text; absent when it cannot be read or is blank.
+std::optional<std::string> last_version(const std::filesystem::path& database);
+// A new copy labelled `label` in the backups folder, then pruning; absent without a database.
+Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path& database, std::string_view label);
+// A consistent, compacted copy of the database at `destination`, which must not exist yet.
+Status copy_to(const std::filesystem::path& database, const std::filesystem::path& destination);
+// Keeps the ten newest "vornelok-*.db" files of the folder; never fails.
+void prune(const std::filesystem::path& folder);
+
+}  // namespace vornelok::store::backup

@@ -1,0 +1,237 @@
+#include "core/store/backup.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "core/regex.hpp"
+#include "core/store/schema.hpp"
+
+namespace vornelok::store::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write(const fs::path& file, std::string_view content) {
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) out.insert(entry.path().filename().string());
+    return out;
+}
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               fmt::format("vornelok-backup-{}-{}", ::getpid(),
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path data() const { return dir_ / "data"; }
+    fs::path database() const { return data() / "vornelok.db"; }
+    fs::path marker() const { return data() / "app-version"; }
+    fs::path backups() const { return data() / "backups"; }
+
+    void create_database() const { ASSERT_TRUE(schema::connect(database())); }
+
+    // Backup-like files with modification times one minute apart, oldest first.
+    void old_backups(int count) const {
+        fs::create_directories(backups());
+        auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        for (int i = 0; i < count; ++i) {
+            fs::path file = backups() / fmt::format("vornelok-old-{:02}.db", i);
+            write(file, "x");
+            fs::last_write_time(file, base + std::chrono::minutes(i));
+        }
+    }
+
+    // Blocks a path with a regular file: creating a folder there fails, also for root.
+    void block(const fs::path& path) const {
+        fs::create_directories(path.parent_path());
+        write(path, "not a folder");
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Backup, FirstStartWritesOnlyTheMarker) {
+    auto made = before_start(database(), "1.22.2");
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_FALSE(made->has_value());
+    EXPECT_EQ(read(marker()), "1.22.2");
+    EXPECT_FALSE(fs::exists(backups()));
+    EXPECT_FALSE(fs::exists(database()));
+}
+
+TEST_F(Backup, SameVersionAtSchema14TouchesNothing) {
+    create_database();
+    write(marker(), "1.22.2\n");
+    auto made = before_start(database(), "1.22.2");
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_FALSE(made->has_value());
+    EXPECT_EQ(read(marker()), "1.22.2\n") << "a marker equal after trimming is not rewritten";
+    EXPECT_FALSE(fs::exists(backups()));
+}
+
+TEST_F(Backup, NewVersionIsBackedUpThenMarked) {
+    create_database();
+    write(marker(), "1.22.1");
+    auto made = before_start(database(), "1.22.2");
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made->has_value());
+    EXPECT_EQ((*made)->parent_path(), backups());
+    auto name = Regex::constant(R"(^vornelok-before-1\.22\.2-\d{8}-\d{6}\.db$)");
+    EXPECT_TRUE(name.matches((*made)->filename().string())) << **made;
+    EXPECT_EQ(read(marker()), "1.22.2");
+
+    auto copy = schema::open_readonly(**made);
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(schema::schema_version(*copy).value(), schema::kVersion);
+    auto count = copy->prepare("SELECT count(*) FROM category");
+    ASSERT_TRUE(count->step().value());
+    EXPECT_EQ(count->integer(0).value(), 35);
+}
+
+TEST_F(Backup, OlderSchemaIsBackedUpAtEveryStart) {
+    fs::create_directories(data());
+    ASSERT_TRUE(sqlite::Connection::open(database(), sqlite::Mode::read_write)->exec("PRAGMA user_version = 9"));
+    write(marker(), "1.22.2");
+    auto made = before_start(database(), "1.22.2");
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_TRUE(made->has_value());
+    EXPECT_EQ(read(marker()), "1.22.2");
+}
+
+TEST_F(Backup, FailedCopyKeepsTheOldMarker) {
+    create_database();
+    write(marker(), "1.22.1");
+    block(backups());
+    auto made = before_start(database(), "1.22.2");
+    ASSERT_FALSE(made);
+    EXPECT_TRUE(made.error().starts_with("папка копий: ")) << made.error();
+    EXPECT_EQ(read(marker()), "1.22.1");
+}
+
+TEST_F(Backup, MarkerFailures) {
+    block(data());
+    auto folder = before_start(database(), "1.22.2");
+    ASSERT_FALSE(folder);
+    EXPECT_TRUE(folder.error().starts_with("папка данных: ")) << folder.error();
+
+    fs::remove(data());
+    fs::create_directories(marker());
+    auto file = before_start(database(), "1.22.2");
+    ASSERT_FALSE(file);
+    EXPECT_TRUE(file.error().starts_with("версия приложения: ")) << file.error();
+}
+
+TEST_F(Backup, LastVersionIsTheTrimmedMarker) {
+    EXPECT_EQ(last_version(database()), std::nullopt);
+    struct Case {
+        std::string_view content;
+        std::optional<std::string> want;
+    };
+    for (const auto& [content, want] : std::initializer_list<Case>{
+             {"1.22.2", "1.22.2"},
+             {" 1.22.2\n", "1.22.2"},
+             {"\u00a0 \n", std::nullopt},
+             {"", std::nullopt},
+         }) {
+        SCOPED_TRACE(content);
+        fs::create_directories(data());
+        write(marker(), content);
+        EXPECT_EQ(last_version(database()), want);
+    }
+    fs::remove(marker());
+    fs::create_directories(marker());
+    EXPECT_EQ(last_version(database()), std::nullopt) << "a folder in place of the marker cannot be read";
+}
+
+TEST_F(Backup, LabelIsCleanedPerCharacter) {
+    create_database();
+    auto made = backup(database(), "before 1.22.2 тест");
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made->has_value());
+    auto name = Regex::constant(R"(^vornelok-before-1\.22\.2------\d{8}-\d{6}\.db$)");
+    EXPECT_TRUE(name.matches((*made)->filename().string())) << **made;
+}
+
+TEST_F(Backup, NoDatabaseNoBackup) {
+    auto made = backup(database(), "manual");
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_FALSE(made->has_value());
+    EXPECT_FALSE(fs::exists(backups()));
+}
+
+TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
+    create_database();
+    old_backups(10);
+    for (std::string_view other : {"vornelok-old.DB", "notes.db", "vornelok-x.db.bak", "VORNELOK-old.db"})
+        write(backups() / other, "keep");
+    auto made = backup(database(), "manual");
+    ASSERT_TRUE(made) << made.error();
+    auto left = names(backups());
+    EXPECT_EQ(left.size(), 14u);
+    EXPECT_FALSE(left.contains("vornelok-old-00.db"));
+    EXPECT_TRUE(left.contains("vornelok-old-01.db"));
+    EXPECT_TRUE(left.contains((*made)->filename().string()));
+    for (std::string_view other : {"vornelok-old.DB", "notes.db", "vornelok-x.db.bak", "VORNELOK-old.db"})
+        EXPECT_TRUE(left.contains(std::string(other))) << other;
+}
+
+TEST_F(Backup, SameLabelWithinOneSecondIsRefusedAndPrunesNothing) {
+    create_database();
+    old_backups(10);
+    // Two calls fall into the same second almost always; try again on the rare boundary.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto first = backup(database(), "twice");
+        ASSERT_TRUE(first) << first.error();
+        auto before = names(backups());
+        auto second = backup(database(), "twice");
+        if (second) continue;
+        EXPECT_EQ(second.error(), fmt::format("{} уже есть — не перезаписываю", (*first)->string()));
+        EXPECT_EQ(names(backups()), before);
+        return;
+    }
+    FAIL() << "no two backups fell into one second";
+}
+
+TEST_F(Backup, CopyToBindsThePathAndRefusesToOverwrite) {
+    create_database();
+    fs::path target = dir_ / "копии" / "it's a \"copy\"; DROP TABLE x.db";
+    ASSERT_TRUE(copy_to(database(), target));
+    auto copy = schema::open_readonly(target);
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(schema::schema_version(*copy).value(), schema::kVersion);
+
+    auto again = copy_to(database(), target);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), fmt::format("{} уже есть — не перезаписываю", target.string()));
+
+    block(dir_ / "blocked");
+    auto folder = copy_to(database(), dir_ / "blocked" / "x.db");
+    ASSERT_FALSE(folder);
+    EXPECT_TRUE(folder.error().starts_with("папка копии: ")) << folder.error();
+
+    auto missing = copy_to(dir_ / "none.db", dir_ / "y.db");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("база: ")) << missing.error();
+}
+
+}  // namespace
+}  // namespace vornelok::store::backup

@@ -1,0 +1,69 @@
+#include "core/store/source.hpp"
+
+#include <algorithm>
+
+namespace vornelok::store::source {
+
+namespace {
+
+constexpr std::string_view kSeparators = " ,;";
+constexpr unsigned kFirstDay = 1, kLastDay = 31;
+
+constexpr std::string_view kSourceParties = R"sql(
+    SELECT id, label, COALESCE(pay_days, '') FROM party WHERE distribute = 1 ORDER BY label)sql";
+
+std::optional<std::uint8_t> day_of(std::string_view part) {
+    std::string_view digits = part.starts_with('+') ? part.substr(1) : part;
+    if (digits.empty()) return std::nullopt;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > kLastDay) return std::nullopt;
+    }
+    if (value < kFirstDay) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> parse_days(std::string_view text) {
+    std::vector<std::uint8_t> days;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(kSeparators, start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view part = text.substr(start, end - start);
+        if (!part.empty()) {
+            auto day = day_of(part);
+            if (!day) return fail("день выплаты 1–31: {}", part);
+            days.push_back(*day);
+        }
+        start = end + 1;
+    }
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return days;
+}
+
+Result<std::vector<std::pair<std::int64_t, budget::payouts::Source>>> source_parties(const sqlite::Connection& db) {
+    std::vector<std::pair<std::int64_t, budget::payouts::Source>> out;
+    auto query = TRY(db.prepare(kSourceParties));
+    while (TRY(query.step())) {
+        std::int64_t id = TRY(query.integer(0));
+        std::string label = TRY(query.text(1));
+        std::vector<std::uint8_t> days = TRY(parse_days(TRY(query.text(2))));
+        out.emplace_back(id, budget::payouts::Source{.label = std::move(label), .days = std::move(days)});
+    }
+    return out;
+}
+
+Result<std::vector<budget::payouts::Source>> sources(const sqlite::Connection& db) {
+    auto parties = TRY(source_parties(db));
+    std::vector<budget::payouts::Source> out;
+    out.reserve(parties.size());
+    for (auto& [id, source] : parties) out.push_back(std::move(source));
+    return out;
+}
+
+}  // namespace vornelok::store::source

@@ -1,0 +1,22 @@
+// Reading payout sources from the party table and parsing their payout-day texts ("5,20").
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/budget/payouts.hpp"
+#include "core/result.hpp"
+#include "core/store/sqlite.hpp"
+
+namespace vornelok::store::source {
+
+// Day numbers separated by spaces, commas or semicolons, each 1..31 with an optional "+";
+// ascending without repeats. "день выплаты 1–31: {}" names the first part that is not a day.
+Result<std::vector<std::uint8_t>> parse_days(std::string_view text);
+// The parties marked as payout sources, by label (byte order), with their ids.
+Result<std::vector<std::pair<std::int64_t, budget::payouts::Source>>> source_parties(const sqlite::Connection& db);
+Result<std::vector<budget::payouts::Source>> sources(const sqlite::Connection& db);
+
+}  // namespace vornelok::store::source
