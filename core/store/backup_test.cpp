@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <set>
 
@@ -197,18 +199,25 @@ TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
 TEST_F(Backup, SameLabelWithinOneSecondIsRefusedAndPrunesNothing) {
     create_database();
     old_backups(10);
-    // Two calls fall into the same second almost always; try again on the rare boundary.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        auto first = backup(database(), "twice");
-        ASSERT_TRUE(first) << first.error();
-        auto before = names(backups());
-        auto second = backup(database(), "twice");
-        if (second) continue;
-        EXPECT_EQ(second.error(), fmt::format("{} уже есть — не перезаписываю", (*first)->string()));
-        EXPECT_EQ(names(backups()), before);
-        return;
+    // A backup of the same label already holds the name of every second of the next few
+    // minutes, so the new one collides however long the machine takes.
+    auto now = std::chrono::system_clock::now();
+    for (int second = 0; second < 300; ++second) {
+        std::time_t at = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
+        std::tm local{};
+        localtime_r(&at, &local);
+        write(backups() / fmt::format("vornelok-twice-{:04}{:02}{:02}-{:02}{:02}{:02}.db", local.tm_year + 1900,
+                                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec),
+              "earlier copy");
     }
-    FAIL() << "no two backups fell into one second";
+    auto before = names(backups());
+    auto second = backup(database(), "twice");
+    ASSERT_FALSE(second);
+    auto refusal = Regex::constant(R"(^(.*)/vornelok-twice-\d{8}-\d{6}\.db уже есть — не перезаписываю$)");
+    auto parts = refusal.captures(second.error());
+    ASSERT_TRUE(parts) << second.error();
+    EXPECT_EQ(parts->group(1)->text, backups().string());
+    EXPECT_EQ(names(backups()), before) << "nothing is pruned after a refused copy";
 }
 
 TEST_F(Backup, CopyToBindsThePathAndRefusesToOverwrite) {
