@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "core/store.hpp"
 
@@ -41,7 +43,119 @@ std::vector<std::pair<Date, Date>> account_gaps(std::vector<Span> spans, Date st
     return gaps;
 }
 
+using book::Flow;
+using book::Op;
+
+constexpr int kMarginDays = 3;  // neighbours that take part in pairing but are not reported
+
+bool within(Date day, Date first, Date last) { return first <= day && day <= last; }
+
+// The operations that take part in the period's classification, in book order: those dated or
+// booked within the widened period, and those booked near the booking day of any operation of
+// the period, so that a late-booked leg still meets its other leg.
+std::vector<Op> window(const book::Book& book, Date start, Date end) {
+    Date from = shift(start, -kMarginDays), to = shift(end, kMarginDays);
+    std::vector<Date> booked;  // booking days of the period's operations, ascending
+    for (const Op& op : book.ops)
+        if (within(op.date, start, end) && (booked.empty() || booked.back() != op.book_date))
+            booked.push_back(op.book_date);
+    auto near_booked = [&](Date day) {
+        auto it = std::ranges::lower_bound(booked, shift(day, -kMarginDays));
+        return it != booked.end() && *it <= shift(day, kMarginDays);
+    };
+    std::vector<Op> copies;
+    for (const Op& op : book.ops)
+        if (within(op.date, from, to) || within(op.book_date, from, to) || near_booked(op.book_date))
+            copies.push_back(op);
+    return copies;
+}
+
+CurrencyTotals& totals_of(Report& report, const std::string& currency) {
+    for (auto& [code, totals] : report.totals)
+        if (code == currency) return totals;
+    return report.totals.emplace_back(currency, CurrencyTotals{}).second;
+}
+
+void add_priced(Tally& tally, Tally& tally_rub, std::set<std::string>& missing, const Op& op,
+                const std::optional<Decimal>& rub, bool negate) {
+    tally.add(op.category, negate ? -op.amount : op.amount);
+    if (rub)
+        tally_rub.add(op.category, negate ? -*rub : *rub);
+    else
+        missing.insert(op.currency());
+}
+
+void total(Report& report, const book::Book& book, const book::Rates& overrides, std::set<std::string>& missing) {
+    std::unordered_set<std::int64_t> ids;
+    for (const Op& op : report.ops) ids.insert(op.id);
+    auto pair_outside = [&](const Op& op) { return !op.pair || !ids.contains(*op.pair); };
+    for (const Op& op : report.ops) {
+        CurrencyTotals& totals = totals_of(report, op.currency());
+        if (op.flow == Flow::internal) continue;
+        totals.net += op.amount;
+        auto [net, added] = report.net.try_emplace({op.account(), op.currency()}, op.amount);
+        if (!added) net->second += op.amount;
+        switch (op.flow) {
+            case Flow::spending:
+                add_priced(totals.spending, totals.spending_rub, missing, op, book.rub(op, overrides), true);
+                break;
+            case Flow::income:
+                add_priced(totals.income, totals.income_rub, missing, op, book.rub(op, overrides), false);
+                break;
+            case Flow::outside:
+                add_priced(totals.outside, totals.outside_rub, missing, op, book.rub(op, overrides), false);
+                break;
+            case Flow::conversion: totals.conversions += op.amount; break;
+            case Flow::transfer:
+                if (pair_outside(op)) totals.unpaired += op.amount;
+                break;
+            case Flow::unpaired: totals.unpaired += op.amount; break;
+            default: break;
+        }
+    }
+    for (const Op& op : report.ops)
+        if (op.flow == Flow::unpaired || (op.flow == Flow::transfer && pair_outside(op))) report.unmatched.push_back(op);
+}
+
 }  // namespace
+
+void Tally::add(std::string_view category, const Decimal& amount) {
+    for (auto& [name, sum] : entries)
+        if (name == category) {
+            sum += amount;
+            return;
+        }
+    entries.emplace_back(std::string(category), amount);
+}
+
+Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
+                             const book::Rates& overrides) {
+    Report report;
+    report.start = start;
+    report.end = end;
+    if (start > end) return report;
+    std::vector<Op> copies = window(book, start, end);
+    std::ranges::stable_partition(copies, [&](const Op& op) { return within(op.date, start, end); });
+    book.classify_with(copies, book.categories);
+    for (Op& op : copies)
+        if (within(op.date, start, end)) report.ops.push_back(std::move(op));
+    std::set<std::string> missing;
+    total(report, book, overrides, missing);
+    for (const auto& [currency, totals] : report.totals) {
+        std::optional<Decimal> rate;
+        if (auto it = overrides.find(currency); it != overrides.end())
+            rate = it->second;
+        else
+            rate = book.rates.on(currency, end);
+        if (rate)
+            report.rates.emplace(currency, *rate);
+        else
+            missing.insert(currency);
+    }
+    report.missing.assign(missing.begin(), missing.end());
+    report.gaps = TRY(coverage_gaps(db, start, end));
+    return report;
+}
 
 Result<Gaps> coverage_gaps(const store::sqlite::Connection& db, Date start, Date end) {
     store::sqlite::Query query = TRY(db.prepare(kStatements));

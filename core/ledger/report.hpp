@@ -3,11 +3,14 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/date.hpp"
+#include "core/decimal.hpp"
+#include "core/ledger/book.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
 
@@ -15,6 +18,44 @@ namespace vornelok::ledger::report {
 
 // Account folder → its uncovered stretches (first day, last day), in day order.
 using Gaps = std::map<std::string, std::vector<std::pair<Date, Date>>>;
+
+// The sums of one flow by category name, in the order the names were first added (the empty
+// name is a name like any other).
+struct Tally {
+    std::vector<std::pair<std::string, Decimal>> entries;
+
+    void add(std::string_view category, const Decimal& amount);
+};
+
+struct CurrencyTotals {
+    Tally income;        // "поступление": amounts in the currency
+    Tally spending;      // "трата": negated amounts (refunds count negative)
+    Tally income_rub;
+    Tally spending_rub;
+    Tally outside;       // "вне итогов"
+    Tally outside_rub;
+    Decimal conversions = Decimal::from_minor(0);
+    Decimal unpaired = Decimal::from_minor(0);  // own transfers whose other leg is not in the period
+    Decimal net = Decimal::from_minor(0);       // every flow but "внутри"
+};
+
+struct Report {
+    std::vector<std::pair<std::string, CurrencyTotals>> totals;  // by currency, first appearance
+    std::vector<book::Op> unmatched;  // own transfers without their other leg inside the period
+    std::vector<std::string> missing;  // currencies without a rouble value, ascending
+    std::vector<book::Op> ops;         // the period's operations, classified, in book order
+    std::map<std::pair<std::string, std::string>, Decimal> net;  // (account, currency) → sum
+    Gaps gaps;
+    std::map<std::string, Decimal> rates;  // rate of each currency of `totals` on `end`, where known
+    Date start;
+    Date end;
+};
+
+// Classifies the operations of `start`..`end` (both included) with their neighbours, so that
+// transfers and conversions across the period's edges still find their other legs, and totals
+// them per currency by flow and category.
+Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
+                             const book::Rates& overrides);
 
 // The days from `start` to `end` (both included) that no statement of an account covers. An
 // account whose earliest statement opens with exactly zero is taken to have been opened by it.

@@ -1,0 +1,288 @@
+#include "core/ledger/classify.hpp"
+
+#include <array>
+
+#include "core/ledger/pairs.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+
+namespace vornelok::ledger::classify {
+namespace {
+
+using book::Flow;
+using book::Op;
+
+const Regex& transfer_text() {
+    static const Regex re = Regex::constant(
+        R"(^(Перевод себе|Пополнение\. Система быстрых платежей|Внутренний перевод на договор|Внутрибанковский перевод с договора|Округление|Платежное поручение\. Назначение платежа: Осуществление операции перевода|Пополнение брокерского счета|Вывод средств с брокерского счета))");
+    return re;
+}
+
+const Regex& own_evidence() {
+    static const Regex re = Regex::constant(R"(Перевод себе|собственных средств|брокерского счета)");
+    return re;
+}
+
+const Regex& sender_or_recipient() {
+    static const Regex re = Regex::constant(R"((?:Отправитель|Получатель):\s*([^.]+?)(?:\.|\s+Банк|$))");
+    return re;
+}
+
+const Regex& interest_text() {
+    static const Regex re = Regex::constant(R"((?i)процент)");
+    return re;
+}
+
+const Regex& cashback_text() {
+    static const Regex re = Regex::constant(R"((?i)к[еэ]шб[еэ]к|cashback)");
+    return re;
+}
+
+const Regex& refund_text() {
+    static const Regex re = Regex::constant(R"((?i)возврат)");
+    return re;
+}
+
+// A letter, digit or "_" (Unicode): what makes an occurrence part of a longer word.
+const Regex& word_character() {
+    static const Regex re = Regex::constant(R"(^[\p{L}\p{M}\p{N}_])");
+    return re;
+}
+
+bool is_word_character(std::string_view text, std::size_t pos) {
+    text::CodePoint c = text::decode(text, pos);
+    return word_character().matches(text.substr(pos, c.size));
+}
+
+// The start of the code point that ends right before `pos`.
+std::size_t previous_start(std::string_view text, std::size_t pos) {
+    std::size_t start = pos - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return start;
+}
+
+bool whole_word(std::string_view text, std::string_view word) {
+    if (word.empty()) return false;
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        std::size_t end = at + word.size();
+        bool before = at > 0 && is_word_character(text, previous_start(text, at));
+        bool after = end < text.size() && is_word_character(text, end);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+std::string remove_all(std::string_view text, std::string_view what) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
+        out.append(text.substr(from, at - from));
+        from = at + what.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+bool is_own_name(std::string_view name, std::string_view owner, const Names& own) {
+    return name == owner || own.contains(std::string(name));
+}
+
+bool begins_with_own(std::string_view name, std::string_view owner, const Names& own) {
+    if (name.starts_with(owner)) return true;
+    for (const std::string& n : own)
+        if (!n.empty() && name.starts_with(n)) return true;
+    return false;
+}
+
+bool is_transfer_kind(std::string_view kind) {
+    return kind == "sbp_in" || kind == "transfer_in" || kind == "transfer_out" || kind == "transfer_from_other_bank";
+}
+
+bool is_fee_text(const Op& op) { return op.description().starts_with("Комиссия"); }
+
+Flow flow_of(const category::Category& c) {
+    if (c.code == "own") return Flow::unpaired;
+    switch (c.kind) {
+        case category::Kind::income: return Flow::income;
+        case category::Kind::spending:
+        case category::Kind::refund: return Flow::spending;
+        case category::Kind::outside: return Flow::outside;
+    }
+    return Flow::spending;
+}
+
+bool suits(const category::Category& c, bool incoming) { return c.kind.applies(incoming); }
+
+// Pass 1: coupons, dividends, broker taxes and trades.
+void broker_pass(std::vector<Op>& ops, const category::Categories& categories) {
+    for (Op& op : ops) {
+        if (op.flow != Flow::none || !op.category.empty()) continue;
+        const std::string& kind = op.kind();
+        const category::Category* found = nullptr;
+        if (kind == "coupon")
+            found = categories.by_code("coupons");
+        else if (kind == "dividend")
+            found = categories.by_code("dividends");
+        else if (kind == "invest_tax") {
+            found = categories.by_name("Налоги и штрафы");
+            if (!found) found = categories.by_code("other");
+        } else if (kind == "invest_trade")
+            found = categories.by_code("securities");
+        else
+            continue;
+        if (categories.manual(op.account(), op.fp())) continue;
+        if (found)
+            place(op, *found);
+        else if (kind == "invest_trade")
+            op.flow = Flow::outside;
+        else
+            op.flow = op.amount > Decimal(0) ? Flow::income : Flow::spending;
+    }
+}
+
+// Pass 2: conversions and sweeps are known by their kind alone.
+void kind_pass(std::vector<Op>& ops) {
+    for (Op& op : ops) {
+        if (op.flow != Flow::none) continue;
+        const std::string& kind = op.kind();
+        if (kind == "conversion" || kind == "own_transfer")
+            op.flow = Flow::conversion;
+        else if (kind == "sweep_to_deposit" || kind == "sweep_from_deposit")
+            op.flow = Flow::internal;
+    }
+}
+
+// Pass 3: own transfers. Answers the people candidates: unpaired candidates without evidence
+// that the other side is the owner.
+std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_view owner, const Names& own) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        if (op.flow != Flow::none || op.kind() == "fee" || is_fee_text(op)) continue;
+        if (transfer_like(op, owner, own)) candidates.push_back(i);
+    }
+    pairs::pair(ops, candidates);
+    std::unordered_set<std::size_t> people;
+    for (std::size_t i : candidates) {
+        Op& op = ops[i];
+        if (op.flow != Flow::none) continue;
+        bool own_side = (!op.party().empty() && is_own_name(op.party(), owner, own)) ||
+                        op.kind() == "transfer_from_other_bank" || own_evidence().matches(op.description()) ||
+                        own_text(op, owner, own);
+        if (own_side)
+            op.flow = Flow::unpaired;
+        else
+            people.insert(i);
+    }
+    return people;
+}
+
+bool is_incoming(const Op& op, const Names& refund) {
+    return op.amount > Decimal(0) && op.kind() != "refund" && !refund_text().matches(op.description()) &&
+           !refund.contains(op.party());
+}
+
+void fallback(Op& op, bool incoming, const category::Categories& categories) {
+    std::string_view code;
+    if (incoming) {
+        if (op.kind() == "interest" || interest_text().matches(op.description()))
+            code = "interest";
+        else if (cashback_text().matches(op.description()))
+            code = "cashback";
+        else
+            code = "other_income";
+    } else if (op.kind() == "fee" || is_fee_text(op)) {
+        code = "fee";
+    } else if (!op.party().empty() && !op.party().starts_with("<")) {
+        op.flow = Flow::spending;
+        op.category = op.party();
+        op.category_code.reset();
+        op.from_party = true;
+        return;
+    } else {
+        code = op.amount > Decimal(0) ? "refund" : "other";
+    }
+    if (const category::Category* c = categories.by_code(code)) {
+        place(op, *c);
+        return;
+    }
+    op.flow = incoming ? Flow::income : Flow::spending;
+    op.category = code;
+    op.category_code.reset();
+    op.from_party = false;
+}
+
+// Pass 4: categories.
+void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
+                   const category::Categories& categories) {
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        Op& op = ops[i];
+        if (op.flow != Flow::none && op.flow != Flow::unpaired) continue;
+        if (const category::Category* chosen = categories.manual(op.account(), op.fp())) {
+            place(op, *chosen);
+            op.manual = true;
+            continue;
+        }
+        if (op.flow == Flow::unpaired) continue;
+        if (people.contains(i) && op.amount < Decimal(0)) {
+            if (const category::Category* c = categories.by_code("people")) {
+                place(op, *c);
+            } else {
+                op.flow = Flow::spending;
+                op.category = "Переводы людям";
+            }
+            continue;
+        }
+        bool incoming = is_incoming(op, refund);
+        if (const category::Category* c = categories.party(op.party()); c && suits(*c, incoming)) {
+            place(op, *c);
+            continue;
+        }
+        std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
+        if (const category::Category* c = categories.rule(texts, incoming)) {
+            place(op, *c);
+            continue;
+        }
+        fallback(op, incoming, categories);
+    }
+}
+
+}  // namespace
+
+void place(Op& op, const category::Category& category) {
+    op.flow = flow_of(category);
+    op.category = category.name;
+    op.category_code = category.code;
+    op.from_party = false;
+}
+
+bool own_text(const Op& op, std::string_view owner, const Names& own) {
+    const std::string& description = op.description();
+    bool any = false;
+    for (const Captures& found : sender_or_recipient().captures_all(description)) {
+        std::optional<Match> name = found.group(1);
+        if (!name) continue;
+        any = true;
+        if (!begins_with_own(text::trim(name->text), owner, own)) return false;
+    }
+    if (any) return true;
+    std::string rest = remove_all(description, std::string("карта ").append(owner));
+    return whole_word(rest, owner);
+}
+
+bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
+    if (!op.party().empty()) return is_own_name(op.party(), owner, own);
+    if (is_transfer_kind(op.kind())) return true;
+    if (transfer_text().matches(op.description())) return true;
+    return own_text(op, owner, own);
+}
+
+void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
+              const category::Categories& categories) {
+    broker_pass(ops, categories);
+    kind_pass(ops);
+    auto people = transfer_pass(ops, owner, own);
+    category_pass(ops, people, refund, categories);
+}
+
+}  // namespace vornelok::ledger::classify

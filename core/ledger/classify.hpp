@@ -1,0 +1,30 @@
+// Flow classification: decides for every operation of a list its flow and, for the flows that
+// are totalled, its category. Four passes: broker operations, conversions and sweeps, own
+// transfers (paired through ledger::pairs), then categories by manual choice, party, rule and
+// fallback. Operations whose flow is already set are left as they are, so classifying a
+// classified list changes nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/category/categories.hpp"
+#include "core/ledger/book.hpp"
+
+namespace vornelok::ledger::classify {
+
+using Names = std::unordered_set<std::string>;
+
+void classify(std::vector<book::Op>& ops, std::string_view owner, const Names& own, const Names& refund,
+              const category::Categories& categories);
+
+// Whether the operation may be one leg of an own transfer.
+bool transfer_like(const book::Op& op, std::string_view owner, const Names& own);
+// Whether the operation's text names the owner as its other side.
+bool own_text(const book::Op& op, std::string_view owner, const Names& own);
+// Puts a category on an operation: its flow follows the category's kind ("own" keeps it unpaired).
+void place(book::Op& op, const category::Category& category);
+
+}  // namespace vornelok::ledger::classify

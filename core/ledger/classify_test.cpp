@@ -1,0 +1,261 @@
+#include "core/ledger/classify.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/ledger/pairs.hpp"
+
+namespace vornelok::ledger::classify {
+namespace {
+
+using book::Flow;
+using book::Op;
+using book::OpText;
+
+struct Spec {
+    std::string amount;
+    std::string kind = "";
+    std::string description = "";
+    std::string party = "";
+    std::string account = "sber/card";
+    std::string contract = "";
+    std::string date = "2024-03-10";
+    std::string currency = "RUB";
+    std::string fp = "";
+};
+
+Op make(const Spec& s, std::int64_t id = 1) {
+    auto text = std::make_shared<OpText>();
+    text->account = s.account;
+    text->contract = s.contract.empty() ? s.account : s.contract;
+    text->currency = s.currency;
+    text->kind = s.kind;
+    text->description = s.description;
+    text->stored_description = s.description;
+    text->party = s.party;
+    text->fp = s.fp.empty() ? "fp" + std::to_string(id) : s.fp;
+    Op op;
+    op.id = id;
+    op.book_date = *date::parse_ymd(s.date);
+    op.date = op.book_date;
+    op.amount = *Decimal::parse(s.amount);
+    op.text = std::move(text);
+    return op;
+}
+
+category::Category cat(std::int64_t id, std::string name, category::Kind kind, std::optional<std::string> code = {}) {
+    return {id, std::move(code), std::move(name), kind};
+}
+
+// A small category set in the shape of the seeded one.
+category::Categories categories() {
+    category::Categories c;
+    c.list = {
+        cat(1, "Зарплата", category::Kind::income, "salary"),
+        cat(2, "Проценты", category::Kind::income, "interest"),
+        cat(3, "Кешбэк", category::Kind::income, "cashback"),
+        cat(4, "Прочие поступления", category::Kind::income, "other_income"),
+        cat(5, "Переводы людям", category::Kind::spending, "people"),
+        cat(6, "Комиссии", category::Kind::spending, "fee"),
+        cat(7, "Прочее", category::Kind::spending, "other"),
+        cat(8, "Возвраты", category::Kind::refund, "refund"),
+        cat(9, "Свои счета", category::Kind::outside, "own"),
+        cat(10, "Продукты", category::Kind::spending),
+        cat(11, "Подработка", category::Kind::income),
+        cat(12, "Купоны", category::Kind::income, "coupons"),
+        cat(13, "Ценные бумаги", category::Kind::outside, "securities"),
+    };
+    return c;
+}
+
+const std::string kOwner = "Личный";
+const Names kOwn = {"Сбер карта", "Т-Банк"};
+
+struct Got {
+    std::string flow;
+    std::string category;
+    bool from_party;
+};
+
+Got run_one(const Spec& s, const category::Categories& c = categories(), const Names& refund = {}) {
+    std::vector<Op> ops{make(s)};
+    classify(ops, kOwner, kOwn, refund, c);
+    return {std::string(book::flow_word(ops[0].flow)), ops[0].category, ops[0].from_party};
+}
+
+TEST(Classify, SingleOperationsFollowThePasses) {
+    struct Case {
+        const char* name;
+        Spec op;
+        const char* flow;
+        const char* category;
+        bool from_party = false;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"outgoing transfer to nobody known is people", {.amount = "-500.00", .kind = "transfer_out"}, "трата", "Переводы людям"},
+             {"transfer to self text is own", {.amount = "-500.00", .kind = "transfer_out", .description = "Перевод себе"}, "без пары", ""},
+             {"incoming sbp goes on to the fallback", {.amount = "500.00", .kind = "sbp_in"}, "поступление", "Прочие поступления"},
+             {"organisation stub falls back to other", {.amount = "-10.00", .kind = "card_purchase", .party = "<организация>"}, "трата", "Прочее"},
+             {"party name becomes the category", {.amount = "-10.00", .kind = "card_purchase", .party = "Булочная"}, "трата", "Булочная", true},
+             {"refund word makes it not incoming", {.amount = "70.00", .description = "ВОЗВРАТ покупки"}, "трата", "Возвраты"},
+             {"commission falls back to fee even with a party", {.amount = "-5.00", .description = "Комиссия за перевод", .party = "Банк"}, "трата", "Комиссии"},
+             {"own_transfer kind is a conversion", {.amount = "-5.00", .kind = "own_transfer"}, "конвертация", ""},
+             {"sweep is internal", {.amount = "-5.00", .kind = "sweep_to_deposit"}, "внутри", ""},
+             {"interest kind", {.amount = "3.00", .kind = "interest"}, "поступление", "Проценты"},
+             {"interest word", {.amount = "3.00", .description = "Выплата ПРОЦЕНТОВ"}, "поступление", "Проценты"},
+             {"cashback word", {.amount = "3.00", .description = "Начислен кэшбэк"}, "поступление", "Кешбэк"},
+             {"coupon", {.amount = "12.00", .kind = "coupon"}, "поступление", "Купоны"},
+             {"trade", {.amount = "-1200.00", .kind = "invest_trade"}, "вне итогов", "Ценные бумаги"},
+             {"dividend without category", {.amount = "-1.00", .kind = "dividend"}, "трата", ""},
+             {"party named as own account", {.amount = "-9.00", .party = "Т-Банк"}, "без пары", ""},
+             {"transfer from other bank is own", {.amount = "9.00", .kind = "transfer_from_other_bank"}, "без пары", ""},
+             {"sender is the owner", {.amount = "9.00", .description = "Входящий. Отправитель: Личный Иван. Банк"}, "без пары", ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        Got got = run_one(c.op);
+        EXPECT_EQ(got.flow, c.flow);
+        EXPECT_EQ(got.category, c.category);
+        EXPECT_EQ(got.from_party, c.from_party);
+    }
+}
+
+TEST(Classify, PartyCategoryOnlyWhenItsKindSuitsTheDirection) {
+    category::Categories c = categories();
+    c.parties.emplace("Пятёрочка", 9);   // Продукты, spending
+    c.parties.emplace("Заказчик", 10);  // Подработка, income
+    EXPECT_EQ(run_one({.amount = "-10.00", .kind = "card_purchase", .party = "Пятёрочка"}, c).category, "Продукты");
+    EXPECT_EQ(run_one({.amount = "-10.00", .kind = "card_purchase", .party = "Заказчик"}, c).category, "Заказчик");
+    EXPECT_EQ(run_one({.amount = "10.00", .party = "Заказчик"}, c).category, "Подработка");
+}
+
+TEST(Classify, RefundPartyIsNeverIncome) {
+    Got got = run_one({.amount = "10.00", .party = "Магазин"}, categories(), {"Магазин"});
+    EXPECT_EQ(got.flow, "трата");
+    EXPECT_EQ(got.category, "Магазин");
+    EXPECT_TRUE(got.from_party);
+}
+
+TEST(Classify, ManualChoiceWinsExceptForConversionsSweepsAndPairs) {
+    category::Categories c = categories();
+    c.manuals.emplace(std::pair<std::string, std::string>{"sber/card", "fp1"}, 9);
+    EXPECT_EQ(run_one({.amount = "-10.00", .party = "Булочная"}, c).category, "Продукты");
+    EXPECT_EQ(run_one({.amount = "-10.00", .kind = "transfer_out", .description = "Перевод себе"}, c).category, "Продукты");
+    EXPECT_EQ(run_one({.amount = "-10.00", .kind = "conversion"}, c).category, "");
+    EXPECT_EQ(run_one({.amount = "-10.00", .kind = "sweep_from_deposit"}, c).category, "");
+}
+
+TEST(Classify, WithoutCategoriesTheCodeWordIsTheCategory) {
+    category::Categories none;
+    EXPECT_EQ(run_one({.amount = "-10.00"}, none).category, "other");
+    EXPECT_EQ(run_one({.amount = "10.00"}, none).category, "other_income");
+    Got people = run_one({.amount = "-10.00", .kind = "transfer_out"}, none);
+    EXPECT_EQ(people.flow, "трата");
+    EXPECT_EQ(people.category, "Переводы людям");
+}
+
+TEST(Classify, ClassifyingAgainChangesNothing) {
+    std::vector<Op> ops{make({.amount = "-100.00", .kind = "transfer_out", .account = "sber/a"}, 1),
+                        make({.amount = "100.00", .kind = "transfer_in", .account = "tbank/b"}, 2),
+                        make({.amount = "-3.00", .party = "Булочная"}, 3)};
+    classify(ops, kOwner, kOwn, {}, categories());
+    std::vector<Op> again = ops;
+    classify(again, kOwner, kOwn, {}, categories());
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        EXPECT_EQ(again[i].flow, ops[i].flow);
+        EXPECT_EQ(again[i].category, ops[i].category);
+        EXPECT_EQ(again[i].pair, ops[i].pair);
+    }
+    EXPECT_EQ(ops[0].flow, Flow::transfer);
+    EXPECT_EQ(ops[0].pair, 2);
+}
+
+TEST(OwnText, NamesTheOwnerAsTheOtherSide) {
+    struct Case {
+        const char* text;
+        bool want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Отправитель: ООО Ромашка. Получатель: Личный", false},
+             {"Отправитель: Т-Банк счёт. Получатель: Личный", true},
+             {"Перевод Личный", true},
+             {"карта Личный …1234", false},
+             {"карта Личный …1234 и Личный", true},
+             {"ЛичныйКабинет", false},
+             {"Перевод_Личный", false},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(own_text(make({.amount = "1.00", .description = c.text}), kOwner, kOwn), c.want);
+    }
+}
+
+TEST(OwnNames, EmptyNamesAreNeverOwn) {
+    // An empty own name would be a prefix of every sender.
+    Names with_empty = {""};
+    EXPECT_FALSE(own_text(make({.amount = "1.00", .description = "Отправитель: ООО Ромашка."}), kOwner, with_empty));
+}
+
+// Pairing --------------------------------------------------------------------------------------
+
+struct Leg {
+    std::string amount;
+    std::string date;
+    std::string account;
+    std::string fp = "";
+    std::string contract = "";
+    std::string currency = "RUB";
+};
+
+std::vector<Op> pair_legs(const std::vector<Leg>& legs) {
+    std::vector<Op> ops;
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const Leg& l = legs[i];
+        ops.push_back(make({.amount = l.amount, .account = l.account, .contract = l.contract, .date = l.date,
+                            .currency = l.currency, .fp = l.fp},
+                           static_cast<std::int64_t>(i + 1)));
+        all.push_back(i);
+    }
+    pairs::pair(ops, all);
+    return ops;
+}
+
+std::string pairs_of(const std::vector<Op>& ops) {
+    std::string out;
+    for (const Op& op : ops)
+        if (op.pair && op.amount < Decimal(0)) out += std::to_string(op.id) + "-" + std::to_string(*op.pair) + " ";
+    return out;
+}
+
+TEST(Pairs, LinksLegsByAmountWindowAndTieBreaks) {
+    struct Case {
+        const char* name;
+        std::vector<Leg> legs;
+        const char* want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"three days apart", {{"-5000.00", "2024-03-10", "sber/a"}, {"5000.00", "2024-03-13", "tbank/b"}}, "1-2 "},
+             {"four days apart", {{"-5000.00", "2024-03-10", "sber/a"}, {"5000.00", "2024-03-14", "tbank/b"}}, ""},
+             {"before the outgoing leg", {{"-5000.00", "2024-03-10", "sber/a"}, {"5000.0", "2024-03-07", "tbank/b"}}, "1-2 "},
+             {"same contract", {{"-5.00", "2024-03-10", "sber/a"}, {"5.00", "2024-03-10", "sber/a"}}, ""},
+             {"other currency", {{"-100.00", "2024-03-10", "sber/a", "", "", "USD"}, {"100.00", "2024-03-10", "sber/b", "", "", "EUR"}}, ""},
+             {"same bank", {{"-100.00", "2024-03-10", "sber/a"}, {"100.00", "2024-03-10", "sber/b"}}, "1-2 "},
+             {"nearer day wins",
+              {{"-1000.00", "2024-03-10", "sber/a"}, {"1000.00", "2024-03-12", "sber/b"}, {"1000.00", "2024-03-11", "tbank/c"}}, "1-3 "},
+             {"same bank wins at equal distance",
+              {{"-1000.00", "2024-03-10", "sber/a"}, {"1000.00", "2024-03-11", "tbank/c"}, {"1000.00", "2024-03-11", "sber/b"}}, "1-3 "},
+             {"folder then fingerprint",
+              {{"-1000.00", "2024-03-10", "sber/a"}, {"1000.00", "2024-03-11", "tbank/d", "f2"}, {"1000.00", "2024-03-11", "tbank/c", "f9"},
+               {"1000.00", "2024-03-11", "tbank/c", "f1"}}, "1-4 "},
+             {"outgoing of the same bank wins",
+              {{"-1000.00", "2024-03-10", "tbank/x"}, {"-1000.00", "2024-03-10", "sber/y"}, {"1000.00", "2024-03-10", "sber/z"}}, "2-3 "},
+             {"fewer choices first",
+              {{"-1000.00", "2024-03-10", "sber/a"}, {"-1000.00", "2024-03-10", "sber/b", "", "sber/c"}, {"1000.00", "2024-03-10", "sber/c"},
+               {"1000.00", "2024-03-10", "sber/d"}}, "1-3 2-4 "},
+             {"zero never pairs", {{"0.00", "2024-03-10", "sber/a"}, {"0.00", "2024-03-10", "sber/b"}}, ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pairs_of(pair_legs(c.legs)), c.want);
+    }
+}
+
+}  // namespace
+}  // namespace vornelok::ledger::classify
