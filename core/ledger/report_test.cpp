@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/registry.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok::ledger::report {
@@ -59,6 +60,83 @@ TEST(CoverageGaps, ListsUncoveredStretchesPerAccount) {
         for (const Statement& s : c.statements) t.statement(s.account, s.account, s.from, s.to, s.opening);
         EXPECT_EQ(show(coverage_gaps(t.db(), day(c.start), day(c.end))), c.want);
     }
+}
+
+}  // namespace
+}  // namespace vornelok::ledger::report
+
+namespace vornelok::ledger::report {
+namespace {
+
+std::string tally(const Tally& t) {
+    std::string out;
+    for (const auto& [name, sum] : t.entries) out += name + "=" + sum.to_string() + ";";
+    return out;
+}
+
+Result<Report> march(const TestDb& t) {
+    auto registry = registry::Registry::from_json(nlohmann::json::object());
+    EXPECT_TRUE(registry);
+    auto book = book::Book::load(t.db(), *registry);
+    EXPECT_TRUE(book) << (book ? "" : book.error());
+    return period_report(t.db(), *book, day("2024-03-01"), day("2024-03-31"), {});
+}
+
+TEST(PeriodReport, TotalsTransfersRefundsSweepsAndUnpricedCurrencies) {
+    TestDb t;
+    t.account("sber/a");
+    t.account("tbank/b");
+    t.account("sber/usd");
+    t.op({.folder = "sber/a", .date = "2024-02-29", .amount = "-1.00", .book_date = "2024-03-01"});
+    t.op({.folder = "sber/a", .date = "2024-03-05", .amount = "-1000.00", .description = "PYATEROCHKA 123"});
+    t.op({.folder = "sber/a", .date = "2024-03-10", .amount = "200.00", .description = "ВОЗВРАТ PYATEROCHKA 123"});
+    t.op({.folder = "sber/a", .date = "2024-03-12", .amount = "-100.00", .kind = "sweep_to_deposit"});
+    t.op({.folder = "sber/usd", .date = "2024-03-15", .amount = "-10.00", .description = "PYATEROCHKA", .currency = "USD"});
+    // Out on the last day, in two days later: paired, but its other leg lies outside the period.
+    t.op({.folder = "sber/a", .date = "2024-03-31", .amount = "-5000.00", .kind = "transfer_out"});
+    t.op({.folder = "tbank/b", .date = "2024-04-02", .amount = "5000.00", .kind = "transfer_in"});
+    // Performed in March but booked three weeks later, next to its other leg.
+    t.op({.folder = "sber/a", .date = "2024-03-20", .amount = "-3000.00", .book_date = "2024-04-10", .kind = "transfer_out"});
+    t.op({.folder = "tbank/b", .date = "2024-04-09", .amount = "3000.00", .kind = "transfer_in"});
+
+    auto report = march(t);
+    ASSERT_TRUE(report) << report.error();
+    ASSERT_EQ(report->totals.size(), 2u);
+    const auto& [rub_code, rub] = report->totals[0];
+    const auto& [usd_code, usd] = report->totals[1];
+    EXPECT_EQ(rub_code, "RUB");
+    EXPECT_EQ(tally(rub.spending), "Супермаркеты=800.00;");
+    EXPECT_EQ(tally(rub.spending_rub), "Супермаркеты=800.00;");
+    EXPECT_EQ(rub.unpaired.to_string(), "-8000.00");
+    EXPECT_EQ(rub.net.to_string(), "-8800.00");
+    EXPECT_EQ(usd_code, "USD");
+    EXPECT_EQ(tally(usd.spending), "Супермаркеты=10.00;");
+    EXPECT_EQ(tally(usd.spending_rub), "");
+    EXPECT_EQ(report->missing, std::vector<std::string>{"USD"});
+    EXPECT_EQ(report->rates.size(), 1u);
+    EXPECT_EQ(report->ops.size(), 6u);
+    ASSERT_EQ(report->unmatched.size(), 2u);
+    for (const book::Op& op : report->unmatched) {
+        EXPECT_EQ(op.flow, book::Flow::transfer);
+        EXPECT_TRUE(op.pair);
+    }
+    EXPECT_EQ((report->net.at({"sber/a", "RUB"}).to_string()), "-8800.00");
+    EXPECT_TRUE(report->gaps.contains("sber/a"));
+}
+
+TEST(PeriodReport, StartAfterEndIsEmpty) {
+    TestDb t;
+    t.account("a");
+    t.op({.folder = "a", .date = "2024-03-05", .amount = "-1.00"});
+    auto registry = registry::Registry::from_json(nlohmann::json::object());
+    auto book = book::Book::load(t.db(), *registry);
+    ASSERT_TRUE(book);
+    auto report = period_report(t.db(), *book, day("2024-03-10"), day("2024-03-01"), {});
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_TRUE(report->ops.empty());
+    EXPECT_TRUE(report->totals.empty());
+    EXPECT_TRUE(report->gaps.empty());
+    EXPECT_TRUE(report->missing.empty());
 }
 
 }  // namespace

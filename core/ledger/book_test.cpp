@@ -1,0 +1,150 @@
+#include "core/ledger/book.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/registry.hpp"
+#include "core/testing/db.hpp"
+
+namespace vornelok::ledger::book {
+namespace {
+
+using testing::TestDb;
+
+registry::Registry make_registry(const char* json) {
+    auto r = registry::Registry::from_json(nlohmann::json::parse(json));
+    EXPECT_TRUE(r) << (r ? "" : r.error());
+    return std::move(*r);
+}
+
+const char* kRegistry = R"({
+    "owner": {"label": "", "aliases": []},
+    "parties": [
+        {"label": "Магазин", "incoming": "refund", "aliases": ["магазин"]},
+        {"label": "Брат", "untracked": true, "bank": "tbank", "aliases": []},
+        {"label": "Брат", "untracked": true, "bank": "alfa", "aliases": []}
+    ],
+    "accounts": [{"bank": "sber", "number": "40817810000000000001", "folder": "sber/card", "name": "Сбер карта"}],
+    "cards": {"1234": "Иван"}
+})";
+
+TEST(BookLoad, ReadsEveryOperationInBookingOrderWithRegistryTexts) {
+    TestDb t;
+    t.account("sber/card", "Сбер карта");
+    t.op({.folder = "sber/card", .date = "2024-03-02", .amount = "-10.00", .book_date = "2024-03-05",
+          .description = "Оплата МАГАЗИН у дома"});
+    t.op({.folder = "sber/card", .date = "2024-03-01", .amount = "5.00", .kind = "refund"});
+    t.exec("UPDATE operation SET card = '1234', op_amount = -1000, op_currency = 'USD' WHERE id = 1");
+    auto book = Book::load(t.db(), make_registry(kRegistry));
+    ASSERT_TRUE(book) << book.error();
+    ASSERT_EQ(book->ops.size(), 2u);
+    const Op& first = book->ops[0];
+    const Op& second = book->ops[1];
+    EXPECT_EQ(first.id, 2);  // booked 1 March
+    EXPECT_EQ(first.kind(), "refund");
+    EXPECT_EQ(first.card(), "");
+    EXPECT_EQ(second.card(), "Иван …1234");
+    EXPECT_EQ(second.party(), "Магазин");
+    EXPECT_EQ(second.stored_description(), "Оплата МАГАЗИН у дома");
+    EXPECT_EQ(second.kind(), "");
+    EXPECT_EQ(second.amount.to_string(), "-10.00");
+    EXPECT_EQ(second.op_amount->to_string(), "-10.00");
+    EXPECT_EQ(second.flow, Flow::none);
+    EXPECT_EQ(book->owner, "Личный");
+    EXPECT_TRUE(book->refund.contains("Магазин"));
+    EXPECT_EQ(book->untracked.at("Брат"), "tbank");  // the later of two sorted pairs
+    EXPECT_EQ(book->account_names.at("sber/card"), "Сбер карта");
+}
+
+TEST(BookLoad, ABadStoredDateFailsTheWholeLoad) {
+    TestDb t;
+    t.account("a");
+    t.op({.folder = "a", .date = "2024-03-01", .amount = "1.00"});
+    t.exec("UPDATE operation SET book_date = '2024-13-01'");
+    auto book = Book::load(t.db(), make_registry("{}"));
+    ASSERT_FALSE(book);
+    EXPECT_TRUE(book.error().starts_with("не дата \"2024-13-01\": ")) << book.error();
+}
+
+Op op_in(std::string currency, std::string amount, std::optional<std::string> op_currency = {},
+         std::optional<std::string> op_amount = {}, std::string date = "2024-03-10") {
+    auto text = std::make_shared<OpText>();
+    text->currency = std::move(currency);
+    text->op_currency = std::move(op_currency);
+    Op op;
+    op.amount = *Decimal::parse(amount);
+    if (op_amount) op.op_amount = *Decimal::parse(*op_amount);
+    op.date = op.book_date = *date::parse_ymd(date);
+    op.text = std::move(text);
+    return op;
+}
+
+TEST(BookRub, ValuesInRoublesByTheFirstRuleThatApplies) {
+    TestDb t;
+    t.rate("USD", "2024-03-09", "92.3456");
+    t.rate("EUR", "2024-03-09", "100");
+    auto book = Book::load(t.db(), make_registry("{}"));
+    ASSERT_TRUE(book) << book.error();
+    Rates overrides{{"RUB", Decimal(2)}};
+    Rates usd_override{{"USD", *Decimal::parse("1.2345")}};
+    struct Case {
+        Op op;
+        const Rates* overrides;
+        const char* want;
+    };
+    Rates none;
+    for (const auto& [op, over, want] : std::vector<Case>{
+             {op_in("RUB", "-1500.00"), &overrides, "-1500.00"},
+             {op_in("USD", "-10.00", "RUB", "950.00"), &none, "-950.00"},
+             {op_in("USD", "-10.00", "RUB", "-950.00"), &none, "-950.00"},
+             {op_in("USD", "10.00", "RUB", "-950.00"), &none, "950.00"},
+             {op_in("USD", "10.00", "EUR", "9.00"), &none, "923.46"},
+             {op_in("USD", "10.00"), &usd_override, "12.34"},   // 12.345 → even
+             {op_in("USD", "10.01", {}, {}, "2024-03-08"), &none, "none"},
+             {op_in("GBP", "1.00"), &none, "none"},
+         }) {
+        auto got = book->rub(op, *over);
+        EXPECT_EQ(got ? got->to_string() : "none", want);
+    }
+    Rates round_up{{"USD", *Decimal::parse("1.2355")}};
+    EXPECT_EQ(book->rub(op_in("USD", "10.00"), round_up)->to_string(), "12.36");
+}
+
+TEST(BookRange, CopiesByBookingDayInclusive) {
+    TestDb t;
+    t.account("a");
+    t.op({.folder = "a", .date = "2024-03-01", .amount = "1.00", .book_date = "2024-03-03"});
+    t.op({.folder = "a", .date = "2024-03-03", .amount = "2.00"});
+    t.op({.folder = "a", .date = "2024-03-04", .amount = "3.00"});
+    auto book = Book::load(t.db(), make_registry("{}"));
+    ASSERT_TRUE(book) << book.error();
+    Date day = *date::parse_ymd("2024-03-03");
+    auto got = book->range(day, day);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].id, 1);
+    EXPECT_EQ(got[1].id, 2);
+    EXPECT_TRUE(book->range(day, *date::parse_ymd("2024-03-02")).empty());
+}
+
+TEST(BookUnpaired, MissingPairAndToUntrackedNeverBothHold) {
+    Book book;
+    book.untracked = {{"Брат", "tbank"}};
+    auto with = [](Flow flow, std::string party) {
+        Op op = op_in("RUB", "-1.00");
+        auto text = std::make_shared<OpText>(*op.text);
+        text->party = std::move(party);
+        op.text = std::move(text);
+        op.flow = flow;
+        return op;
+    };
+    EXPECT_TRUE(book.missing_pair(with(Flow::unpaired, "")));
+    EXPECT_FALSE(book.to_untracked(with(Flow::unpaired, "")));
+    EXPECT_TRUE(book.to_untracked(with(Flow::unpaired, "Брат")));
+    EXPECT_FALSE(book.missing_pair(with(Flow::unpaired, "Брат")));
+    for (Flow flow : {Flow::transfer, Flow::spending, Flow::none}) {
+        EXPECT_FALSE(book.missing_pair(with(flow, "")));
+        EXPECT_FALSE(book.to_untracked(with(flow, "Брат")));
+    }
+}
+
+}  // namespace
+}  // namespace vornelok::ledger::book
