@@ -1,0 +1,109 @@
+// The book and the period report on the generated 100,000-operation ledger, beside ledger-cli's
+// `bal` over the same operations (when the `ledger` program is installed).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "core/ledger/book.hpp"
+#include "core/ledger/report.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
+#include "core/sys/process.hpp"
+#include "tools/book_data.hpp"
+
+namespace {
+
+using namespace vornelok;
+namespace fs = std::filesystem;
+
+struct Data {
+    fs::path database;
+    fs::path journal;
+    store::sqlite::Connection db;
+    registry::Registry registry;
+};
+
+Data& data() {
+    static Data* d = [] {
+        fs::path database = fs::path(VORNELOK_BINARY_DIR) / "bench" / "book.db";
+        fs::path journal = fs::path(VORNELOK_BINARY_DIR) / "bench" / "book.ledger";
+        if (!fs::exists(database) || !fs::exists(journal)) {
+            auto made = tools::book_data::generate(database, journal);
+            if (!made) std::abort();
+        }
+        auto db = store::schema::open_readonly(database);
+        if (!db) std::abort();
+        auto registry = store::registry::load(*db);
+        if (!registry) std::abort();
+        return new Data{database, journal, std::move(*db), std::move(*registry)};
+    }();
+    return *d;
+}
+
+const ledger::book::Book& book() {
+    static const ledger::book::Book b = *ledger::book::Book::load(data().db, data().registry);
+    return b;
+}
+
+Date day(const char* text) { return *date::parse_ymd(text); }
+
+void BM_BookLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        auto b = ledger::book::Book::load(data().db, data().registry);
+        benchmark::DoNotOptimize(b->ops.size());
+    }
+    state.counters["ops"] = static_cast<double>(book().ops.size());
+}
+BENCHMARK(BM_BookLoad)->Unit(benchmark::kMillisecond);
+
+void BM_ClassifyWholeBook(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<ledger::book::Op> copy = book().ops;
+        book().classify_with(copy, book().categories);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_ClassifyWholeBook)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndMonthReport(benchmark::State& state) {
+    for (auto _ : state) {
+        auto b = ledger::book::Book::load(data().db, data().registry);
+        auto r = ledger::report::period_report(data().db, *b, day("2023-03-01"), day("2023-03-31"), {});
+        benchmark::DoNotOptimize(r->ops.size());
+    }
+}
+BENCHMARK(BM_LoadAndMonthReport)->Unit(benchmark::kMillisecond);
+
+void BM_AllTimeReport(benchmark::State& state) {
+    for (auto _ : state) {
+        auto r = ledger::report::period_report(data().db, book(), day("2019-01-01"), day("2025-12-31"), {});
+        benchmark::DoNotOptimize(r->ops.size());
+    }
+}
+BENCHMARK(BM_AllTimeReport)->Unit(benchmark::kMillisecond);
+
+void BM_CoverageGaps(benchmark::State& state) {
+    for (auto _ : state) {
+        auto g = ledger::report::coverage_gaps(data().db, day("2019-01-01"), day("2025-12-31"));
+        benchmark::DoNotOptimize(g->size());
+    }
+}
+BENCHMARK(BM_CoverageGaps)->Unit(benchmark::kMillisecond);
+
+// The same operations through ledger-cli, for scale.
+void BM_LedgerCliBalance(benchmark::State& state) {
+    if (!fs::exists("/usr/bin/ledger")) {
+        state.SkipWithError("ledger is not installed");
+        return;
+    }
+    sys::Command command{"/usr/bin/ledger", {"-f", data().journal.string(), "bal"}};
+    for (auto _ : state) {
+        auto out = sys::run(command);
+        if (!out || !out->exit.success()) state.SkipWithError("ledger failed");
+    }
+}
+BENCHMARK(BM_LedgerCliBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
