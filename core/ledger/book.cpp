@@ -1,6 +1,8 @@
 #include "core/ledger/book.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 
 #include "core/ledger/classify.hpp"
 #include "core/ledger/fx_pair.hpp"
@@ -9,6 +11,42 @@
 #include "core/store/records.hpp"
 
 namespace vornelok::ledger::book {
+
+// The texts of a loaded book: every text is copied once into large blocks, so that loading
+// 100,000 operations costs a few allocations rather than a million.
+class TextStore {
+public:
+    std::string_view keep(std::string_view text) {
+        if (text.empty()) return {};
+        if (text.size() > left_) grow(text.size());
+        char* at = next_;
+        std::copy(text.begin(), text.end(), at);
+        next_ += text.size();
+        left_ -= text.size();
+        return {at, text.size()};
+    }
+    std::optional<std::string_view> keep_optional(const std::optional<std::string>& text) {
+        if (!text) return std::nullopt;
+        return keep(*text);
+    }
+    OpText& add() { return texts_.emplace_back(); }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+
+    void grow(std::size_t at_least) {
+        std::size_t size = std::max(kBlock, at_least);
+        blocks_.push_back(std::make_unique<char[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+
+    std::deque<OpText> texts_;  // stable addresses while growing
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 namespace {
 
 constexpr auto kOperations = R"sql(
@@ -16,43 +54,130 @@ constexpr auto kOperations = R"sql(
            card, kind, doc_id, description, fp
     FROM operation ORDER BY book_date, id)sql";
 
+constexpr auto kCount = R"sql(SELECT COUNT(*) FROM operation)sql";
+
 constexpr std::string_view kDefaultOwner = "Личный";
 
-Result<Op> read_op(const store::sqlite::Query& row, const registry::Registry& registry,
-                   const std::map<std::string, std::string>& names) {
-    auto text = std::make_shared<OpText>();
+// Anonymisation is a pure function of the text and the own account's name, and statement texts
+// repeat a lot: each distinct pair is masked once per load, its results kept in the store.
+struct Masked {
+    std::string_view text;
+    std::string_view party;
+};
+
+class Loader {
+public:
+    Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names)
+        : registry(registry), names(names) {}
+
+    Result<Op> read(const store::sqlite::Query& row);
+
+private:
+    const registry::Registry& registry;
+    const std::map<std::string, std::string>& names;
+    std::shared_ptr<TextStore> store = std::make_shared<TextStore>();
+    std::unordered_map<std::string, Masked> masked;
+    std::unordered_map<std::string, std::string_view> cards;
+
+    Masked mask(std::string_view text, std::string_view own_account) {
+        std::string key;
+        key.reserve(own_account.size() + text.size() + 1);
+        key.append(own_account).push_back('\x1f');
+        key.append(text);
+        auto [it, added] = masked.try_emplace(std::move(key));
+        if (added) {
+            registry::Shown shown = registry.anonymize(text, own_account);
+            it->second = {store->keep(shown.text), store->keep(shown.party.value_or(""))};
+        }
+        return it->second;
+    }
+
+    std::string_view card_label(const std::optional<std::string>& card) {
+        if (!card) return {};
+        auto [it, added] = cards.try_emplace(*card);
+        if (added) it->second = store->keep(registry.card_label(*card));
+        return it->second;
+    }
+
+};
+
+Result<Op> Loader::read(const store::sqlite::Query& row) {
+    OpText& text = store->add();
     Op op;
     op.id = TRY(row.integer(0));
-    text->account = TRY(row.text(1));
-    text->contract = TRY(row.text(2));
-    text->currency = TRY(row.text(3));
+    text.account = store->keep(TRY(row.text(1)));
+    text.contract = store->keep(TRY(row.text(2)));
+    text.currency = store->keep(TRY(row.text(3)));
     std::string book_date = TRY(row.text(4));
     std::string date = TRY(row.text(5));
-    text->time = TRY(row.optional_text(6));
+    text.time = store->keep_optional(TRY(row.optional_text(6)));
     std::int64_t amount = TRY(row.integer(7));
     std::optional<std::int64_t> op_amount = TRY(row.optional_integer(8));
-    text->op_currency = TRY(row.optional_text(9));
+    text.op_currency = store->keep_optional(TRY(row.optional_text(9)));
     std::optional<std::string> card = TRY(row.optional_text(10));
-    text->kind = TRY(row.optional_text(11)).value_or("");
-    text->doc_id = TRY(row.optional_text(12));
-    text->stored_description = TRY(row.text(13));
-    text->fp = TRY(row.text(14));
+    text.kind = store->keep(TRY(row.optional_text(11)).value_or(""));
+    text.doc_id = store->keep_optional(TRY(row.optional_text(12)));
+    text.stored_description = store->keep(TRY(row.text(13)));
+    text.fp = store->keep(TRY(row.text(14)));
 
-    auto name = names.find(text->account);
-    registry::Shown shown =
-        registry.anonymize(text->stored_description, name == names.end() ? std::string_view{} : name->second);
-    text->description = std::move(shown.text);
-    text->party = shown.party.value_or("");
+    auto name = names.find(std::string(text.account));
+    Masked shown = mask(text.stored_description, name == names.end() ? std::string_view{} : name->second);
+    text.description = shown.text;
+    text.party = shown.party;
     op.book_date = TRY(store::parse_iso(book_date));
     op.date = TRY(store::parse_iso(date));
     op.amount = Decimal::from_minor(amount);
     if (op_amount) op.op_amount = Decimal::from_minor(*op_amount);
-    text->card = registry.card_label(card);
-    op.text = std::move(text);
+    text.card = card_label(card);
+    // Shares the store's ownership: no allocation per operation.
+    op.text = std::shared_ptr<const OpText>(store, &text);
     return op;
 }
 
+Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
+    store::sqlite::Query query = TRY(db.prepare(kCount));
+    TRY(query.step());
+    return static_cast<std::size_t>(TRY(query.integer(0)));
+}
+
 }  // namespace
+
+std::shared_ptr<const OpText> share(OwnedText owned) {
+    auto store = std::make_shared<TextStore>();
+    OpText& text = store->add();
+    text.account = store->keep(owned.account);
+    text.contract = store->keep(owned.contract);
+    text.currency = store->keep(owned.currency);
+    text.time = store->keep_optional(owned.time);
+    text.op_currency = store->keep_optional(owned.op_currency);
+    text.card = store->keep(owned.card);
+    text.party = store->keep(owned.party);
+    text.kind = store->keep(owned.kind);
+    text.doc_id = store->keep_optional(owned.doc_id);
+    text.description = store->keep(owned.description);
+    text.stored_description = store->keep(owned.stored_description);
+    text.fp = store->keep(owned.fp);
+    return std::shared_ptr<const OpText>(store, &text);
+}
+
+Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry) {
+    Book book;
+    // One read transaction, so that the count, the operations and the rates agree.
+    auto snapshot = TRY(store::sqlite::Transaction::begin(db));
+    book.account_names = TRY(store::records::account_names(db));
+    book.ops.reserve(TRY(count_ops(db)));
+    Loader loader(registry, book.account_names);
+    store::sqlite::Query query = TRY(db.prepare(kOperations));
+    while (TRY(query.step())) book.ops.push_back(TRY(loader.read(query)));
+    book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
+    book.refund.insert(registry.refund.begin(), registry.refund.end());
+    for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
+    book.categories = TRY(category::Categories::load(db));
+    for (const auto& [label, category] : registry.party_categories) book.categories.set_party(label, category);
+    book.rates = TRY(cbr::CbrRates::load(db));
+    book.memo = std::make_shared<classify::RuleMemo>();
+    return book;
+}
 
 std::string_view flow_word(Flow flow) {
     switch (flow) {
@@ -66,20 +191,6 @@ std::string_view flow_word(Flow flow) {
         case Flow::internal: return "внутри";
     }
     return "";
-}
-
-Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry) {
-    Book book;
-    book.account_names = TRY(store::records::account_names(db));
-    store::sqlite::Query query = TRY(db.prepare(kOperations));
-    while (TRY(query.step())) book.ops.push_back(TRY(read_op(query, registry, book.account_names)));
-    book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
-    book.refund.insert(registry.refund.begin(), registry.refund.end());
-    for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
-    book.categories = TRY(category::Categories::load(db));
-    for (const auto& [label, category] : registry.party_categories) book.categories.set_party(label, category);
-    book.rates = TRY(cbr::CbrRates::load(db));
-    return book;
 }
 
 std::optional<Decimal> Book::rub(const Op& op, const Rates& overrides) const {
@@ -118,7 +229,8 @@ void Book::classify_with(std::vector<Op>& list, const category::Categories& with
         if (!name.empty()) own.insert(name);
     for (const auto& [label, bank] : untracked)
         if (!label.empty()) own.insert(label);
-    classify::classify(list, owner, own, refund, with);
+    classify::RuleMemo* shared = &with == &categories ? memo.get() : nullptr;
+    classify::classify(list, owner, own, refund, with, shared);
     fx_pair::pair_conversions(list, rates);
 }
 

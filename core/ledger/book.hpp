@@ -25,6 +25,10 @@ namespace vornelok::registry {
 struct Registry;
 }
 
+namespace vornelok::ledger::classify {
+struct RuleMemo;
+}
+
 namespace vornelok::ledger::book {
 
 // The flow of a classified operation; `none` until classified.
@@ -42,21 +46,40 @@ enum class Flow : std::uint8_t {
 // The exact word every consumer compares and shows; empty for `none`.
 std::string_view flow_word(Flow flow);
 
-// What an operation says, fixed at load time and shared by every copy.
+// What an operation says, fixed at load time and shared by every copy. The views point into
+// a block of texts that the book owns (kept alive by every copy's `text` pointer).
 struct OpText {
+    std::string_view account;
+    std::string_view contract;
+    std::string_view currency;
+    std::optional<std::string_view> time;
+    std::optional<std::string_view> op_currency;
+    std::string_view card;   // the card label
+    std::string_view party;  // the recognised counterparty; empty when none
+    std::string_view kind;   // empty when the stored kind is NULL
+    std::optional<std::string_view> doc_id;
+    std::string_view description;         // the text to show; every text test of classification reads it
+    std::string_view stored_description;  // exactly as stored
+    std::string_view fp;
+};
+
+// The same texts owned by value: operations built outside a loaded book (previews, tests).
+struct OwnedText {
     std::string account;
     std::string contract;
     std::string currency;
     std::optional<std::string> time;
     std::optional<std::string> op_currency;
-    std::string card;   // the card label
-    std::string party;  // the recognised counterparty; empty when none
-    std::string kind;   // empty when the stored kind is NULL
+    std::string card;
+    std::string party;
+    std::string kind;
     std::optional<std::string> doc_id;
-    std::string description;         // the text to show; every text test of classification reads it
-    std::string stored_description;  // exactly as stored
+    std::string description;
+    std::string stored_description;
     std::string fp;
 };
+
+std::shared_ptr<const OpText> share(OwnedText text);
 
 struct Op {
     std::int64_t id = 0;
@@ -74,18 +97,18 @@ struct Op {
     bool manual = false;
     std::optional<std::int64_t> pair;
 
-    const std::string& account() const { return text->account; }
-    const std::string& contract() const { return text->contract; }
-    const std::string& currency() const { return text->currency; }
-    const std::optional<std::string>& time() const { return text->time; }
-    const std::optional<std::string>& op_currency() const { return text->op_currency; }
-    const std::string& card() const { return text->card; }
-    const std::string& party() const { return text->party; }
-    const std::string& kind() const { return text->kind; }
-    const std::optional<std::string>& doc_id() const { return text->doc_id; }
-    const std::string& description() const { return text->description; }
-    const std::string& stored_description() const { return text->stored_description; }
-    const std::string& fp() const { return text->fp; }
+    std::string_view account() const { return text->account; }
+    std::string_view contract() const { return text->contract; }
+    std::string_view currency() const { return text->currency; }
+    std::optional<std::string_view> time() const { return text->time; }
+    std::optional<std::string_view> op_currency() const { return text->op_currency; }
+    std::string_view card() const { return text->card; }
+    std::string_view party() const { return text->party; }
+    std::string_view kind() const { return text->kind; }
+    std::optional<std::string_view> doc_id() const { return text->doc_id; }
+    std::string_view description() const { return text->description; }
+    std::string_view stored_description() const { return text->stored_description; }
+    std::string_view fp() const { return text->fp; }
 };
 
 using Rates = std::map<std::string, Decimal, std::less<>>;
@@ -97,8 +120,10 @@ public:
     category::Categories categories;
     std::unordered_set<std::string> refund;
     std::map<std::string, std::string> account_names;  // folder → display name
-    std::map<std::string, std::string> untracked;      // party label → bank code
+    std::map<std::string, std::string, std::less<>> untracked;  // party label → bank code
     cbr::CbrRates rates;
+    // Rule results for classifications with the book's own categories (never for a preview's).
+    std::shared_ptr<classify::RuleMemo> memo;
 
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry);
 

@@ -67,14 +67,14 @@ TEST(BookLoad, ABadStoredDateFailsTheWholeLoad) {
 
 Op op_in(std::string currency, std::string amount, std::optional<std::string> op_currency = {},
          std::optional<std::string> op_amount = {}, std::string date = "2024-03-10") {
-    auto text = std::make_shared<OpText>();
-    text->currency = std::move(currency);
-    text->op_currency = std::move(op_currency);
+    OwnedText text;
+    text.currency = std::move(currency);
+    text.op_currency = std::move(op_currency);
     Op op;
     op.amount = *Decimal::parse(amount);
     if (op_amount) op.op_amount = *Decimal::parse(*op_amount);
     op.date = op.book_date = *date::parse_ymd(date);
-    op.text = std::move(text);
+    op.text = share(std::move(text));
     return op;
 }
 
@@ -130,9 +130,10 @@ TEST(BookUnpaired, MissingPairAndToUntrackedNeverBothHold) {
     book.untracked = {{"Брат", "tbank"}};
     auto with = [](Flow flow, std::string party) {
         Op op = op_in("RUB", "-1.00");
-        auto text = std::make_shared<OpText>(*op.text);
-        text->party = std::move(party);
-        op.text = std::move(text);
+        OwnedText text;
+        text.currency = "RUB";
+        text.party = std::move(party);
+        op.text = share(std::move(text));
         op.flow = flow;
         return op;
     };

@@ -117,7 +117,7 @@ bool suits(const category::Category& c, bool incoming) { return c.kind.applies(i
 void broker_pass(std::vector<Op>& ops, const category::Categories& categories) {
     for (Op& op : ops) {
         if (op.flow != Flow::none || !op.category.empty()) continue;
-        const std::string& kind = op.kind();
+        std::string_view kind = op.kind();
         const category::Category* found = nullptr;
         if (kind == "coupon")
             found = categories.by_code("coupons");
@@ -144,7 +144,7 @@ void broker_pass(std::vector<Op>& ops, const category::Categories& categories) {
 void kind_pass(std::vector<Op>& ops) {
     for (Op& op : ops) {
         if (op.flow != Flow::none) continue;
-        const std::string& kind = op.kind();
+        std::string_view kind = op.kind();
         if (kind == "conversion" || kind == "own_transfer")
             op.flow = Flow::conversion;
         else if (kind == "sweep_to_deposit" || kind == "sweep_from_deposit")
@@ -179,7 +179,7 @@ std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_
 
 bool is_incoming(const Op& op, const Names& refund) {
     return op.amount > Decimal(0) && op.kind() != "refund" && !refund_text().matches(op.description()) &&
-           !refund.contains(op.party());
+           !refund.contains(std::string(op.party()));
 }
 
 void fallback(Op& op, bool incoming, const category::Categories& categories) {
@@ -195,7 +195,7 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
         code = "fee";
     } else if (!op.party().empty() && !op.party().starts_with("<")) {
         op.flow = Flow::spending;
-        op.category = op.party();
+        op.category = std::string(op.party());
         op.category_code.reset();
         op.from_party = true;
         return;
@@ -212,9 +212,26 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
     op.from_party = false;
 }
 
+const category::Category* rule_for(const Op& op, bool incoming, const category::Categories& categories,
+                                   RuleMemo& memo) {
+    std::string key;
+    key.reserve(op.stored_description().size() + op.description().size() + op.party().size() + 4);
+    key.append(op.stored_description()).push_back('\x1f');
+    key.append(op.description()).push_back('\x1f');
+    key.append(op.party()).push_back('\x1f');
+    key.push_back(incoming ? '1' : '0');
+    auto [it, added] = memo.found.try_emplace(std::move(key), nullptr);
+    if (added) {
+        std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
+        it->second = categories.rule(texts, incoming);
+    }
+    return it->second;
+}
+
 // Pass 4: categories.
 void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                   const category::Categories& categories) {
+                   const category::Categories& categories, RuleMemo& memo) {
+    std::scoped_lock hold(memo.lock);
     for (std::size_t i = 0; i < ops.size(); ++i) {
         Op& op = ops[i];
         if (op.flow != Flow::none && op.flow != Flow::unpaired) continue;
@@ -238,8 +255,7 @@ void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& 
             place(op, *c);
             continue;
         }
-        std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
-        if (const category::Category* c = categories.rule(texts, incoming)) {
+        if (const category::Category* c = rule_for(op, incoming, categories, memo)) {
             place(op, *c);
             continue;
         }
@@ -257,7 +273,7 @@ void place(Op& op, const category::Category& category) {
 }
 
 bool own_text(const Op& op, std::string_view owner, const Names& own) {
-    const std::string& description = op.description();
+    std::string_view description = op.description();
     bool any = false;
     for (const Captures& found : sender_or_recipient().captures_all(description)) {
         std::optional<Match> name = found.group(1);
@@ -278,11 +294,12 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
 }
 
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories) {
+              const category::Categories& categories, RuleMemo* memo) {
     broker_pass(ops, categories);
     kind_pass(ops);
     auto people = transfer_pass(ops, owner, own);
-    category_pass(ops, people, refund, categories);
+    RuleMemo local;
+    category_pass(ops, people, refund, categories, memo ? *memo : local);
 }
 
 }  // namespace vornelok::ledger::classify

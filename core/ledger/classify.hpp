@@ -5,8 +5,10 @@
 // classified list changes nothing.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,8 +19,16 @@ namespace vornelok::ledger::classify {
 
 using Names = std::unordered_set<std::string>;
 
+// Rule lookups remembered by what they depend on (the three texts and the direction), valid for
+// one fixed set of categories. Rules are the costliest step by far and texts repeat a lot.
+struct RuleMemo {
+    std::mutex lock;
+    std::unordered_map<std::string, const category::Category*> found;
+};
+
+// `memo`, when given, must have been filled with these same categories only.
 void classify(std::vector<book::Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories);
+              const category::Categories& categories, RuleMemo* memo = nullptr);
 
 // Whether the operation may be one leg of an own transfer.
 bool transfer_like(const book::Op& op, std::string_view owner, const Names& own);

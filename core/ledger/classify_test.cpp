@@ -9,7 +9,6 @@ namespace {
 
 using book::Flow;
 using book::Op;
-using book::OpText;
 
 struct Spec {
     std::string amount;
@@ -24,21 +23,21 @@ struct Spec {
 };
 
 Op make(const Spec& s, std::int64_t id = 1) {
-    auto text = std::make_shared<OpText>();
-    text->account = s.account;
-    text->contract = s.contract.empty() ? s.account : s.contract;
-    text->currency = s.currency;
-    text->kind = s.kind;
-    text->description = s.description;
-    text->stored_description = s.description;
-    text->party = s.party;
-    text->fp = s.fp.empty() ? "fp" + std::to_string(id) : s.fp;
+    book::OwnedText text;
+    text.account = s.account;
+    text.contract = s.contract.empty() ? s.account : s.contract;
+    text.currency = s.currency;
+    text.kind = s.kind;
+    text.description = s.description;
+    text.stored_description = s.description;
+    text.party = s.party;
+    text.fp = s.fp.empty() ? "fp" + std::to_string(id) : s.fp;
     Op op;
     op.id = id;
     op.book_date = *date::parse_ymd(s.date);
     op.date = op.book_date;
     op.amount = *Decimal::parse(s.amount);
-    op.text = std::move(text);
+    op.text = book::share(std::move(text));
     return op;
 }
 

@@ -17,9 +17,7 @@ using book::Op;
 const Decimal kShare = Decimal::from_parts(10, 2).value();  // 0.10 of the larger rouble value
 const Decimal kRouble = Decimal(1);
 
-std::string_view bank_of(const std::string& folder) {
-    std::string_view view(folder);
-    return view.substr(0, view.find('/'));
+std::string_view bank_of(std::string_view folder) { return folder.substr(0, folder.find('/'));
 }
 
 void link(std::vector<Op>& ops, std::size_t a, std::size_t b) {

@@ -22,18 +22,18 @@ struct Leg {
 std::vector<Op> legs(const std::vector<Leg>& specs) {
     std::vector<Op> ops;
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        auto text = std::make_shared<book::OpText>();
-        text->account = specs[i].account;
-        text->contract = specs[i].account;
-        text->currency = specs[i].currency;
-        text->kind = "conversion";
-        text->description = specs[i].description;
+        book::OwnedText text;
+        text.account = specs[i].account;
+        text.contract = specs[i].account;
+        text.currency = specs[i].currency;
+        text.kind = "conversion";
+        text.description = specs[i].description;
         Op op;
         op.id = static_cast<std::int64_t>(i + 1);
         op.amount = *Decimal::parse(specs[i].amount);
         op.date = op.book_date = *date::parse_ymd(specs[i].date);
         op.flow = Flow::conversion;
-        op.text = std::move(text);
+        op.text = book::share(std::move(text));
         ops.push_back(std::move(op));
     }
     return ops;

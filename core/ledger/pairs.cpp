@@ -30,9 +30,7 @@ struct AmountKeyHash {
 
 using Incoming = std::unordered_map<AmountKey, std::vector<std::size_t>, AmountKeyHash>;
 
-std::string_view bank_of(const std::string& folder) {
-    std::string_view view(folder);
-    return view.substr(0, view.find('/'));
+std::string_view bank_of(std::string_view folder) { return folder.substr(0, folder.find('/'));
 }
 
 int days_apart(const Op& a, const Op& b) {
@@ -40,7 +38,7 @@ int days_apart(const Op& a, const Op& b) {
     return static_cast<int>(days < 0 ? -days : days);
 }
 
-AmountKey key_of(const Op& op) { return {op.currency(), op.amount.abs().normalize().to_string()}; }
+AmountKey key_of(const Op& op) { return {std::string(op.currency()), op.amount.abs().normalize().to_string()}; }
 
 struct Score {
     std::size_t choices;

@@ -70,10 +70,10 @@ std::vector<Op> window(const book::Book& book, Date start, Date end) {
     return copies;
 }
 
-CurrencyTotals& totals_of(Report& report, const std::string& currency) {
+CurrencyTotals& totals_of(Report& report, std::string_view currency) {
     for (auto& [code, totals] : report.totals)
         if (code == currency) return totals;
-    return report.totals.emplace_back(currency, CurrencyTotals{}).second;
+    return report.totals.emplace_back(std::string(currency), CurrencyTotals{}).second;
 }
 
 void add_priced(Tally& tally, Tally& tally_rub, std::set<std::string>& missing, const Op& op,
@@ -82,7 +82,7 @@ void add_priced(Tally& tally, Tally& tally_rub, std::set<std::string>& missing, 
     if (rub)
         tally_rub.add(op.category, negate ? -*rub : *rub);
     else
-        missing.insert(op.currency());
+        missing.insert(std::string(op.currency()));
 }
 
 void total(Report& report, const book::Book& book, const book::Rates& overrides, std::set<std::string>& missing) {
@@ -93,7 +93,8 @@ void total(Report& report, const book::Book& book, const book::Rates& overrides,
         CurrencyTotals& totals = totals_of(report, op.currency());
         if (op.flow == Flow::internal) continue;
         totals.net += op.amount;
-        auto [net, added] = report.net.try_emplace({op.account(), op.currency()}, op.amount);
+        auto [net, added] =
+            report.net.try_emplace({std::string(op.account()), std::string(op.currency())}, op.amount);
         if (!added) net->second += op.amount;
         switch (op.flow) {
             case Flow::spending:
