@@ -5,6 +5,8 @@
 // The same operations can be written as a ledger-cli journal for comparisons.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
