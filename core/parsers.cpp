@@ -5,7 +5,11 @@
 
 #include "core/file_name.hpp"
 #include "core/parsers/alfa.hpp"
+#include "core/parsers/cifra.hpp"
+#include "core/parsers/domrf.hpp"
+#include "core/parsers/freedom.hpp"
 #include "core/parsers/ozon.hpp"
+#include "core/parsers/rshb.hpp"
 #include "core/parsers/sber.hpp"
 #include "core/parsers/tbank.hpp"
 #include "core/parsers/yandex.hpp"
@@ -21,12 +25,14 @@ struct Format {
 };
 
 // Detection order matters: when two detectors accept the same lines, the earlier one wins.
-// The order is Freedom, Т-Банк, Цифра банк, Альфа-Банк, ДОМ.РФ, Яндекс Банк, РСХБ, Озон Банк,
-// Сбербанк; a format joins the table at its place once its parser exists.
 constexpr std::array kFormats{
+    Format{freedom::detect, freedom::parse},
     Format{tbank::detect, tbank::parse},
+    Format{cifra::detect, cifra::parse},
     Format{alfa::detect, alfa::parse},
+    Format{domrf::detect, domrf::parse},
     Format{yandex::detect, yandex::parse},
+    Format{rshb::detect, rshb::parse},
     Format{ozon::detect, ozon::parse},
     Format{sber::detect, sber::parse},
 };
