@@ -7,6 +7,7 @@
 #include "core/parsers/alfa.hpp"
 #include "core/parsers/cifra.hpp"
 #include "core/parsers/domrf.hpp"
+#include "core/parsers/domrf_archive.hpp"
 #include "core/parsers/freedom.hpp"
 #include "core/parsers/ozon.hpp"
 #include "core/parsers/rshb.hpp"
@@ -54,6 +55,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kBankNam
 
 Result<statement::Statement> parse_pdf(const std::filesystem::path& file) {
     auto lines = TRY(pdf::native::read_band(file, std::nullopt));
+    // The archive statement prints debit and credit alike; only their columns tell them apart.
+    if (domrf_archive::detect(lines)) {
+        auto debit = TRY(pdf::native::read_band(file, domrf_archive::kDebitBand));
+        auto credit = TRY(pdf::native::read_band(file, domrf_archive::kCreditBand));
+        return domrf_archive::parse(lines, debit, credit);
+    }
     if (auto parsed = parse_lines(lines)) return std::move(*parsed);
     return fail("неизвестный формат выписки: {}", file_name(file));
 }

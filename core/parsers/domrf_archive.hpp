@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/decimal.hpp"
+#include "core/pdf/assemble.hpp"
 #include "core/pdf/line.hpp"
 #include "core/result.hpp"
 #include "core/statement.hpp"
@@ -26,8 +27,8 @@ inline constexpr std::string_view kBankHeader = "АО \"Банк ДОМ.РФ\"";
 inline constexpr std::string_view kAccountMark = "Лицевой счёт ";
 
 // The debit and the credit column as x-bands in points, read separately to tell the sides apart.
-inline constexpr std::pair<double, double> kDebitBand{300.0, 335.0};
-inline constexpr std::pair<double, double> kCreditBand{380.0, 400.0};
+inline constexpr pdf::assemble::Band kDebitBand{300.0, 335.0};
+inline constexpr pdf::assemble::Band kCreditBand{380.0, 400.0};
 
 // Lines closer than this in y to a group's first line belong to its row.
 inline constexpr double kRowTolerance = 3.0;
