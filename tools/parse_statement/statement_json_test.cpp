@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/parsers.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
@@ -37,14 +39,15 @@ std::vector<fs::path> fixtures() {
 TEST(StatementFixtures, ParseAsExpected) {
     auto all = fixtures();
     ASSERT_FALSE(all.empty());
-    auto dir = fs::temp_directory_path() / "vornelok-statement-fixtures";
+    // One folder per process: test runs of several checkouts share the machine.
+    auto dir = fs::temp_directory_path() / fmt::format("vornelok-statement-fixtures-{}", ::getpid());
     fs::create_directories(dir);
     for (const auto& fixture : all) {
         SCOPED_TRACE(fixture.string());
         auto expected_file = fixture;
         expected_file.replace_extension().concat(kExpected);
         ASSERT_TRUE(fs::exists(expected_file));
-        auto pdf = dir / fixture.filename().replace_extension(".pdf");
+        auto pdf = dir / fmt::format("{}-{}.pdf", fixture.parent_path().filename().string(), fixture.stem().string());
         auto rendered = pdf_fixture::render_file(read(fixture), pdf);
         ASSERT_TRUE(rendered) << rendered.error();
         auto statement = parsers::parse_pdf(pdf);
