@@ -8,6 +8,10 @@
 
 #include <sodium.h>
 
+#include "core/store.hpp"
+#include "core/store/schema.hpp"
+#include "core/testing/db.hpp"
+
 namespace vornelok::store::import {
 namespace {
 
@@ -99,6 +103,275 @@ TEST(CoveredTo, FormationDateOnlyWhenEarlier) {
     EXPECT_EQ(covered_to(s), ymd(2024, 1, 31));
     s.created = ymd(2024, 2, 2);
     EXPECT_EQ(covered_to(s), ymd(2024, 1, 31));
+}
+
+
+// A fresh database with one account of two contracts ("40817…0001" and "40817…0002").
+class StoreImport : public ::testing::Test {
+protected:
+    static constexpr std::string_view kContract = "40817810000000000001";
+    static constexpr std::string_view kFolder = "sber/karta";
+
+    void SetUp() override {
+        for (auto number : {kContract, std::string_view("40817810000000000002")}) {
+            registry_.accounts.emplace(std::string(number), registry::Account{.bank = "sber",
+                                                                                .number = std::string(number),
+                                                                                .folder = std::string(kFolder),
+                                                                                .name = "Карта"});
+        }
+    }
+    struct Op {
+        unsigned day;
+        std::string_view amount;
+        std::string_view text = "покупка";
+    };
+
+    // A January statement of kContract; `created` as a January day, 0 for none.
+    static statement::Statement january(unsigned from, unsigned to, unsigned created, std::vector<Op> ops) {
+        statement::Statement s;
+        s.bank = "sber";
+        s.contract = kContract;
+        s.currency = "RUB";
+        s.period_from = ymd(2024, 1, from);
+        s.period_to = ymd(2024, 1, to);
+        if (created) s.created = ymd(2024, 1, created);
+        for (const auto& op : ops)
+            s.operations.push_back(statement::Operation::make(ymd(2024, 1, op.day), *Decimal::parse(op.amount), op.text));
+        return s;
+    }
+
+    Result<Stored> store(const statement::Statement& s, std::string_view sha) {
+        return import_statement(test_db_.db(), s, registry_, sha, std::string("statement/sber/karta/x.pdf"));
+    }
+
+    std::int64_t count(std::string_view sql) {
+        auto q = test_db_.db().prepare(sql);
+        EXPECT_TRUE(q) << q.error();
+        EXPECT_TRUE(q->step().value_or(false));
+        return q->integer(0).value_or(-1);
+    }
+
+    // The stored operations as "day amount text" in booking order.
+    std::vector<std::string> stored() {
+        std::vector<std::string> out;
+        auto q = test_db_.db().prepare("SELECT book_date, amount, description FROM operation ORDER BY book_date, id");
+        EXPECT_TRUE(q);
+        while (q->step().value_or(false))
+            out.push_back(fmt::format("{} {} {}", *q->text(0), *q->integer(1), *q->text(2)));
+        return out;
+    }
+
+    testing::TestDb test_db_;
+    registry::Registry registry_;
+};
+
+TEST_F(StoreImport, WritesStatementOperationsAndAccount) {
+    auto s = january(1, 31, 0, {{3, "-10.50", "кофе"}, {3, "100.00", "зарплата"}, {5, "-1.00"}});
+    s.opening = *Decimal::parse("5.00");
+    s.closing = *Decimal::parse("93.50");
+    auto got = store(s, "sha-1");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->status, Stored::Status::stored);
+    EXPECT_EQ(got->added, 3u);
+    EXPECT_EQ(got->replaced, 0u);
+    EXPECT_EQ(got->kept, 0u);
+    EXPECT_FALSE(got->snapshot);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"2024-01-03 -1050 кофе", "2024-01-03 10000 зарплата",
+                                                  "2024-01-05 -100 покупка"}));
+    auto q = test_db_.db().prepare(R"sql(SELECT account, contract, currency, period_from, covered_to, created, opening, closing,
+                                       file_sha256, file_path, length(imported_at) FROM statement)sql");
+    ASSERT_TRUE(q && q->step().value_or(false));
+    EXPECT_EQ(*q->text(0), kFolder);
+    EXPECT_EQ(*q->text(1), kContract);
+    EXPECT_EQ(*q->text(2), "RUB");
+    EXPECT_EQ(*q->text(3), "2024-01-01");
+    EXPECT_EQ(*q->text(4), "2024-01-31");
+    EXPECT_TRUE(q->is_null(5));
+    EXPECT_EQ(*q->integer(6), 500);
+    EXPECT_EQ(*q->integer(7), 9350);
+    EXPECT_EQ(*q->text(8), "sha-1");
+    EXPECT_EQ(*q->text(9), "statement/sber/karta/x.pdf");
+    EXPECT_EQ(*q->integer(10), 19);
+    EXPECT_EQ(count("SELECT count(*) FROM account WHERE folder = 'sber/karta' AND bank = 'sber' AND name = 'Карта' "
+                    "AND kind = 'счёт физлица'"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM operation WHERE statement_id = 1 AND account = 'sber/karta' AND "
+                    "currency = 'RUB' AND length(fp) = 64"),
+              3);
+}
+
+TEST_F(StoreImport, SameHashIsKnownAndWritesNothing) {
+    auto s = january(1, 31, 0, {{3, "-10.00"}});
+    ASSERT_TRUE(store(s, "sha-1"));
+    auto again = store(january(1, 31, 0, {{4, "-99.00"}}), "sha-1");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->status, Stored::Status::known);
+    EXPECT_EQ(again->added, 0u);
+    EXPECT_EQ(count("SELECT count(*) FROM statement"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM operation"), 1);
+}
+
+TEST_F(StoreImport, EqualDaysAddOnlyAStatementRow) {
+    auto s = january(1, 31, 0, {{3, "-10.00"}, {3, "-10.00"}, {9, "20.00"}});
+    ASSERT_TRUE(store(s, "sha-1"));
+    auto again = store(s, "sha-2");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->status, Stored::Status::stored);
+    EXPECT_EQ(again->added, 0u);
+    EXPECT_EQ(again->replaced, 0u);
+    EXPECT_EQ(again->kept, 0u);
+    EXPECT_EQ(count("SELECT count(*) FROM statement"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM operation"), 3);
+}
+
+// Each case stores `first`, then imports `second` and checks the decision day by day.
+TEST_F(StoreImport, DecidesEachDayByCoverage) {
+    struct Case {
+        std::string_view name;
+        statement::Statement first;
+        statement::Statement second;
+        Stored::Status status;
+        std::size_t added, replaced, kept;
+        std::vector<std::string> rows;  // stored afterwards (or the conflict days as ISO dates)
+    };
+    std::vector<Case> cases{
+        {"mid-month then full month: 15th replaced, later days written",
+         january(1, 31, 15, {{2, "-1.00"}, {15, "-2.00"}}),
+         january(1, 31, 0, {{2, "-1.00"}, {15, "-2.00"}, {15, "-3.00"}, {20, "-4.00"}}),
+         Stored::Status::stored, 3, 1, 0,
+         {"2024-01-02 -100 покупка", "2024-01-15 -200 покупка", "2024-01-15 -300 покупка", "2024-01-20 -400 покупка"}},
+        {"mid-month then full month with equal 15th: left alone",
+         january(1, 31, 15, {{2, "-1.00"}, {15, "-2.00"}}),
+         january(1, 31, 0, {{2, "-1.00"}, {15, "-2.00"}, {20, "-4.00"}}),
+         Stored::Status::stored, 1, 0, 0,
+         {"2024-01-02 -100 покупка", "2024-01-15 -200 покупка", "2024-01-20 -400 покупка"}},
+        {"full month then mid-month with fewer on the 15th: kept",
+         january(1, 31, 0, {{2, "-1.00"}, {15, "-2.00"}, {15, "-3.00"}}),
+         january(1, 31, 15, {{2, "-1.00"}, {15, "-2.00"}}),
+         Stored::Status::stored, 0, 0, 1,
+         {"2024-01-02 -100 покупка", "2024-01-15 -200 покупка", "2024-01-15 -300 покупка"}},
+        {"two full versions of a day: conflict",
+         january(1, 31, 0, {{2, "-1.00"}, {7, "-2.00"}}),
+         january(1, 31, 0, {{2, "-1.50"}, {7, "-2.00"}, {9, "-5.00"}}),
+         Stored::Status::conflict, 0, 0, 0, {"2024-01-02", "2024-01-09"}},
+        {"one of two identical purchases: a different day",
+         january(1, 31, 0, {{4, "-1.00"}, {4, "-1.00"}}),
+         january(1, 31, 0, {{4, "-1.00"}}),
+         Stored::Status::conflict, 0, 0, 0, {"2024-01-04"}},
+        {"quiet stored full day, new operations: conflict",
+         january(1, 31, 0, {{2, "-1.00"}}),
+         january(1, 31, 0, {{2, "-1.00"}, {10, "-7.00"}}),
+         Stored::Status::conflict, 0, 0, 0, {"2024-01-10"}},
+        {"quiet stored full day, new partial: kept",
+         january(1, 31, 0, {{2, "-1.00"}}),
+         january(1, 31, 10, {{2, "-1.00"}, {10, "-7.00"}}),
+         Stored::Status::stored, 0, 0, 1, {"2024-01-02 -100 покупка"}},
+        {"quiet stored partial day: written",
+         january(1, 31, 10, {{2, "-1.00"}}),
+         january(1, 31, 0, {{2, "-1.00"}, {10, "-7.00"}}),
+         Stored::Status::stored, 1, 0, 0, {"2024-01-02 -100 покупка", "2024-01-10 -700 покупка"}},
+        {"day outside every stored statement: written",
+         january(1, 10, 0, {{2, "-1.00"}}),
+         january(11, 20, 0, {{12, "-2.00"}}),
+         Stored::Status::stored, 1, 0, 0, {"2024-01-02 -100 покупка", "2024-01-12 -200 покупка"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test_db_.db().exec("DELETE FROM operation; DELETE FROM snapshot; DELETE FROM statement;"));
+        auto first = store(c.first, "first");
+        ASSERT_TRUE(first && first->status == Stored::Status::stored);
+        auto statements = count("SELECT count(*) FROM statement");
+        auto before = stored();
+        auto got = store(c.second, "second");
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_EQ(got->status, c.status);
+        EXPECT_EQ(got->added, c.added);
+        EXPECT_EQ(got->replaced, c.replaced);
+        EXPECT_EQ(got->kept, c.kept);
+        if (c.status == Stored::Status::conflict) {
+            std::vector<std::string> days;
+            for (auto day : got->conflicts) days.push_back(store::iso(day));
+            EXPECT_EQ(days, c.rows);
+            EXPECT_EQ(stored(), before);
+            EXPECT_EQ(count("SELECT count(*) FROM statement"), statements);
+        } else {
+            EXPECT_EQ(stored(), c.rows);
+            EXPECT_EQ(count("SELECT count(*) FROM statement"), statements + 1);
+        }
+    }
+}
+
+TEST_F(StoreImport, ConflictDaysAscending) {
+    std::vector<Op> a, b;
+    for (unsigned day = 20; day >= 2; --day) {
+        a.push_back({day, "-1.00"});
+        b.push_back({day, "-2.00"});
+    }
+    ASSERT_TRUE(store(january(1, 31, 0, a), "a"));
+    auto got = store(january(1, 31, 0, b), "b");
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->conflicts.size(), 19u);
+    EXPECT_TRUE(std::ranges::is_sorted(got->conflicts));
+}
+
+// An operation booked after the period end is compared on its own day, so a byte-different copy
+// of the statement does not store it again, and the next month's statement sees it.
+TEST_F(StoreImport, OperationBookedAfterThePeriodIsNotStoredTwice) {
+    auto s = january(1, 31, 0, {{30, "-1.00"}});
+    s.created = ymd(2024, 2, 3);
+    s.operations.push_back(statement::Operation::make(ymd(2024, 1, 31), *Decimal::parse("-5.00"), "поздняя"));
+    s.operations.back().book_date = ymd(2024, 2, 2);
+    ASSERT_TRUE(store(s, "a"));
+    auto copy = store(s, "b");
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(copy->added, 0u);
+    EXPECT_EQ(count("SELECT count(*) FROM operation"), 2);
+
+    statement::Statement february = january(1, 1, 0, {});
+    february.period_from = ymd(2024, 2, 1);
+    february.period_to = ymd(2024, 2, 29);
+    auto late = statement::Operation::make(ymd(2024, 1, 31), *Decimal::parse("-5.00"), "поздняя");
+    late.book_date = ymd(2024, 2, 2);
+    february.operations = {late, statement::Operation::make(ymd(2024, 2, 2), *Decimal::parse("-7.00"), "ещё")};
+    auto next = store(february, "c");
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next->status, Stored::Status::stored);
+    EXPECT_EQ(next->replaced, 1u);
+    EXPECT_EQ(next->added, 2u);
+    EXPECT_EQ(count("SELECT count(*) FROM operation WHERE book_date = '2024-02-02'"), 2);
+}
+
+TEST_F(StoreImport, DatedBalanceBecomesASnapshotInTheSameImport) {
+    auto s = january(1, 31, 31, {{3, "-1.00"}});
+    s.balance = statement::DatedBalance{ymd(2024, 1, 31), *Decimal::parse("42.10")};
+    auto got = store(s, "a");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->snapshot, ymd(2024, 1, 31));
+    EXPECT_EQ(count("SELECT count(*) FROM snapshot WHERE account = 'sber/karta' AND day = '2024-01-31' AND "
+                    "amount = 4210 AND note = 'остаток из выписки'"),
+              1);
+}
+
+TEST_F(StoreImport, RefusesWhatItCannotStore) {
+    auto unknown = january(1, 31, 0, {{3, "-1.00"}});
+    unknown.contract = "40817810000000000009";
+    auto got = store(unknown, "a");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "счёт выписки не найден в справочнике");
+
+    auto huge = january(1, 31, 0, {{3, "-1.00"}, {4, "99999999999999999999.00"}});
+    got = store(huge, "b");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "сумма в пределах i64");
+    EXPECT_EQ(count("SELECT count(*) FROM statement"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM operation"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM account"), 0);
+
+    ASSERT_TRUE(store(january(1, 31, 0, {{3, "-1.00"}}), "c"));
+    ASSERT_TRUE(test_db_.db().exec("UPDATE operation SET book_date = '2024-01-03 '"));
+    got = store(january(1, 31, 0, {{3, "-1.00"}}), "d");
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().starts_with(R"(не дата "2024-01-03 ": )")) << got.error();
 }
 
 }  // namespace
