@@ -1,0 +1,204 @@
+#include "core/import.hpp"
+
+#include <system_error>
+
+#include "core/accounts.hpp"
+#include "core/file_name.hpp"
+#include "core/parsers.hpp"
+#include "core/parsers/common.hpp"
+#include "core/paths.hpp"
+#include "core/store/import.hpp"
+
+namespace vornelok::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTail = 4;
+constexpr std::size_t kConflictDays = 10;  // the message lists at most this many days
+constexpr std::size_t kHashPrefix = 8;     // hex digits of the file hash in a clashing name
+
+// Filed names are built from statement content: keep only ASCII letters and digits.
+std::string safe_name_part(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (plain) {
+            out += static_cast<char>(c);
+        } else if ((c & 0xC0) != 0x80) {
+            out += '_';
+        }
+    }
+    return out;
+}
+
+// An account folder is exactly "bank/slug", neither part empty, "." or "..".
+bool is_account_folder(std::string_view folder) {
+    auto slash = folder.find('/');
+    if (slash == std::string_view::npos) return false;
+    auto bank = folder.substr(0, slash);
+    auto slug = folder.substr(slash + 1);
+    auto plain = [](std::string_view part) {
+        return !part.empty() && part != "." && part != ".." && part.find('/') == std::string_view::npos &&
+               part.find('\\') == std::string_view::npos && part.find('\0') == std::string_view::npos;
+    };
+    return plain(bank) && plain(slug);
+}
+
+std::string conflict_text(const std::vector<Date>& days) {
+    std::string out;
+    for (std::size_t i = 0; i < days.size() && i < kConflictDays; ++i) {
+        if (i > 0) out += ", ";
+        out += date::dmy(days[i]);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& problems) {
+    std::string out;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        if (i > 0) out += "; ";
+        out += problems[i];
+    }
+    return out;
+}
+
+Result<statement::Statement> parsed(const fs::path& file) {
+    return context(parsers::parse_pdf(file), "не разобран ({})");
+}
+
+std::string error_text(const std::error_code& error) { return error.message(); }
+
+// Step 7 of the pipeline: a target that holds other bytes gives way to a name carrying the
+// file's own hash, and further numbered names, so that filing never deletes a different file.
+Result<fs::path> free_target(const fs::path& file, fs::path target, const std::string& sha) {
+    std::error_code error;
+    std::string stem = target.stem().string();
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (!fs::exists(fs::symlink_status(target, error)) || same_file(file, target)) return target;
+        if (TRY(store::import::sha256_file(target)) == sha) return target;
+        std::string name = stem + "_" + sha.substr(0, kHashPrefix);
+        if (attempt > 0) name += fmt::format("_{}", attempt + 1);
+        target = target.parent_path() / (name + ".pdf");
+    }
+}
+
+Result<Placement> file_away(const fs::path& file, const fs::path& target) {
+    std::error_code error;
+    if (same_file(file, target)) return Placement::in_place;
+    if (fs::exists(fs::symlink_status(target, error))) {
+        if (!fs::remove(file, error)) return fail(error_text(error));
+        return Placement::inbox_removed;
+    }
+    fs::create_directories(target.parent_path(), error);
+    if (error) return fail(error_text(error));
+    fs::rename(file, target, error);
+    if (!error) return Placement::moved;
+    // Across file systems a rename fails: copy, then remove the original.
+    error.clear();
+    fs::copy_file(file, target, fs::copy_options::none, error);
+    if (error) return fail(error_text(error));
+    fs::remove(file, error);
+    if (error) return fail(error_text(error));
+    return Placement::moved;
+}
+
+}  // namespace
+
+std::string tail(std::string_view text) { return parsers::common::tail(text, kTail); }
+
+std::optional<fs::path> target(const statement::Statement& statement, const registry::Registry& registry) {
+    auto found = registry.accounts.find(statement.contract);
+    if (found == registry.accounts.end()) return std::nullopt;
+    const auto& account = found->second;
+    std::string name = fmt::format("{}_{}", date::ymd(statement.period_from),
+                                   date::ymd(store::import::covered_to(statement)));
+    std::size_t contracts = 0;
+    for (const auto& [_, other] : registry.accounts) {
+        if (other.folder == account.folder) ++contracts;
+    }
+    if (contracts >= 2) name += "_" + safe_name_part(tail(statement.contract));
+    return paths::data_dir() / "statement" / account.folder / (name + ".pdf");
+}
+
+std::string account_name(const statement::Statement& statement, const registry::Registry& registry) {
+    auto found = registry.accounts.find(statement.contract);
+    if (found != registry.accounts.end()) return found->second.name;
+    return fmt::format("{} …{} (нет в справочнике)", statement.bank, tail(statement.contract));
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    auto left = fs::canonical(a, error);
+    if (error) return false;
+    auto right = fs::canonical(b, error);
+    if (error) return false;
+    return left == right;
+}
+
+std::string rel(const fs::path& path, const fs::path& base) {
+    auto p = path.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+        if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
+        if (p == path.end() || *p != *b) return lossy(path.native());
+    }
+    fs::path rest;
+    for (; p != path.end(); ++p) rest /= *p;
+    return lossy(rest.native());
+}
+
+Result<Outcome> import_file(const fs::path& file, const registry::Registry& registry,
+                            const store::sqlite::Connection& db) {
+    Outcome outcome;
+    outcome.file = file_name(file);
+    auto statement = TRY(parsed(file));
+    if (auto problems = statement.reconcile(); !problems.empty())
+        return fail("не сходится с итогами — {}", joined(problems));
+    auto filed = target(statement, registry);
+    if (!filed) return fail("счёт {} …{} не найден в справочнике", statement.bank, tail(statement.contract));
+    const auto& folder = registry.accounts.at(statement.contract).folder;
+    if (!is_account_folder(folder) || filed->parent_path() != paths::data_dir() / "statement" / folder)
+        return fail("папка счёта не в форме банк/имя: {}", folder);
+    if (auto number = accounts::classify(statement.contract); number && number->currency &&
+                                                              *number->currency != statement.currency)
+        return fail("валюта выписки {}, по номеру счёта {}", statement.currency, *number->currency);
+    auto sha = TRY(store::import::sha256_file(file));
+    *filed = TRY(free_target(file, *filed, sha));
+
+    auto stored = TRY(store::import::import_statement(db, statement, registry, sha, rel(*filed, paths::data_dir())));
+    if (stored.status == store::import::Stored::Status::conflict)
+        return fail("расходится с загруженными выписками в полных днях: {}", conflict_text(stored.conflicts));
+
+    outcome.placement = TRY(file_away(file, *filed));
+    outcome.account = account_name(statement, registry);
+    outcome.path = rel(*filed, paths::statements());
+    outcome.added = stored.added;
+    outcome.replaced = stored.replaced;
+    outcome.kept = stored.kept;
+    outcome.snapshot = stored.snapshot;
+    outcome.known = stored.status == store::import::Stored::Status::known;
+    return outcome;
+}
+
+std::optional<UnknownContract> unknown_contract(const fs::path& file, const registry::Registry& registry) {
+    auto statement = parsers::parse_pdf(file);
+    if (!statement || registry.accounts.contains(statement->contract)) return std::nullopt;
+    auto number = accounts::classify(statement->contract);
+    return UnknownContract{
+        .bank = statement->bank,
+        .bank_name = parsers::bank_name(statement->bank),
+        .tail = tail(statement->contract),
+        .kind = number ? number->kind : "счёт",
+        .currency = statement->currency,
+        .period_from = date::ymd(statement->period_from),
+        .period_to = date::ymd(store::import::covered_to(*statement)),
+    };
+}
+
+Result<std::pair<std::string, std::string>> contract_of(const fs::path& file) {
+    auto statement = TRY(parsed(file));
+    return std::pair{statement.bank, statement.contract};
+}
+
+}  // namespace vornelok::import
