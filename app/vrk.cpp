@@ -1,20 +1,103 @@
 // vrk: the command-line companion of the desktop application (see app/cli.hpp for its grammar).
 // Exit codes: 0 done, 1 the work failed, 2 the command line is wrong.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "app/cli.hpp"
+#include "app/commands/import.hpp"
+#include "core/file_name.hpp"
+#include "core/paths.hpp"
+#include "core/store/backup.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
+#include "core/text.hpp"
+#include "core/version.hpp"
 
 namespace {
 
 using namespace vornelok;
 
-int run_import(const cli::Import&) {
-    fmt::print(stderr, "импорт ещё не собран\n");
-    return cli::kFailed;
+namespace fs = std::filesystem;
+
+// The database as start-up prepares it: the backup before a new version, the migrations and the
+// one-time import of the legacy registry file.
+Status prepare() {
+    auto database = paths::database();
+    TRY(store::backup::before_start(database, version()));
+    auto db = TRY(store::schema::connect(database));
+    TRY(store::registry::ensure(db, paths::registry()));
+    return {};
+}
+
+bool is_pdf(const fs::path& file) { return text::lower(file_name(file)).ends_with(".pdf"); }
+
+// The PDFs of a folder and its subfolders, in name order.
+std::vector<fs::path> pdfs_in(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && is_pdf(it->path())) found.push_back(it->path());
+    }
+    std::ranges::sort(found);
+    return found;
+}
+
+Result<std::vector<unsigned char>> read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("{}: {}", file_name(file), std::strerror(errno));
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) return fail("{}: {}", file_name(file), std::strerror(errno));
+    return bytes;
+}
+
+// A user's own file is copied into the inbox and imported from there; it is never moved.
+commands::import::ImportReply import_copy(const fs::path& file) {
+    auto label = lossy(file.native());
+    auto bytes = read_bytes(file);
+    if (!bytes) {
+        commands::import::ImportReply refused;
+        refused.file = label;
+        refused.message = bytes.error();
+        return refused;
+    }
+    return commands::import::import_bytes([] {}, label, file_name(file), *bytes);
+}
+
+int run_import(const cli::Import& import) {
+    if (auto prepared = prepare(); !prepared) {
+        fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
+        return cli::kFailed;
+    }
+    std::size_t done = 0;
+    bool all = true;
+    auto report = [&](const commands::import::ImportReply& reply) {
+        fmt::print("{}\n", commands::import::to_json(reply).dump());
+        std::fflush(stdout);
+        ++done;
+        all = all && reply.ok;
+    };
+    if (import.paths.empty()) {
+        for (const auto& file : pdfs_in(paths::inbox())) report(commands::import::import_inbox([] {}, file_name(file), file));
+    }
+    for (const auto& path : import.paths) {
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            for (const auto& file : pdfs_in(path)) report(import_copy(file));
+        } else {
+            report(import_copy(path));
+        }
+    }
+    if (done == 0) fmt::print(stderr, "нечего импортировать\n");
+    return all ? cli::kOk : cli::kFailed;
 }
 
 int run_call(const cli::Call&) {

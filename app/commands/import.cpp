@@ -1,0 +1,130 @@
+#include "app/commands/import.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "core/file_name.hpp"
+#include "core/paths.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
+#include "core/text.hpp"
+
+namespace vornelok::commands::import {
+
+namespace fs = std::filesystem;
+namespace pipeline = vornelok::import;
+
+namespace {
+
+constexpr std::string_view kPdf = ".pdf";
+
+ImportReply refused(std::string_view label, std::string message) {
+    ImportReply reply;
+    reply.file = std::string(label);
+    reply.message = std::move(message);
+    return reply;
+}
+
+Status write_new(const fs::path& target, std::span<const unsigned char> bytes) {
+    struct Close {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Close> out(std::fopen(target.c_str(), "wbx"));
+    if (!out) return fail(std::strerror(errno));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) return fail(std::strerror(errno));
+    if (std::fclose(out.release()) != 0) return fail(std::strerror(errno));
+    return {};
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const pipeline::UnknownContract& unknown) {
+    return nlohmann::ordered_json{
+        {"bank", unknown.bank},       {"bank_name", unknown.bank_name},     {"tail", unknown.tail},
+        {"kind", unknown.kind},       {"currency", unknown.currency},       {"period_from", unknown.period_from},
+        {"period_to", unknown.period_to},
+    };
+}
+
+nlohmann::ordered_json to_json(const ImportReply& reply) {
+    auto optional = [](const std::optional<std::string>& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    return nlohmann::ordered_json{
+        {"file", reply.file},
+        {"ok", reply.ok},
+        {"message", reply.message},
+        {"account", optional(reply.account)},
+        {"added", reply.added},
+        {"replaced", reply.replaced},
+        {"known", reply.known},
+        {"snapshot", optional(reply.snapshot)},
+        {"inbox", optional(reply.inbox)},
+        {"unknown", reply.unknown ? to_json(*reply.unknown) : nlohmann::ordered_json(nullptr)},
+    };
+}
+
+fs::path free_inbox_name(const fs::path& inbox, std::string_view name) {
+    std::error_code error;
+    auto target = inbox / name;
+    auto stem = name.substr(0, name.size() - kPdf.size());
+    for (std::size_t n = 2; fs::exists(fs::symlink_status(target, error)); ++n) {
+        target = inbox / fmt::format("{} ({}).pdf", stem, n);
+    }
+    return target;
+}
+
+ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,
+                         std::span<const unsigned char> bytes) {
+    std::error_code error;
+    auto inbox = paths::inbox();
+    fs::create_directories(inbox, error);
+    if (error) return refused(label, error.message());
+    auto base = file_name(fs::path(std::string(name)));
+    if (base.size() <= kPdf.size() || !text::lower(base).ends_with(kPdf)) return refused(label, "нужен PDF-файл");
+    auto target = free_inbox_name(inbox, base);
+    if (auto written = write_new(target, bytes); !written)
+        return refused(label, fmt::format("не записан во входящие: {}", written.error()));
+    return import_inbox(invalidate, label, target);
+}
+
+ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, const fs::path& file) {
+    auto db = store::schema::connect(paths::database());
+    if (!db) {
+        invalidate();
+        return refused(label, db.error());
+    }
+    auto registry = store::registry::load(*db);
+    if (!registry) {
+        invalidate();
+        return refused(label, registry.error());
+    }
+    auto outcome = pipeline::import_file(file, *registry, *db);
+    std::optional<pipeline::UnknownContract> unknown;
+    if (!outcome) unknown = pipeline::unknown_contract(file, *registry);
+    invalidate();
+
+    auto inbox_name = file_name(file);
+    if (!outcome) {
+        ImportReply reply = refused(label, unknown ? std::string("договора нет в справочнике")
+                                                   : fmt::format("оставлен во входящих: {}", outcome.error()));
+        reply.inbox = inbox_name;
+        reply.unknown = std::move(unknown);
+        return reply;
+    }
+    ImportReply reply;
+    reply.file = std::string(label);
+    reply.ok = true;
+    reply.message = fmt::format(fmt::runtime(outcome->known ? "уже в базе → {}" : "→ {}"), outcome->path);
+    reply.account = outcome->account;
+    reply.added = outcome->added;
+    reply.replaced = outcome->replaced;
+    reply.known = outcome->known;
+    if (outcome->snapshot) reply.snapshot = date::ymd(*outcome->snapshot);
+    return reply;
+}
+
+}  // namespace vornelok::commands::import
