@@ -35,16 +35,12 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 class Pipeline : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               fmt::format("vornelok-import-{}", ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        dir_ = fs::canonical(temp_.path());
         fs::create_directories(dir_ / "statement" / "inbox");
-        dir_ = fs::canonical(dir_);
         ::setenv("VORNELOK_DATA", dir_.c_str(), 1);
         json_ = read(fs::path(VORNELOK_SOURCE_DIR) / "tests/data/statements/sber/january.json");
         add_account(kContract, "sber/karta-visa", "Карта Visa");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void add_account(std::string_view number, std::string_view folder, std::string_view name) {
         registry_.accounts[std::string(number)] = registry::Account{
@@ -65,6 +61,7 @@ protected:
         return q->integer(0).value_or(-1);
     }
 
+    testing::TempDir temp_;
     fs::path dir_;
     testing::TestDb test_db_;
     registry::Registry registry_;
@@ -292,8 +289,8 @@ TEST(ImportNames, TargetKeepsContentOutOfThePath) {
 }
 
 TEST(ImportNames, SameFileResolvesLinks) {
-    auto dir = fs::temp_directory_path() / "vornelok-same-file";
-    fs::remove_all(dir);
+    testing::TempDir temp;
+    const auto& dir = temp.path();
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "a.pdf") << "x";
     std::ofstream(dir / "b.pdf") << "x";
@@ -302,7 +299,6 @@ TEST(ImportNames, SameFileResolvesLinks) {
     EXPECT_TRUE(same_file(dir / "link.pdf", dir / "a.pdf"));
     EXPECT_FALSE(same_file(dir / "a.pdf", dir / "b.pdf"));
     EXPECT_FALSE(same_file(dir / "a.pdf", dir / "missing.pdf"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

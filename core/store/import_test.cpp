@@ -74,8 +74,8 @@ TEST(Hex, TwoLowercaseDigitsPerByte) {
 }
 
 TEST(Sha256File, HashesBytesOrNamesThePath) {
-    auto dir = fs::temp_directory_path() / "vornelok-sha256-file";
-    fs::create_directories(dir);
+    testing::TempDir temp;
+    const auto& dir = temp.path();
     auto file = dir / "a.pdf";
     std::ofstream(file, std::ios::binary) << "abc";
     auto got = sha256_file(file);
@@ -89,7 +89,6 @@ TEST(Sha256File, HashesBytesOrNamesThePath) {
     auto folder = sha256_file(dir);
     ASSERT_FALSE(folder);
     EXPECT_TRUE(folder.error().starts_with(dir.string() + ": ")) << folder.error();
-    fs::remove_all(dir);
 }
 
 TEST(CoveredTo, FormationDateOnlyWhenEarlier) {
