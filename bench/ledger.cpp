@@ -48,6 +48,7 @@ const ledger::book::Book& book() {
 Date day(const char* text) { return *date::parse_ymd(text); }
 
 void BM_BookLoad(benchmark::State& state) {
+    data();  // opening and, the first time, generating the data is not part of the figure
     for (auto _ : state) {
         auto b = ledger::book::Book::load(data().db, data().registry);
         benchmark::DoNotOptimize(b->ops.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/ledger/classify.hpp"
 #include "core/ledger/fx_pair.hpp"
@@ -58,11 +59,18 @@ constexpr auto kCount = R"sql(SELECT COUNT(*) FROM operation)sql";
 
 constexpr std::string_view kDefaultOwner = "Личный";
 
-// Anonymisation is a pure function of the text and the own account's name, and statement texts
-// repeat a lot: each distinct pair is masked once per load, its results kept in the store.
+// Texts repeat a lot (accounts, kinds, and most descriptions), so each distinct text is kept
+// once; anonymisation, a pure function of the text and the own account's name, runs once for
+// each distinct pair and its results are kept beside it.
 struct Masked {
     std::string_view text;
     std::string_view party;
+};
+
+struct PairHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+        return std::hash<std::string_view>{}(key.first) * 31 + std::hash<std::string_view>{}(key.second);
+    }
 };
 
 class Loader {
@@ -73,62 +81,63 @@ public:
     Result<Op> read(const store::sqlite::Query& row);
 
 private:
-    const registry::Registry& registry;
-    const std::map<std::string, std::string>& names;
-    std::shared_ptr<TextStore> store = std::make_shared<TextStore>();
-    std::unordered_map<std::string, Masked> masked;
-    std::unordered_map<std::string, std::string_view> cards;
+    // The kept copy of `text`, stored on first sight.
+    std::string_view intern(std::string_view text) {
+        if (auto it = kept.find(text); it != kept.end()) return *it;
+        return *kept.insert(store->keep(text)).first;
+    }
+    std::optional<std::string_view> intern_optional(std::optional<std::string_view> text) {
+        if (!text) return std::nullopt;
+        return intern(*text);
+    }
 
     Masked mask(std::string_view text, std::string_view own_account) {
-        std::string key;
-        key.reserve(own_account.size() + text.size() + 1);
-        key.append(own_account).push_back('\x1f');
-        key.append(text);
-        auto [it, added] = masked.try_emplace(std::move(key));
+        auto [it, added] = masked.try_emplace({own_account, text});
         if (added) {
             registry::Shown shown = registry.anonymize(text, own_account);
-            it->second = {store->keep(shown.text), store->keep(shown.party.value_or(""))};
+            it->second = {intern(std::string_view(shown.text)), intern(std::string_view(shown.party.value_or("")))};
         }
         return it->second;
     }
 
-    std::string_view card_label(const std::optional<std::string>& card) {
+    std::string_view card_label(std::optional<std::string_view> card) {
         if (!card) return {};
-        auto [it, added] = cards.try_emplace(*card);
-        if (added) it->second = store->keep(registry.card_label(*card));
+        auto [it, added] = cards.try_emplace(intern(*card));
+        if (added) it->second = intern(std::string_view(registry.card_label(*card)));
         return it->second;
     }
 
+    const registry::Registry& registry;
+    const std::map<std::string, std::string>& names;
+    std::shared_ptr<TextStore> store = std::make_shared<TextStore>();
+    std::unordered_set<std::string_view> kept;
+    std::unordered_map<std::pair<std::string_view, std::string_view>, Masked, PairHash> masked;
+    std::unordered_map<std::string_view, std::string_view> cards;
 };
 
 Result<Op> Loader::read(const store::sqlite::Query& row) {
     OpText& text = store->add();
     Op op;
     op.id = TRY(row.integer(0));
-    text.account = store->keep(TRY(row.text(1)));
-    text.contract = store->keep(TRY(row.text(2)));
-    text.currency = store->keep(TRY(row.text(3)));
-    std::string book_date = TRY(row.text(4));
-    std::string date = TRY(row.text(5));
-    text.time = store->keep_optional(TRY(row.optional_text(6)));
-    std::int64_t amount = TRY(row.integer(7));
-    std::optional<std::int64_t> op_amount = TRY(row.optional_integer(8));
-    text.op_currency = store->keep_optional(TRY(row.optional_text(9)));
-    std::optional<std::string> card = TRY(row.optional_text(10));
-    text.kind = store->keep(TRY(row.optional_text(11)).value_or(""));
-    text.doc_id = store->keep_optional(TRY(row.optional_text(12)));
-    text.stored_description = store->keep(TRY(row.text(13)));
-    text.fp = store->keep(TRY(row.text(14)));
+    text.account = intern(TRY(row.text_view(1)));
+    text.contract = intern(TRY(row.text_view(2)));
+    text.currency = intern(TRY(row.text_view(3)));
+    op.book_date = TRY(store::parse_iso(TRY(row.text_view(4))));
+    op.date = TRY(store::parse_iso(TRY(row.text_view(5))));
+    text.time = intern_optional(TRY(row.optional_text_view(6)));
+    op.amount = Decimal::from_minor(TRY(row.integer(7)));
+    if (auto op_amount = TRY(row.optional_integer(8))) op.op_amount = Decimal::from_minor(*op_amount);
+    text.op_currency = intern_optional(TRY(row.optional_text_view(9)));
+    text.card = card_label(TRY(row.optional_text_view(10)));
+    text.kind = intern(TRY(row.optional_text_view(11)).value_or(""));
+    text.doc_id = TRY(row.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
+    text.stored_description = intern(TRY(row.text_view(13)));
+    text.fp = store->keep(TRY(row.text_view(14)));
 
     auto name = names.find(std::string(text.account));
-    Masked shown = mask(text.stored_description, name == names.end() ? std::string_view{} : name->second);
+    Masked shown = mask(text.stored_description, name == names.end() ? std::string_view{} : std::string_view(name->second));
     text.description = shown.text;
     text.party = shown.party;
-    op.book_date = TRY(store::parse_iso(book_date));
-    op.date = TRY(store::parse_iso(date));
-    op.amount = Decimal::from_minor(amount);
-    if (op_amount) op.op_amount = Decimal::from_minor(*op_amount);
-    text.card = card_label(card);
     // Shares the store's ownership: no allocation per operation.
     op.text = std::shared_ptr<const OpText>(store, &text);
     return op;

@@ -156,6 +156,18 @@ Result<std::string> Query::text(int column) const {
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
+Result<std::string_view> Query::text_view(int column) const {
+    TRY(check_type(column, SQLITE_TEXT));
+    const unsigned char* data = sqlite3_column_text(stmt_.get(), column);
+    int size = sqlite3_column_bytes(stmt_.get(), column);
+    return std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+Result<std::optional<std::string_view>> Query::optional_text_view(int column) const {
+    if (is_null(column)) return std::nullopt;
+    return TRY(text_view(column));
+}
+
 Result<std::optional<std::int64_t>> Query::optional_integer(int column) const {
     if (is_null(column)) return std::nullopt;
     return TRY(integer(column));

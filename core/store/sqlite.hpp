@@ -105,6 +105,9 @@ public:
     Result<std::string> text(int column) const;
     Result<std::optional<std::int64_t>> optional_integer(int column) const;
     Result<std::optional<std::string>> optional_text(int column) const;
+    // The same texts without a copy: valid only until the next step, reset or end of the query.
+    Result<std::string_view> text_view(int column) const;
+    Result<std::optional<std::string_view>> optional_text_view(int column) const;
     bool is_null(int column) const;
 
 private:

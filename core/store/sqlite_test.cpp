@@ -36,6 +36,9 @@ TEST(Sqlite, ColumnReadersRefuseOtherStorageClasses) {
     EXPECT_EQ(query->optional_text(2).value(), std::nullopt);
     EXPECT_EQ(query->optional_integer(0).value(), 7);
     EXPECT_EQ(query->optional_text(1).value(), "семь");
+    EXPECT_EQ(query->text_view(1).value(), "семь");
+    EXPECT_EQ(query->optional_text_view(2).value(), std::nullopt);
+    EXPECT_FALSE(query->text_view(0));
 
     struct Case {
         const char* what;
