@@ -42,22 +42,6 @@ Result<std::string> source(std::string_view alias) {
 }
 
 
-const json& member(const json& object, std::string_view key) {
-    static const json absent;
-    if (!object.is_object()) return absent;
-    auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
-std::string text_of(const json& object, std::string_view key) {
-    const json& v = member(object, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-bool flag_of(const json& object, std::string_view key) {
-    const json& v = member(object, key);
-    return v.is_boolean() && v.get<bool>();
-}
 
 std::vector<std::string> aliases_of(const json& object) {
     const json& v = member(object, "aliases");
@@ -154,6 +138,23 @@ std::size_t last_code_points(std::string_view text, std::size_t count) {
 }
 
 }  // namespace
+
+const json& member(const json& object, std::string_view key) {
+    static const json absent;
+    if (!object.is_object()) return absent;
+    auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
+
+std::string text_of(const json& object, std::string_view key) {
+    const json& v = member(object, key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+bool flag_of(const json& object, std::string_view key) {
+    const json& v = member(object, key);
+    return v.is_boolean() && v.get<bool>();
+}
 
 Result<Regex> pattern(std::string_view alias) {
     auto text = source(alias);

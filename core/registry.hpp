@@ -37,6 +37,10 @@ std::string squash(std::string_view text);
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement);
 // The strings of a JSON array, in order and unchanged (empty ones kept); other elements skipped.
 std::vector<std::string> strings(const nlohmann::json& array);
+// Readers of the registry value: a missing key, a mistyped value or a non-object reads as empty.
+const nlohmann::json& member(const nlohmann::json& object, std::string_view key);
+std::string text_of(const nlohmann::json& object, std::string_view key);
+bool flag_of(const nlohmann::json& object, std::string_view key);
 
 // One ledger account as the directory knows it: one record per contract, so an account with two
 // contracts gives two records with the same folder and name.

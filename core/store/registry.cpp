@@ -78,24 +78,9 @@ constexpr std::string_view kUpsertAccount = R"sql(
 constexpr std::string_view kSalaryIncoming = "salary";
 constexpr std::string_view kMigratedExtension = ".json.migrated";
 
-// ---- reading the JSON value (every key optional, mistyped reads as empty) ----
-
-const json& member(const json& object, std::string_view key) {
-    static const json absent;
-    if (!object.is_object()) return absent;
-    auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
-std::string text_of(const json& object, std::string_view key) {
-    const json& v = member(object, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-bool flag_of(const json& object, std::string_view key) {
-    const json& v = member(object, key);
-    return v.is_boolean() && v.get<bool>();
-}
+using vornelok::registry::flag_of;
+using vornelok::registry::member;
+using vornelok::registry::text_of;
 
 const json& array_of(const json& object, std::string_view key) {
     static const json empty = json::array();
