@@ -10,21 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "core/date.hpp"
+#include "core/parsers/test_lines.hpp"
 
 namespace vornelok::parsers::alfa {
 namespace {
 
-using Lines = std::vector<pdf::Line>;
+using namespace test_lines;
+
 using testing::HasSubstr;
 using testing::StartsWith;
-
-pdf::Line at(std::string text, double y, double x, std::size_t page = 0) {
-    return pdf::Line{.text = std::move(text), .page = page, .y = y, .x = x};
-}
-
-const std::string kHuge(40, '9');  // digits beyond any amount
-
-Date d(std::string_view dmy) { return *date::parse_dmy(dmy); }
 
 // A two-page statement: a card purchase with a wrapped description, an interest payment, a
 // transfer on the second page after the repeated heading, the signature block at the end.
@@ -66,14 +60,6 @@ Lines with(std::function<void(Lines&)> change) {
     auto lines = statement_lines();
     change(lines);
     return lines;
-}
-
-pdf::Line& line_of(Lines& lines, std::string_view text) {
-    return *std::find_if(lines.begin(), lines.end(), [&](const pdf::Line& l) { return l.text == text; });
-}
-
-void drop(Lines& lines, std::string_view text) {
-    std::erase_if(lines, [&](const pdf::Line& l) { return l.text == text; });
 }
 
 TEST(Alfa, ReadsHeaderAndEveryRowShape) {

@@ -10,20 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "core/date.hpp"
+#include "core/parsers/test_lines.hpp"
 
 namespace vornelok::parsers::yandex {
 namespace {
 
-using Lines = std::vector<pdf::Line>;
+using namespace test_lines;
+
 using testing::StartsWith;
-
-pdf::Line at(std::string text, double y, double x, std::size_t page = 0) {
-    return pdf::Line{.text = std::move(text), .page = page, .y = y, .x = x};
-}
-
-const std::string kHuge(40, '9');  // digits beyond any amount
-
-Date d(std::string_view dmy) { return *date::parse_dmy(dmy); }
 
 // The cells of an operation's first line: description start, operation date, processing date,
 // card, amount in the operation currency with its sign, amount in roubles.
@@ -85,14 +79,6 @@ Lines with(std::function<void(Lines&)> change) {
     auto lines = statement_lines();
     change(lines);
     return lines;
-}
-
-pdf::Line& line_of(Lines& lines, std::string_view text) {
-    return *std::find_if(lines.begin(), lines.end(), [&](const pdf::Line& l) { return l.text == text; });
-}
-
-void drop(Lines& lines, std::string_view text) {
-    std::erase_if(lines, [&](const pdf::Line& l) { return l.text == text; });
 }
 
 TEST(Yandex, ReadsHeaderAndEveryRowShape) {
