@@ -1,6 +1,12 @@
 # Ворнелок: `make run` builds and starts, `make test` installs, builds and runs every test.
 JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# A compiler cache speeds rebuilds where one is installed; the build never needs it.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+CMAKE_COMMON += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
+export CCACHE_BASEDIR ?= $(abspath ..)
+endif
 
 .PHONY: deps build test bench fuzz run clean
 
