@@ -13,6 +13,7 @@
 #include "core/store/import.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "app/testing/sber_statement.hpp"
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
@@ -39,12 +40,17 @@ constexpr std::string_view kRegistry = R"({"owner": {"label": "Я"}, "accounts":
 class VrkImport : public ::testing::Test {
 protected:
     void SetUp() override {
-        data_ = dir_.path() / "data-dir";
+        use_data("data-dir");
+        json_ = read(fs::path(VORNELOK_SOURCE_DIR) / "tests/data/statements/sber/january.json");
+        fs::create_directories(dir_.path() / "user");
+    }
+
+    // A fresh data directory whose legacy registry knows the card, used from now on.
+    void use_data(std::string_view name) {
+        data_ = dir_.path() / name;
         fs::create_directories(data_ / "statement");
         ::setenv("VORNELOK_DATA", data_.c_str(), 1);
         std::ofstream(data_ / "statement" / "registry.json") << kRegistry;
-        json_ = read(fs::path(VORNELOK_SOURCE_DIR) / "tests/data/statements/sber/january.json");
-        fs::create_directories(dir_.path() / "user");
     }
 
     fs::path user_pdf(std::string_view name, const std::string& json) {
@@ -147,6 +153,49 @@ TEST_F(VrkImport, StoresFilesAndThenKnowsTheStatement) {
     EXPECT_EQ(different.replies[0]["added"], 0);
     EXPECT_EQ(count("SELECT count(*) FROM statement"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM operation"), 5);
+}
+
+// Sberbank lists a purchase of the 31st processed on the 1st in January only; February, which
+// rightly leaves it out, must not take that as news about the 1st. In either order both months
+// store every operation once, and the stored amounts lead from January's opening balance to
+// February's closing one.
+TEST_F(VrkImport, MonthEndPurchaseProcessedNextMonthIsStoredOnce) {
+    testing::SberMonth january{.from = "01.01.2024", .to = "31.01.2024", .created = "02.02.2024",
+                               .opening = 1'000'000,
+                               .rows = {
+                                   {"10.01.2024", "09:30", "11.01.2024", -35'000, "SHOP 1 Moscow RUS"},
+                                   {"30.01.2024", "22:10", "01.02.2024", -12'345, "SHOP 2 Moscow RUS"},
+                                   {"31.01.2024", "23:50", "01.02.2024", -10'000, "SHOP 3 Moscow RUS"},
+                               }};
+    testing::SberMonth february{.from = "01.02.2024", .to = "29.02.2024", .created = "02.03.2024",
+                                .opening = 1'000'000 - 35'000 - 12'345 - 10'000,
+                                .rows = {
+                                    {"01.02.2024", "08:00", "01.02.2024", -20'000, "SHOP 4 Moscow RUS"},
+                                    {"15.02.2024", "12:00", "15.02.2024", 500'000, "Перевод от Иван И."},
+                                    {"29.02.2024", "23:59", "02.03.2024", -7'000, "SHOP 5 Moscow RUS"},
+                                }};
+    constexpr std::int64_t kClosing = 1'000'000 - 35'000 - 12'345 - 10'000 - 20'000 + 500'000 - 7'000;
+    auto jan = user_pdf("january.pdf", testing::sber_statement_json(january));
+    auto feb = user_pdf("february.pdf", testing::sber_statement_json(february));
+    for (const auto& order : {std::vector{jan, feb}, std::vector{feb, jan}}) {
+        SCOPED_TRACE(order[0].filename().string());
+        use_data(order[0].stem().string());
+        for (const auto& file : order) {
+            auto run = vrk({file.string()});
+            ASSERT_EQ(run.code, 0) << run.err;
+            ASSERT_EQ(run.replies.size(), 1u);
+            EXPECT_EQ(run.replies[0]["ok"], true) << run.replies[0].dump();
+            EXPECT_EQ(run.replies[0]["added"], 3) << run.replies[0].dump();
+            EXPECT_EQ(run.replies[0]["replaced"], 0) << run.replies[0].dump();
+        }
+        EXPECT_EQ(count("SELECT count(*) FROM operation"), 6);
+        EXPECT_EQ(count("SELECT count(DISTINCT fp) FROM operation"), 6);
+        EXPECT_EQ(count("SELECT count(*) FROM operation WHERE date = '2024-01-31' AND book_date = '2024-02-01'"), 1);
+        EXPECT_EQ(count("SELECT (SELECT closing FROM statement WHERE period_from = '2024-02-01') - "
+                        "(SELECT opening FROM statement WHERE period_from = '2024-01-01') - sum(amount) FROM operation"),
+                  0);
+        EXPECT_EQ(count("SELECT closing FROM statement WHERE period_from = '2024-02-01'"), kClosing);
+    }
 }
 
 TEST_F(VrkImport, FoldersInNameOrderAndFailuresWaitInTheInbox) {

@@ -22,7 +22,7 @@ constexpr auto kKnown = R"sql(SELECT 1 FROM statement WHERE file_sha256 = ?)sql"
 
 // Ordered by id so that, where rows of several statements share a day, the newest row decides.
 constexpr auto kStoredOps = R"sql(
-    SELECT o.id, o.book_date, o.fp, s.covered_to, s.created
+    SELECT o.id, o.book_date, o.date, o.fp, s.covered_to, s.created
     FROM operation o JOIN statement s ON s.id = o.statement_id
     WHERE o.contract = ? AND o.book_date BETWEEN ? AND ?
     ORDER BY o.id)sql";
@@ -61,30 +61,6 @@ bool covers_fully(Date day, Date covered, std::optional<Date> created) {
 
 Date day_of(const statement::Operation& op) { return op.book_date.value_or(op.date); }
 
-struct NewDay {
-    std::vector<std::size_t> ops;  // indexes into the statement's operations, statement order
-    Multiset prints;
-};
-
-struct StoredDay {
-    std::vector<std::int64_t> ids;
-    Multiset prints;
-    Coverage coverage = Coverage::none;
-};
-
-struct Span {
-    Date from;
-    Date covered;
-    std::optional<Date> created;
-};
-
-struct Plan {
-    std::vector<Date> written;  // ascending
-    std::vector<std::int64_t> deleted;
-    std::vector<Date> conflicts;
-    std::size_t kept = 0;
-};
-
 std::string decimal_text(const std::optional<Decimal>& value) { return value ? value->to_string() : "None"; }
 
 // Stored rows repeat their dates (a day's operations, a statement's coverage): read each text once.
@@ -106,23 +82,25 @@ Result<std::optional<Date>> optional_day(DayReader& reader, const std::optional<
     return std::optional<Date>(TRY(reader.read(*text)));
 }
 
-Result<std::map<Date, StoredDay>> stored_days(const sqlite::Connection& db, const std::string& contract, Date from,
-                                              Date to) {
-    std::map<Date, StoredDay> days;
-    DayReader book_day, covered_day, created_day;
+Result<std::vector<StoredOp>> stored_ops(const sqlite::Connection& db, const std::string& contract, Date from,
+                                         Date to) {
+    std::vector<StoredOp> ops;
+    DayReader book_day, op_day, covered_day, created_day;
     auto query = TRY(db.prepare(kStoredOps));
     TRY(query.bind_all(contract, iso(from), iso(to)));
     while (TRY(query.step())) {
         auto day = TRY(book_day.read(TRY(query.text(1))));
-        auto covered = TRY(covered_day.read(TRY(query.text(3))));
-        auto created = TRY(optional_day(created_day, TRY(query.optional_text(4))));
-        auto& stored = days[day];
-        stored.prints.push_back(TRY(query.text(2)));
-        stored.ids.push_back(TRY(query.integer(0)));
-        stored.coverage = covers_fully(day, covered, created) ? Coverage::full : Coverage::partial;
+        auto covered = TRY(covered_day.read(TRY(query.text(4))));
+        auto created = TRY(optional_day(created_day, TRY(query.optional_text(5))));
+        ops.push_back(StoredOp{
+            .id = TRY(query.integer(0)),
+            .day = day,
+            .date = TRY(op_day.read(TRY(query.text(2)))),
+            .fp = TRY(query.text(3)),
+            .full = covers_fully(day, covered, created),
+        });
     }
-    for (auto& [_, stored] : days) std::ranges::sort(stored.prints);
-    return days;
+    return ops;
 }
 
 Result<std::vector<Span>> stored_statements(const sqlite::Connection& db, const std::string& contract, Date from,
@@ -141,7 +119,7 @@ Result<std::vector<Span>> stored_statements(const sqlite::Connection& db, const 
     return spans;
 }
 
-Coverage coverage_by_statements(const std::vector<Span>& spans, Date day) {
+Coverage coverage_by_statements(std::span<const Span> spans, Date day) {
     Coverage coverage = Coverage::none;
     for (const auto& span : spans) {
         if (day < span.from || span.covered < day) continue;
@@ -151,37 +129,67 @@ Coverage coverage_by_statements(const std::vector<Span>& spans, Date day) {
     return coverage;
 }
 
-Plan plan(const std::map<Date, NewDay>& incoming, const std::map<Date, StoredDay>& stored, const std::vector<Span>& spans,
-          const statement::Statement& statement, Date covered) {
-    static const NewDay kNoNew;
-    static const StoredDay kNoStored;
-    std::vector<Date> days;
-    for (const auto& [day, _] : incoming) days.push_back(day);
-    for (const auto& [day, _] : stored) days.push_back(day);
-    std::ranges::sort(days);
-    days.erase(std::unique(days.begin(), days.end()), days.end());
+// One day of the comparison. The new statement speaks for the operations whose operation date
+// and day both lie within its period ("own"); the rest of the day is "outside".
+struct Day {
+    std::vector<std::size_t> fresh;  // own new operations, statement order
+    Multiset fresh_prints;
+    std::vector<std::int64_t> ids;  // own stored operations
+    Multiset stored_prints;
+    Coverage stored = Coverage::none;  // of the own stored rows; the last row read decides
+    std::vector<std::size_t> fresh_outside;
+    Multiset stored_outside;
+};
 
-    Plan plan;
-    for (auto day : days) {
-        auto in = incoming.find(day);
-        auto st = stored.find(day);
-        const auto& fresh = in == incoming.end() ? kNoNew : in->second;
-        const auto& old = st == stored.end() ? kNoStored : st->second;
-        auto coverage = st == stored.end() ? coverage_by_statements(spans, day) : old.coverage;
-        if (coverage == Coverage::none) {
-            plan.written.push_back(day);
-        } else if (fresh.prints == old.prints) {
-            continue;
-        } else if (coverage == Coverage::full && covers_fully(day, covered, statement.created)) {
-            plan.conflicts.push_back(day);
-        } else if (coverage == Coverage::full) {
-            ++plan.kept;
+// Groups both sides by day, each side split into own and outside operations.
+std::map<Date, Day> days_of(const statement::Statement& statement, std::span<const std::string> prints,
+                            std::span<const StoredOp> stored) {
+    auto own = [&](Date date, Date day) {
+        auto within = [&](Date d) { return statement.period_from <= d && d <= statement.period_to; };
+        return within(date) && within(day);
+    };
+    std::map<Date, Day> days;
+    for (std::size_t i = 0; i < statement.operations.size(); ++i) {
+        const auto& op = statement.operations[i];
+        auto day = day_of(op);
+        auto& slot = days[day];
+        if (own(op.date, day)) {
+            slot.fresh.push_back(i);
+            slot.fresh_prints.push_back(prints[i]);
         } else {
-            plan.written.push_back(day);
-            plan.deleted.insert(plan.deleted.end(), old.ids.begin(), old.ids.end());
+            slot.fresh_outside.push_back(i);
         }
     }
-    return plan;
+    for (const auto& op : stored) {
+        auto& slot = days[op.day];
+        if (own(op.date, op.day)) {
+            slot.ids.push_back(op.id);
+            slot.stored_prints.push_back(op.fp);
+            slot.stored = op.full ? Coverage::full : Coverage::partial;
+        } else {
+            slot.stored_outside.push_back(op.fp);
+        }
+    }
+    for (auto& [_, slot] : days) {
+        std::ranges::sort(slot.fresh_prints);
+        std::ranges::sort(slot.stored_prints);
+        std::ranges::sort(slot.stored_outside);
+    }
+    return days;
+}
+
+// The outside new operations of a day that are not stored yet, each fingerprint counted.
+std::vector<std::size_t> missing_outside(Day& day, std::span<const std::string> prints) {
+    std::vector<std::size_t> missing;
+    for (auto index : day.fresh_outside) {
+        auto stored = std::ranges::lower_bound(day.stored_outside, prints[index]);
+        if (stored != day.stored_outside.end() && *stored == prints[index]) {
+            day.stored_outside.erase(stored);
+        } else {
+            missing.push_back(index);
+        }
+    }
+    return missing;
 }
 
 std::string local_now() {
@@ -198,30 +206,23 @@ Result<std::optional<std::int64_t>> optional_minor(const std::optional<Decimal>&
 }
 
 Status insert_operations(const sqlite::Connection& db, std::int64_t statement_id, const registry::Account& account,
-                         const statement::Statement& statement, const std::map<Date, NewDay>& incoming,
-                         const std::vector<Date>& written, const std::vector<std::string>& prints,
-                         std::size_t& added) {
+                         const statement::Statement& statement, std::span<const std::size_t> inserted,
+                         std::span<const std::string> prints) {
     auto insert = TRY(db.prepare(kInsertOp));
-    for (auto day : written) {
-        auto in = incoming.find(day);
-        if (in == incoming.end()) continue;
-        for (auto index : in->second.ops) {
-            const auto& op = statement.operations[index];
-            TRY(insert.bind_all(statement_id, account.folder, statement.contract, statement.currency, iso(day),
-                                iso(op.date), op.time, TRY(minor(op.amount)), TRY(optional_minor(op.op_amount)),
-                                op.op_currency, op.card, op.kind, op.doc_id, op.description, prints[index]));
-            TRY(insert.run());
-            TRY(insert.reset());
-            ++added;
-        }
+    for (auto index : inserted) {
+        const auto& op = statement.operations[index];
+        TRY(insert.bind_all(statement_id, account.folder, statement.contract, statement.currency, iso(day_of(op)),
+                            iso(op.date), op.time, TRY(minor(op.amount)), TRY(optional_minor(op.op_amount)),
+                            op.op_currency, op.card, op.kind, op.doc_id, op.description, prints[index]));
+        TRY(insert.run());
+        TRY(insert.reset());
     }
     return {};
 }
 
 Status write(const sqlite::Connection& db, const statement::Statement& statement, const registry::Account& account,
              Date covered, std::string_view file_sha256, const std::optional<std::string>& file_path,
-             const std::map<Date, NewDay>& incoming, const std::vector<std::string>& prints, const Plan& plan,
-             Stored& stored) {
+             std::span<const std::string> prints, const Plan& plan, Stored& stored) {
     auto transaction = TRY(sqlite::Transaction::begin(db, "BEGIN DEFERRED"));
     TRY(db.run(kInsertAccount, account.folder, account.bank, account.name, account.kind()));
     std::optional<std::string> created;
@@ -237,7 +238,8 @@ Status write(const sqlite::Connection& db, const statement::Statement& statement
         TRY(remove.reset());
     }
     stored.replaced = plan.deleted.size();
-    TRY(insert_operations(db, statement_id, account, statement, incoming, plan.written, prints, stored.added));
+    TRY(insert_operations(db, statement_id, account, statement, plan.inserted, prints));
+    stored.added = plan.inserted.size();
     if (statement.balance) {
         stored.snapshot = TRY(records::statement_snapshot(db, account.folder, statement.contract,
                                                           statement.balance->day, statement.created,
@@ -247,6 +249,51 @@ Status write(const sqlite::Connection& db, const statement::Statement& statement
 }
 
 }  // namespace
+
+// The day rule. A statement speaks only for the operations of its own period: those whose
+// operation date and day (booking date, else operation date) both lie within period_from ..
+// period_to. A purchase of the 31st processed on the 1st is listed by some banks in the month of
+// its operation date (its day then lies after that statement's period) and by others in the month
+// of its day (its operation date then lies before that statement's period); either way it lies
+// outside one of the two statements, and that statement can say nothing about it.
+// - Own operations are compared day by day as multisets of fingerprints: a day no stored
+//   statement covers is written; equal days are left alone; a day both sides cover fully with
+//   different operations is a conflict; a stored full day wins over a new partial one (kept);
+//   a stored partial day is replaced by the new one. The stored coverage of a day comes from
+//   the statements of its own stored rows (the newest row decides), else from the stored
+//   statements whose period_from .. covered_to holds the day.
+// - Outside operations are never compared, deleted or in conflict: a new one is added unless
+//   its day already holds a stored operation with the same fingerprint (counted, so two equal
+//   purchases stay two). The fingerprint holds both dates, so a stored operation is outside for
+//   the new statement exactly when a new one with its fingerprint is.
+// Where every operation date lies in its statement's period and equals its day, this is the
+// plain day comparison; a byte-different copy of a stored statement adds and replaces nothing.
+Plan plan(const statement::Statement& statement, std::span<const std::string> prints, std::span<const StoredOp> stored,
+          std::span<const Span> spans) {
+    auto covered = covered_to(statement);
+    Plan plan;
+    for (auto& [day, slot] : days_of(statement, prints, stored)) {
+        auto inserted = missing_outside(slot, prints);
+        if (!slot.fresh.empty() || !slot.ids.empty()) {
+            auto coverage = slot.ids.empty() ? coverage_by_statements(spans, day) : slot.stored;
+            if (coverage == Coverage::none) {
+                inserted.insert(inserted.end(), slot.fresh.begin(), slot.fresh.end());
+            } else if (slot.fresh_prints != slot.stored_prints) {
+                if (coverage == Coverage::full && covers_fully(day, covered, statement.created)) {
+                    plan.conflicts.push_back(day);
+                } else if (coverage == Coverage::full) {
+                    ++plan.kept;
+                } else {
+                    inserted.insert(inserted.end(), slot.fresh.begin(), slot.fresh.end());
+                    plan.deleted.insert(plan.deleted.end(), slot.ids.begin(), slot.ids.end());
+                }
+            }
+        }
+        std::ranges::sort(inserted);
+        plan.inserted.insert(plan.inserted.end(), inserted.begin(), inserted.end());
+    }
+    return plan;
+}
 
 Date covered_to(const statement::Statement& statement) {
     if (statement.created && *statement.created < statement.period_to) return *statement.created;
@@ -272,24 +319,17 @@ Result<Stored> import_statement(const sqlite::Connection& db, const statement::S
     // Every day the statement touches, also operations booked outside its period.
     Date from = statement.period_from;
     Date to = covered;
-    std::map<Date, NewDay> incoming;
     std::vector<std::string> prints;
     prints.reserve(statement.operations.size());
-    for (std::size_t i = 0; i < statement.operations.size(); ++i) {
-        const auto& op = statement.operations[i];
-        auto day = day_of(op);
-        from = std::min(from, day);
-        to = std::max(to, day);
+    for (const auto& op : statement.operations) {
+        from = std::min(from, day_of(op));
+        to = std::max(to, day_of(op));
         prints.push_back(fingerprint(op));
-        auto& slot = incoming[day];
-        slot.ops.push_back(i);
-        slot.prints.push_back(prints.back());
     }
-    for (auto& [_, slot] : incoming) std::ranges::sort(slot.prints);
 
-    auto stored_ops = TRY(stored_days(db, statement.contract, from, to));
+    auto stored_rows = TRY(stored_ops(db, statement.contract, from, to));
     auto spans = TRY(stored_statements(db, statement.contract, from, to));
-    auto decided = plan(incoming, stored_ops, spans, statement, covered);
+    auto decided = plan(statement, prints, stored_rows, spans);
     Stored stored;
     if (!decided.conflicts.empty()) {
         stored.conflicts = std::move(decided.conflicts);
@@ -297,7 +337,7 @@ Result<Stored> import_statement(const sqlite::Connection& db, const statement::S
         return stored;
     }
     stored.kept = decided.kept;
-    TRY(write(db, statement, account->second, covered, file_sha256, file_path, incoming, prints, decided, stored));
+    TRY(write(db, statement, account->second, covered, file_sha256, file_path, prints, decided, stored));
     return stored;
 }
 

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <set>
+
+#include <fmt/ranges.h>
 
 #include <sodium.h>
 
@@ -125,18 +128,36 @@ protected:
         std::string_view text = "покупка";
     };
 
-    // A January statement of kContract; `created` as a January day, 0 for none.
-    static statement::Statement january(unsigned from, unsigned to, unsigned created, std::vector<Op> ops) {
+    // An operation dated `date`, processed on `book` when given.
+    struct Row {
+        Date date;
+        std::optional<Date> book;
+        std::string_view amount;
+        std::string_view text = "покупка";
+    };
+
+    static statement::Statement statement_of(Date from, Date to, std::optional<Date> created,
+                                             const std::vector<Row>& rows) {
         statement::Statement s;
         s.bank = "sber";
         s.contract = kContract;
         s.currency = "RUB";
-        s.period_from = ymd(2024, 1, from);
-        s.period_to = ymd(2024, 1, to);
-        if (created) s.created = ymd(2024, 1, created);
-        for (const auto& op : ops)
-            s.operations.push_back(statement::Operation::make(ymd(2024, 1, op.day), *Decimal::parse(op.amount), op.text));
+        s.period_from = from;
+        s.period_to = to;
+        s.created = created;
+        for (const auto& row : rows) {
+            s.operations.push_back(statement::Operation::make(row.date, *Decimal::parse(row.amount), row.text));
+            s.operations.back().book_date = row.book;
+        }
         return s;
+    }
+
+    // A January statement of kContract; `created` as a January day, 0 for none.
+    static statement::Statement january(unsigned from, unsigned to, unsigned created, std::vector<Op> ops) {
+        std::vector<Row> rows;
+        for (const auto& op : ops) rows.push_back({ymd(2024, 1, op.day), std::nullopt, op.amount, op.text});
+        return statement_of(ymd(2024, 1, from), ymd(2024, 1, to),
+                            created ? std::optional(ymd(2024, 1, created)) : std::nullopt, rows);
     }
 
     Result<Stored> store(const statement::Statement& s, std::string_view sha) {
@@ -150,7 +171,7 @@ protected:
         return q->integer(0).value_or(-1);
     }
 
-    // The stored operations as "day amount text" in booking order.
+    // The stored operations as "day amount text" in booking order, a day's rows in insertion order.
     std::vector<std::string> stored() {
         std::vector<std::string> out;
         auto q = test_db_.db().prepare("SELECT book_date, amount, description FROM operation ORDER BY book_date, id");
@@ -158,6 +179,13 @@ protected:
         while (q->step().value_or(false))
             out.push_back(fmt::format("{} {} {}", *q->text(0), *q->integer(1), *q->text(2)));
         return out;
+    }
+
+    // The same rows sorted, where the order of insertion does not matter.
+    std::vector<std::string> stored_sorted() {
+        auto rows = stored();
+        std::ranges::sort(rows);
+        return rows;
     }
 
     testing::TestDb test_db_;
@@ -313,31 +341,116 @@ TEST_F(StoreImport, ConflictDaysAscending) {
     EXPECT_TRUE(std::ranges::is_sorted(got->conflicts));
 }
 
-// An operation booked after the period end is compared on its own day, so a byte-different copy
-// of the statement does not store it again, and the next month's statement sees it.
-TEST_F(StoreImport, OperationBookedAfterThePeriodIsNotStoredTwice) {
-    auto s = january(1, 31, 0, {{30, "-1.00"}});
-    s.created = ymd(2024, 2, 3);
-    s.operations.push_back(statement::Operation::make(ymd(2024, 1, 31), *Decimal::parse("-5.00"), "поздняя"));
-    s.operations.back().book_date = ymd(2024, 2, 2);
-    ASSERT_TRUE(store(s, "a"));
-    auto copy = store(s, "b");
-    ASSERT_TRUE(copy) << copy.error();
-    EXPECT_EQ(copy->added, 0u);
-    EXPECT_EQ(count("SELECT count(*) FROM operation"), 2);
+// A purchase of 31 January processed on 1 February, listed in January only (by operation date)
+// or in February only (by processing date). Every order of the two months and of byte-different
+// copies of each stores every operation once and never deletes one.
+TEST_F(StoreImport, MonthEndOperationsStoredOnceInAnyOrder) {
+    auto jan = [](unsigned d) { return ymd(2024, 1, d); };
+    auto feb = [](unsigned d) { return ymd(2024, 2, d); };
+    Row a{jan(10), jan(10), "-1.00", "a"}, x{jan(31), feb(1), "-5.00", "x"}, y{feb(1), feb(1), "-7.00", "y"},
+        b{feb(15), feb(16), "-2.00", "b"}, twin{jan(31), feb(1), "-5.00", "x"};
+    struct Convention {
+        std::string_view name;
+        std::vector<Row> january, february;
+    };
+    for (const auto& convention : {
+             Convention{"listed by operation date", {a, x, twin}, {y, b}},
+             Convention{"listed by processing date", {a}, {x, twin, y, b}},
+         }) {
+        auto january = statement_of(jan(1), jan(31), feb(3), convention.january);
+        auto february = statement_of(feb(1), feb(29), ymd(2024, 3, 2), convention.february);
+        // Imports 0 and 2 are January (two files), 1 and 3 February.
+        const std::array<const statement::Statement*, 4> statements{&january, &february, &january, &february};
+        std::array<int, 4> order{0, 1, 2, 3};
+        do {
+            SCOPED_TRACE(fmt::format("{}: {}", convention.name, fmt::join(order, ", ")));
+            ASSERT_TRUE(test_db_.db().exec("DELETE FROM operation; DELETE FROM statement;"));
+            std::size_t added = 0;
+            std::set<const statement::Statement*> seen;
+            for (auto index : order) {
+                auto got = store(*statements[index], fmt::format("sha-{}", index));
+                ASSERT_TRUE(got) << got.error();
+                EXPECT_EQ(got->status, Stored::Status::stored);
+                EXPECT_EQ(got->replaced, 0u);
+                EXPECT_EQ(got->kept, 0u);
+                if (!seen.insert(statements[index]).second) {
+                    EXPECT_EQ(got->added, 0u);  // a byte-different copy
+                }
+                added += got->added;
+            }
+            EXPECT_EQ(added, 5u);
+            EXPECT_EQ(stored_sorted(), (std::vector<std::string>{"2024-01-10 -100 a", "2024-02-01 -500 x", "2024-02-01 -500 x",
+                                                          "2024-02-01 -700 y", "2024-02-16 -200 b"}));
+        } while (std::ranges::next_permutation(order).found);
+    }
+}
 
-    statement::Statement february = january(1, 1, 0, {});
-    february.period_from = ymd(2024, 2, 1);
-    february.period_to = ymd(2024, 2, 29);
-    auto late = statement::Operation::make(ymd(2024, 1, 31), *Decimal::parse("-5.00"), "поздняя");
-    late.book_date = ymd(2024, 2, 2);
-    february.operations = {late, statement::Operation::make(ymd(2024, 2, 2), *Decimal::parse("-7.00"), "ещё")};
-    auto next = store(february, "c");
-    ASSERT_TRUE(next) << next.error();
-    EXPECT_EQ(next->status, Stored::Status::stored);
-    EXPECT_EQ(next->replaced, 1u);
-    EXPECT_EQ(next->added, 2u);
-    EXPECT_EQ(count("SELECT count(*) FROM operation WHERE book_date = '2024-02-02'"), 2);
+// Each case stores `first`, then `second`, when operation and processing dates part at a
+// period's end.
+TEST_F(StoreImport, OperationsOutsideThePeriodAreNoEvidence) {
+    auto jan = [](unsigned d) { return ymd(2024, 1, d); };
+    auto feb = [](unsigned d) { return ymd(2024, 2, d); };
+    struct Case {
+        std::string_view name;
+        statement::Statement first;
+        statement::Statement second;
+        Stored::Status status;
+        std::size_t added, replaced, kept;
+        std::vector<std::string> rows;  // stored afterwards, sorted (or the conflict days as ISO dates)
+    };
+    std::vector<Case> cases{
+        {"mid-month, then the whole month with a purchase processed after it",
+         statement_of(jan(1), jan(31), jan(15), {{jan(2), jan(2), "-1.00"}, {jan(15), jan(15), "-2.00"}}),
+         statement_of(jan(1), jan(31), feb(3),
+                      {{jan(2), jan(2), "-1.00"}, {jan(15), jan(15), "-2.00"}, {jan(15), jan(15), "-3.00"},
+                       {jan(31), feb(1), "-4.00"}}),
+         Stored::Status::stored, 3, 1, 0,
+         {"2024-01-02 -100 покупка", "2024-01-15 -200 покупка", "2024-01-15 -300 покупка", "2024-02-01 -400 покупка"}},
+        {"a purchase processed after a short period, then the whole month lists it",
+         statement_of(jan(1), jan(14), jan(16), {{jan(2), jan(2), "-1.00"}, {jan(14), jan(15), "-2.00"}}),
+         statement_of(jan(1), jan(31), feb(3),
+                      {{jan(2), jan(2), "-1.00"}, {jan(14), jan(15), "-2.00"}, {jan(20), jan(20), "-3.00"}}),
+         Stored::Status::stored, 1, 0, 0,
+         {"2024-01-02 -100 покупка", "2024-01-15 -200 покупка", "2024-01-20 -300 покупка"}},
+        {"the whole month, then a short period with a purchase processed after it",
+         statement_of(jan(1), jan(31), feb(3), {{jan(2), jan(2), "-1.00"}, {jan(14), jan(15), "-2.00"}}),
+         statement_of(jan(1), jan(14), jan(16), {{jan(2), jan(2), "-1.00"}, {jan(14), jan(15), "-2.00"}}),
+         Stored::Status::stored, 0, 0, 0, {"2024-01-02 -100 покупка", "2024-01-15 -200 покупка"}},
+        {"February first; January's late purchase lands on a day February covers fully",
+         statement_of(feb(1), feb(29), ymd(2024, 3, 2), {{feb(1), feb(1), "-7.00"}}),
+         statement_of(jan(1), jan(31), feb(3), {{jan(5), jan(5), "-1.00"}, {jan(31), feb(1), "-5.00"}}),
+         Stored::Status::stored, 2, 0, 0,
+         {"2024-01-05 -100 покупка", "2024-02-01 -500 покупка", "2024-02-01 -700 покупка"}},
+        {"mid-February formed on the 1st, then January with a late purchase: February's 1st stays",
+         statement_of(feb(1), feb(29), feb(1), {{feb(1), feb(1), "-7.00"}}),
+         statement_of(jan(1), jan(31), feb(3), {{jan(31), feb(1), "-5.00"}}),
+         Stored::Status::stored, 1, 0, 0, {"2024-02-01 -500 покупка", "2024-02-01 -700 покупка"}},
+        {"two full Januaries with different operations: still a conflict",
+         statement_of(jan(1), jan(31), feb(3), {{jan(5), jan(5), "-1.00"}, {jan(31), feb(1), "-5.00"}}),
+         statement_of(jan(1), jan(31), feb(3), {{jan(5), jan(5), "-1.50"}, {jan(31), feb(1), "-5.00"}}),
+         Stored::Status::conflict, 0, 0, 0, {"2024-01-05"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test_db_.db().exec("DELETE FROM operation; DELETE FROM statement;"));
+        auto first = store(c.first, "first");
+        ASSERT_TRUE(first && first->status == Stored::Status::stored);
+        auto before = stored();
+        auto got = store(c.second, "second");
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_EQ(got->status, c.status);
+        EXPECT_EQ(got->added, c.added);
+        EXPECT_EQ(got->replaced, c.replaced);
+        EXPECT_EQ(got->kept, c.kept);
+        if (c.status == Stored::Status::conflict) {
+            std::vector<std::string> days;
+            for (auto day : got->conflicts) days.push_back(store::iso(day));
+            EXPECT_EQ(days, c.rows);
+            EXPECT_EQ(stored(), before);
+        } else {
+            EXPECT_EQ(stored_sorted(), c.rows);
+        }
+    }
 }
 
 TEST_F(StoreImport, DatedBalanceBecomesASnapshotInTheSameImport) {
