@@ -19,7 +19,7 @@ build: deps
 
 test: deps
 	@cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORNELOK_SANITIZE=ON \
-		-DVORNELOK_WERROR=ON -DVORNELOK_BENCH=OFF >/dev/null
+		-DVORNELOK_WERROR=ON -DVORNELOK_BENCH=OFF -DVORNELOK_DEV=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest -j $(JOBS) --output-on-failure --timeout 600

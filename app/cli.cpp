@@ -6,16 +6,26 @@ namespace {
 constexpr std::string_view kUsageText =
     "использование:\n"
     "  vrk import [ПУТЬ…]        импортировать выписки (файлы PDF или папки; без пути — папку входящих)\n"
-    "  vrk call КОМАНДА [JSON]   выполнить команду и вывести её ответ в JSON\n"
+    "  vrk call [--today ГГГГ-ММ-ДД] КОМАНДА [JSON|-]\n"
+    "                            выполнить команду и вывести её ответ в JSON (\"-\" — аргументы\n"
+    "                            из стандартного ввода; --today — дата, которую команды берут за сегодня)\n"
     "  vrk help                  показать эту справку\n";
 
 bool is_help(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "help"; }
 
 Result<Invocation> parse_call(std::span<const std::string_view> rest) {
+    std::optional<Date> today;
+    if (!rest.empty() && rest[0] == "--today") {
+        if (rest.size() < 2) return fail("vrk call: --today без даты");
+        auto day = date::parse_ymd(rest[1]);
+        if (!day) return fail("vrk call: --today: не дата {}: {}", rest[1], day.error());
+        today = *day;
+        rest = rest.subspan(2);
+    }
     if (rest.empty()) return fail("vrk call: не указана команда");
     if (rest.size() > 2) return fail("vrk call: лишний аргумент: {}", rest[2]);
     if (rest[0].empty() || rest[0].starts_with('-')) return fail("vrk call: не команда: {}", rest[0]);
-    return Call{std::string(rest[0]), rest.size() == 2 ? std::string(rest[1]) : "{}"};
+    return Call{std::string(rest[0]), rest.size() == 2 ? std::string(rest[1]) : "{}", today};
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // The command line of `vrk`, the command-line companion of the desktop application:
 //   vrk import [PATH…]       imports statement files or folders (the inbox when none is given)
-//   vrk call COMMAND [JSON]  runs one command of the command table and prints its JSON answer
+//   vrk call [--today YYYY-MM-DD] COMMAND [JSON|-]
+//                            runs one command of the command table and prints its JSON answer;
+//                            "-" reads the argument object from standard input, --today fixes
+//                            the date the commands take for today
 // Parsing is kept apart from running so that the grammar and its Russian messages are tested.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <variant>
 #include <vector>
 
+#include "core/date.hpp"
 #include "core/result.hpp"
 
 namespace vornelok::cli {
@@ -27,7 +32,8 @@ struct Import {
 };
 struct Call {
     std::string command;
-    std::string json;  // the argument object as text; "{}" when none is given
+    std::string json;  // the argument object as text; "{}" when none is given, "-" for standard input
+    std::optional<Date> today;
 };
 using Invocation = std::variant<Help, Import, Call>;
 

@@ -26,6 +26,11 @@ TEST(Cli, ReadsTheSubcommands) {
     EXPECT_EQ(bare.json, "{}");
     auto with_args = std::get<Call>(run({"call", "overview", R"({"start":"2024-01-01"})"}).value());
     EXPECT_EQ(with_args.json, R"({"start":"2024-01-01"})");
+    EXPECT_FALSE(with_args.today);
+    auto dated = std::get<Call>(run({"call", "--today", "2025-03-31", "tax_year", "-"}).value());
+    EXPECT_EQ(dated.command, "tax_year");
+    EXPECT_EQ(dated.json, "-");
+    EXPECT_EQ(dated.today, Date(std::chrono::year(2025) / 3 / 31));
 }
 
 TEST(Cli, WrongCommandLinesAreExplained) {
@@ -36,6 +41,9 @@ TEST(Cli, WrongCommandLinesAreExplained) {
              {{"call"}, "vrk call: не указана команда"},
              {{"call", "about", "{}", "x"}, "vrk call: лишний аргумент: x"},
              {{"call", "--json"}, "vrk call: не команда: --json"},
+             {{"call", "--today"}, "vrk call: --today без даты"},
+             {{"call", "--today", "2025-02-30", "about"}, "vrk call: --today: не дата 2025-02-30: такого дня нет в календаре"},
+             {{"call", "--today", "2025-03-31"}, "vrk call: не указана команда"},
              {{"import", ""}, "vrk import: пустой путь"},
          }) {
         auto got = run(args);

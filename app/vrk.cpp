@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -13,30 +14,20 @@
 #include <fmt/format.h>
 
 #include "app/cli.hpp"
+#include "app/commands/about.hpp"
+#include "app/commands/dispatch.hpp"
 #include "app/commands/import.hpp"
+#include "app/state.hpp"
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
 #include "core/store/backup.hpp"
-#include "core/store/registry.hpp"
-#include "core/store/schema.hpp"
 #include "core/text.hpp"
-#include "core/version.hpp"
 
 namespace {
 
 using namespace vornelok;
 
 namespace fs = std::filesystem;
-
-// The database as start-up prepares it: the backup before a new version, the migrations and the
-// one-time import of the legacy registry file.
-Status prepare() {
-    auto database = paths::database();
-    TRY(store::backup::before_start(database, version()));
-    auto db = TRY(store::schema::connect(database));
-    TRY(store::registry::ensure(db, paths::registry()));
-    return {};
-}
 
 bool is_pdf(const fs::path& file) { return text::lower(file_name(file)).ends_with(".pdf"); }
 
@@ -73,7 +64,7 @@ commands::import::ImportReply import_copy(const fs::path& file) {
 }
 
 int run_import(const cli::Import& import) {
-    if (auto prepared = prepare(); !prepared) {
+    if (auto prepared = state::prepare(); !prepared) {
         fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
         return cli::kFailed;
     }
@@ -100,9 +91,49 @@ int run_import(const cli::Import& import) {
     return all ? cli::kOk : cli::kFailed;
 }
 
-int run_call(const cli::Call&) {
-    fmt::print(stderr, "команды ещё не собраны\n");
-    return cli::kFailed;
+// Start-up as the window does it: the previous version is remembered, the database prepared; a
+// failure is reported and kept for `about`, and the command runs anyway.
+state::Startup start() {
+    state::Startup startup;
+    startup.previous_version = commands::about::previous(store::backup::last_version(paths::database()));
+    if (auto prepared = state::prepare(); !prepared) {
+        fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
+        startup.error = prepared.error();
+    }
+    return startup;
+}
+
+// Events go to standard error, one line each, so that standard output holds only the answer.
+void print_event(std::string_view event, const nlohmann::ordered_json& payload) {
+    fmt::print(stderr, "event: {} {}\n", event, payload.dump());
+}
+
+int run_call(const cli::Call& call) {
+    auto startup = start();
+    const auto* command = commands::dispatch::find(call.command);
+    if (!command) {
+        fmt::print(stderr, "Command {} not found\n", call.command);
+        return cli::kFailed;
+    }
+    std::string text = call.json;
+    if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    auto args = commands::dispatch::parse(*command, text);
+    if (!args) {
+        fmt::print(stderr, "vrk call: аргументы — не объект JSON: {}\n{}", args.error(), cli::usage());
+        return cli::kUsage;
+    }
+    state::Options options;
+    options.startup = std::move(startup);
+    options.today = call.today;
+    options.emit = print_event;
+    state::AppState app(std::move(options));
+    auto answer = commands::dispatch::run(*command, app, *args);
+    if (!answer) {
+        fmt::print(stderr, "{}\n", answer.error());
+        return cli::kFailed;
+    }
+    fmt::print("{}\n", *answer);
+    return cli::kOk;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "core/paths.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace vornelok::paths {
 
@@ -46,5 +50,19 @@ fs::path inbox() { return data_dir() / "statement" / "inbox"; }
 fs::path database() { return data_dir() / "data" / "vornelok.db"; }
 
 fs::path registry() { return data_dir() / "statement" / "registry.json"; }
+
+}  // namespace vornelok::paths
+
+namespace vornelok::paths {
+
+Status create_data_dir() {
+    fs::path dir = data_dir();
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return {};
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+    if (ec) return fail("папка данных: {}", ec.message());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("папка данных: {}", std::strerror(errno));
+    return {};
+}
 
 }  // namespace vornelok::paths

@@ -71,5 +71,15 @@ TEST(Paths, ExistingDirectoryIsCanonicalised) {
     fs::remove_all(base);
 }
 
+TEST(Paths, DataDirectoryIsCreatedForTheUserAlone) {
+    fs::path base = fs::temp_directory_path() / fmt::format("vornelok-paths-made-{}", ::getpid());
+    fs::remove_all(base);
+    EnvGuard data("VORNELOK_DATA", (base / "parent" / "data").string());
+    ASSERT_TRUE(create_data_dir());
+    EXPECT_EQ(fs::status(base / "parent" / "data").permissions(), fs::perms::owner_all);
+    ASSERT_TRUE(create_data_dir());  // an existing directory is left alone
+    fs::remove_all(base);
+}
+
 }  // namespace
 }  // namespace vornelok::paths

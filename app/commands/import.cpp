@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/commands/reply.hpp"
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
 #include "core/store/registry.hpp"
@@ -50,19 +51,16 @@ nlohmann::ordered_json to_json(const pipeline::UnknownContract& unknown) {
 }
 
 nlohmann::ordered_json to_json(const ImportReply& reply) {
-    auto optional = [](const std::optional<std::string>& value) {
-        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-    };
     return nlohmann::ordered_json{
         {"file", reply.file},
         {"ok", reply.ok},
         {"message", reply.message},
-        {"account", optional(reply.account)},
+        {"account", reply.account},
         {"added", reply.added},
         {"replaced", reply.replaced},
         {"known", reply.known},
-        {"snapshot", optional(reply.snapshot)},
-        {"inbox", optional(reply.inbox)},
+        {"snapshot", reply.snapshot},
+        {"inbox", reply.inbox},
         {"unknown", reply.unknown ? to_json(*reply.unknown) : nlohmann::ordered_json(nullptr)},
     };
 }
@@ -75,6 +73,11 @@ fs::path free_inbox_name(const fs::path& inbox, std::string_view name) {
         target = inbox / fmt::format("{} ({}).pdf", stem, n);
     }
     return target;
+}
+
+ImportReply import_pdf(state::AppState& state, std::string_view name, const args::Bytes& data) {
+    if (data.over_limit) return refused(name, "файл слишком большой");
+    return import_bytes([&state] { state.invalidate(); }, name, name, data.data);
 }
 
 ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/commands/args.hpp"
+#include "app/state.hpp"
 #include "core/import.hpp"
 
 namespace vornelok::commands::import {
@@ -35,6 +37,10 @@ nlohmann::ordered_json to_json(const vornelok::import::UnknownContract& unknown)
 
 // Empties whatever the caller caches from the database; run after every import attempt.
 using Invalidate = std::function<void()>;
+
+// The command "import_pdf": the file as the interface read it, labelled with its name. A file
+// beyond the bytes limit is refused with nothing written.
+ImportReply import_pdf(state::AppState& state, std::string_view name, const args::Bytes& data);
 
 // Writes the bytes into the inbox under a free name derived from `name` and imports them.
 ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,

@@ -1,0 +1,191 @@
+#include "app/commands/dispatch.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "app/commands/about.hpp"
+#include "app/commands/import.hpp"
+#include "app/commands/link.hpp"
+#include "app/commands/snapshot.hpp"
+
+namespace vornelok::commands::dispatch {
+namespace {
+
+using args::AnyObject;
+using args::ByteArray;
+using args::Integer;
+using args::Integers;
+using args::OptionalText;
+using args::Text;
+using args::Year;
+using state::AppState;
+
+// A command that answers nothing answers null.
+Answer null(Status done) {
+    if (!done) return fail(std::move(done.error()));
+    return Json(nullptr);
+}
+
+std::vector<Command> build_table() {
+    return {
+        command("about", {},
+                [](AppState& state) -> Answer { return about::to_json(about::about(state)); }),
+        command("update_check", {},
+                unbuilt),
+        command("update_install", {},
+                unbuilt),
+        command<Text, Text>("overview", {"start", "end"},
+                            unbuilt),
+        command<Text, Text>("analytics", {"start", "end"},
+                            unbuilt),
+        command<AnyObject>("operations", {"query"},
+                           unbuilt),
+        command("completeness", {},
+                unbuilt),
+        command<Text, Text, Text>("history", {"account", "from", "to"},
+                                  unbuilt),
+        command("directory", {},
+                unbuilt),
+        command<AnyObject>("registry_edit", {"edit"},
+                           unbuilt),
+        command<Text, Text>("mark_preview", {"label", "pattern"},
+                            unbuilt),
+        command<Integer>("mark_suggest", {"id"},
+                         unbuilt),
+        command<Text, Text>("untracked_preview", {"label", "pattern"},
+                            unbuilt),
+        command<Integers>("untracked_suggest", {"ids"},
+                          unbuilt),
+        command<Integer, Text>("category_rule_preview", {"category", "pattern"},
+                               unbuilt),
+        command<Text, ByteArray>("import_pdf", {"name", "data"},
+                                 [](AppState& state, std::string name, args::Bytes data) -> Answer {
+                                     return import::to_json(import::import_pdf(state, name, data));
+                                 }),
+        command<Text, OptionalText, Text>("adopt_pdf", {"inbox", "folder", "name"},
+                                          unbuilt),
+        command<Text>("snapshots", {"account"},
+                      unbuilt),
+        command<Text, Text, Text, Text>("set_snapshot", {"account", "dayIso", "amount", "note"},
+                                        [](AppState& state, std::string account, std::string day,
+                                           std::string amount, std::string note) {
+                                            return null(snapshot::set_snapshot(state, account, day, amount, note));
+                                        }),
+        command<Text, Text>("delete_snapshot", {"account", "dayIso"},
+                            [](AppState& state, std::string account, std::string day) {
+                                return null(snapshot::delete_snapshot(state, account, day));
+                            }),
+        command<AnyObject>("budget_edit", {"edit"},
+                           unbuilt),
+        command("pay_periods", {},
+                unbuilt),
+        command("distribution", {},
+                unbuilt),
+        command<Year>("tax_year", {"year"},
+                      unbuilt),
+        command("invest", {},
+                unbuilt),
+        command<Text>("invest_bond", {"uid"},
+                      unbuilt),
+        command("invest_sync", {},
+                unbuilt),
+        command<OptionalText>("invest_token", {"token"},
+                              unbuilt),
+        command<Text>("open_link", {"key"},
+                      [](AppState& state, std::string key) { return null(link::open_link(state, key)); }),
+        command("banks", {},
+                unbuilt),
+        command<Text>("bank_open", {"id"},
+                      unbuilt),
+        command<Text>("bank_close", {"id"},
+                      unbuilt),
+        command<Text>("bank_accounts", {"id"},
+                      unbuilt),
+        command<Text>("bank_fetch", {"id"},
+                      unbuilt),
+        command<Text, AnyObject, Text>("bank_fetch_account", {"id", "account", "from"},
+                                       unbuilt),
+        command<Text, Text, Text, Text>("bank_fetch_gap", {"id", "account", "from", "to"},
+                                        unbuilt),
+    };
+}
+
+std::string internal_error(std::string_view what) { return fmt::format("внутренняя ошибка: {}", what); }
+
+}  // namespace
+
+const std::vector<Command>& table() {
+    static const std::vector<Command> commands = build_table();
+    return commands;
+}
+
+const Command* find(std::string_view name) {
+    const auto& commands = table();
+    auto found = std::ranges::find(commands, name, &Command::name);
+    return found == commands.end() ? nullptr : &*found;
+}
+
+Result<args::Object> parse(const Command& command, std::string_view text, std::size_t max_bytes) {
+    return args::parse(text, command.byte_keys, max_bytes);
+}
+
+Result<std::string> run(const Command& command, state::AppState& state, const args::Object& args) {
+    Answer answer;
+    try {
+        answer = command.run(state, args);
+    } catch (const std::exception& error) {
+        return fail(internal_error(error.what()));
+    } catch (...) {
+        return fail(internal_error("неизвестное исключение"));
+    }
+    if (!answer) return fail(std::move(answer.error()));
+    // Writing refuses texts that are not valid UTF-8; the writer's own text is the rejection.
+    try {
+        return answer->dump();
+    } catch (const Json::exception& error) {
+        return fail(error.what());
+    }
+}
+
+Result<std::string> call(state::AppState& state, std::string_view name, std::string_view text,
+                         std::size_t max_bytes) {
+    const Command* command = find(name);
+    if (!command) return fail("Command {} not found", name);
+    auto args = parse(*command, text, max_bytes);
+    if (!args) return fail("invalid args for command `{}`: {}", name, args.error());
+    return run(*command, state, *args);
+}
+
+Dispatcher::~Dispatcher() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+}
+
+bool Dispatcher::dispatch(std::string_view name, std::string text, Reply reply) {
+    const Command* command = find(name);
+    if (!command) return false;
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    auto task = [this, name = command->name, text = std::move(text), reply]() {
+        reply(call(state_, name, text, max_bytes_));
+        finished();
+    };
+    try {
+        std::thread(std::move(task)).detach();
+    } catch (const std::system_error& error) {
+        reply(fail(internal_error(error.what())));
+        finished();
+    }
+    return true;
+}
+
+void Dispatcher::finished() {
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0) idle_.notify_all();
+}
+
+}  // namespace vornelok::commands::dispatch

@@ -1,0 +1,31 @@
+// How answers are written for the interface: records become JSON objects with their fields in
+// declaration order (`Json` keeps insertion order), and an absent optional value is written as
+// null, never left out. nlohmann 3.11 has no `std::optional` support of its own; the serializer
+// below gives it one, so a record's `to_json` can list optional fields like any other.
+#pragma once
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace vornelok::commands {
+
+using Json = nlohmann::ordered_json;
+
+}  // namespace vornelok::commands
+
+namespace nlohmann {
+
+template <class T>
+struct adl_serializer<std::optional<T>> {
+    template <class BasicJson>
+    static void to_json(BasicJson& json, const std::optional<T>& value) {
+        if (value) {
+            json = *value;
+        } else {
+            json = nullptr;
+        }
+    }
+};
+
+}  // namespace nlohmann

@@ -1,0 +1,22 @@
+// The balances the user enters by hand (balance snapshots): written and deleted on a read-write
+// connection of their own, after which the cached book is stale. Amounts arrive as the text the
+// user typed.
+#pragma once
+
+#include <string_view>
+
+#include "app/state.hpp"
+#include "core/decimal.hpp"
+#include "core/result.hpp"
+
+namespace vornelok::commands::snapshot {
+
+// The typed amount: white space dropped, "," read as ".", "−" (U+2212) as "-", then a plain
+// decimal number or one in scientific notation. "не сумма: {}" quotes the text as it came.
+Result<Decimal> parse_amount(std::string_view amount);
+
+Status set_snapshot(state::AppState& state, std::string_view account, std::string_view day,
+                    std::string_view amount, std::string_view note);
+Status delete_snapshot(state::AppState& state, std::string_view account, std::string_view day);
+
+}  // namespace vornelok::commands::snapshot

@@ -1,0 +1,100 @@
+// The application state: the one value shared by the window, every command task and the rate
+// thread. Its heart is the book cache, one mutex around an optional `Book`: the first book-backed
+// command loads it, every write empties it, and a computation that ends by an exception while
+// holding it poisons it for the rest of the process. Besides the cache it carries what this run
+// was started with: the start-up error and previous version that `about` shows, where events go,
+// how a link is opened, and a fixed "today" for tests.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/date.hpp"
+#include "core/ledger/book.hpp"
+#include "core/result.hpp"
+#include "core/store/sqlite.hpp"
+#include "core/sys/process.hpp"
+
+namespace vornelok::state {
+
+// What start-up found, set once before any command runs.
+struct Startup {
+    std::optional<std::string> error;             // the failure of `prepare`, as its text
+    std::optional<std::string> previous_version;  // the version that last ran on this data
+};
+
+// Sends an event to the interface; a null payload means none.
+using Emit = std::function<void(std::string_view event, const nlohmann::ordered_json& payload)>;
+// Runs a prepared child program to its end (the browser opener).
+using Run = std::function<Result<sys::Exit>(const sys::Command&)>;
+
+struct Options {
+    Startup startup;
+    std::optional<Date> today;  // a fixed date in place of the clock's (`vrk call --today`)
+    Emit emit;                  // events are dropped when empty
+    Run run = sys::call;
+};
+
+inline constexpr std::string_view kBookUnavailable = "книга операций недоступна";
+
+class AppState {
+public:
+    AppState() = default;
+    explicit AppState(Options options) : options_(std::move(options)) {}
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // Runs `computation(db, book)` on a read-only connection with the cached book, loading the
+    // book first when the cache is empty. Book-backed computations run one at a time.
+    template <class Computation>
+    std::invoke_result_t<Computation, const store::sqlite::Connection&, const ledger::book::Book&> with_book(
+        Computation&& computation) {
+        auto db = open();
+        if (!db) return std::unexpected(db.error());
+        std::unique_lock lock(mutex_);
+        if (poisoned_) return fail(std::string(kBookUnavailable));
+        try {
+            if (!book_) {
+                auto loaded = load(*db);
+                if (!loaded) return std::unexpected(loaded.error());
+                book_.emplace(std::move(*loaded));
+            }
+            return std::forward<Computation>(computation)(*db, *book_);
+        } catch (...) {
+            poisoned_ = true;
+            return fail(std::string(kBookUnavailable));
+        }
+    }
+
+    // Empties the cache (after a write); a poisoned cache stays as it is.
+    void invalidate();
+
+    const Options& options() const { return options_; }
+    void emit(std::string_view event, const nlohmann::ordered_json& payload = nullptr) const;
+
+private:
+    static Result<store::sqlite::Connection> open();
+    static Result<ledger::book::Book> load(const store::sqlite::Connection& db);
+
+    Options options_;
+    std::mutex mutex_;
+    std::optional<ledger::book::Book> book_;
+    bool poisoned_ = false;
+};
+
+// The local calendar date now, or the date the state was started with.
+Date today(const AppState& state);
+
+// Start-up's preparation of the data: the data directory, the backup before a new version, the
+// migrations and the one-time import of the legacy registry file.
+Status prepare();
+
+}  // namespace vornelok::state

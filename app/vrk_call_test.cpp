@@ -1,0 +1,232 @@
+// `vrk call` end to end: start-up, the command, its answer on standard output and its rejection
+// on standard error, against a fresh data directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/store/schema.hpp"
+#include "core/sys/process.hpp"
+#include "core/testing/db.hpp"
+
+namespace vornelok {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Called {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class VrkCall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = dir_.path() / "data-dir";
+        ::setenv("VORNELOK_DATA", data_.c_str(), 1);
+    }
+
+    Called vrk(std::vector<std::string> args, std::optional<std::string> input = std::nullopt) {
+        args.insert(args.begin(), "call");
+        auto out = sys::run(sys::Command{fs::path(std::getenv("VORNELOK_BIN")) / "vrk", args}, input);
+        EXPECT_TRUE(out) << out.error();
+        if (!out) return {};
+        return Called{out->exit.code.value_or(-1), out->out, out->err};
+    }
+
+    // The answer of a call that must succeed.
+    nlohmann::json answer(std::vector<std::string> args, std::optional<std::string> input = std::nullopt) {
+        auto run = vrk(std::move(args), std::move(input));
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (run.code != 0) return nullptr;
+        EXPECT_TRUE(run.out.ends_with("\n"));
+        return nlohmann::json::parse(run.out);
+    }
+
+    void exec(const std::string& sql) {
+        auto db = store::schema::connect(data_ / "data" / "vornelok.db");
+        ASSERT_TRUE(db) << db.error();
+        auto done = db->exec(sql);
+        ASSERT_TRUE(done) << done.error();
+    }
+
+    std::vector<std::string> rows(std::string_view sql) {
+        auto db = store::schema::open_readonly(data_ / "data" / "vornelok.db");
+        EXPECT_TRUE(db) << db.error();
+        std::vector<std::string> found;
+        if (!db) return found;
+        auto q = db->prepare(sql);
+        EXPECT_TRUE(q) << q.error();
+        while (q->step().value_or(false)) found.push_back(q->text(0).value_or("?"));
+        return found;
+    }
+
+    testing::TempDir dir_;
+    fs::path data_;
+};
+
+constexpr std::string_view kBanks = R"([
+    {"id": "t-bank", "name": "Т-Банк", "document": "«Справка о движении средств» по счёту"},
+    {"id": "alfa", "name": "Альфа-Банк", "document": "«Выписка по счёту»"},
+    {"id": "dom-rf", "name": "ДОМ.РФ", "document": "«Выписка по счёту», отдельно по каждому договору"},
+    {"id": "yandex", "name": "Яндекс Банк", "document": "«Выписка по договору»"},
+    {"id": "ozon", "name": "Озон Банк", "document": "«Справка о движении средств»"},
+    {"id": "rshb", "name": "РСХБ", "document": "«Выписка по карточному счёту»"},
+    {"id": "cifra", "name": "Цифра банк", "document": "«Выписка по лицевому счёту»"},
+    {"id": "sber", "name": "Сбербанк", "document": "«Выписка по счёту дебетовой карты» в СберБанк Онлайн"},
+    {"id": "freedom", "name": "Freedom Bank KZ", "document": "«Выписка по счёту»"}])";
+
+TEST_F(VrkCall, AboutShowsTheVersionThatRanBeforeOnce) {
+    fs::create_directories(data_ / "data");
+    std::ofstream(data_ / "data" / "app-version") << "1.21.0\n";
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    auto first = vrk({"about"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, nlohmann::ordered_json::parse(fmt::format(R"({{"version": "1.22.2", "dev": true,
+        "data_dir": "~/data-dir", "startup_error": null, "previous_version": "1.21.0", "banks": {}}})",
+                                                                   kBanks))
+                                 .dump() +
+                             "\n");
+    EXPECT_EQ(answer({"about"})["previous_version"], nullptr);
+}
+
+TEST_F(VrkCall, AboutShowsHomeAsTildeOnlyAsAWholeLeadingFolder) {
+    struct Case {
+        std::optional<std::string> home;
+        std::string want;
+    };
+    auto full = data_.string();
+    for (const auto& [home, want] : std::initializer_list<Case>{
+             {dir_.path().string(), "~/data-dir"},
+             {full, "~"},
+             {(dir_.path() / "data").string(), full},
+             {dir_.path().string() + "//", "~/data-dir"},
+             {"/", full},
+             {"", full},
+             {std::nullopt, full},
+         }) {
+        SCOPED_TRACE(home.value_or("(unset)"));
+        if (home) ::setenv("HOME", home->c_str(), 1);
+        else ::unsetenv("HOME");
+        EXPECT_EQ(answer({"about"})["data_dir"], want);
+    }
+}
+
+TEST_F(VrkCall, AFailedStartIsReportedAndShownByAbout) {
+    fs::create_directories(data_ / "data" / "vornelok.db");  // a folder where the database belongs
+    auto run = vrk({"about"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    auto about = nlohmann::json::parse(run.out);
+    ASSERT_TRUE(about["startup_error"].is_string());
+    std::string error = about["startup_error"];
+    EXPECT_FALSE(error.starts_with("база не подготовлена")) << error;
+    EXPECT_EQ(run.err, fmt::format("база не подготовлена: {}\n", error));
+}
+
+TEST_F(VrkCall, RejectionsGoToStandardErrorAndUsageErrorsExitTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {{"Overview"}, 1, "Command Overview not found\n"},
+             {{"open_link", R"({"key": "x"})"}, 1, "неизвестная ссылка: x\n"},
+             {{"tax_year", R"({"year": "2025"})"}, 1,
+              "invalid args `year` for command `tax_year`: invalid type: string, expected i32\n"},
+             {{"about", "[]"}, 2, "vrk call: аргументы — не объект JSON: "},
+             {{"about", "не json"}, 2, "vrk call: аргументы — не объект JSON: "},
+         }) {
+        SCOPED_TRACE(c.args[0]);
+        auto run = vrk(c.args);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    }
+}
+
+TEST_F(VrkCall, SnapshotsStoreTheTypedAmount) {
+    ASSERT_EQ(vrk({"about"}).code, 0);
+    EXPECT_EQ(fs::status(data_).permissions(), fs::perms::owner_all);
+    exec(R"sql(INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий'))sql");
+    struct Case {
+        std::string amount, note;
+        std::optional<std::string> error;  // none: stored
+        std::string row;                    // the stored row afterwards
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"1\u00a0234,56", "с карты", std::nullopt, "123456|с карты"},
+             {"\u2212150", "", std::nullopt, "-15000|"},
+             {"12,345", "x", "больше двух знаков после запятой", "-15000|"},
+             {"12,340", "", std::nullopt, "1234|"},
+             {"abc", "", "не сумма: abc", "1234|"},
+             {"1 000 руб", "", "не сумма: 1 000 руб", "1234|"},
+             {"  ", "", "не сумма:   ", "1234|"},
+             {"1e999999999", "", "не сумма: 1e999999999", "1234|"},
+             {"1e20", "", "сумма в пределах i64", "1234|"},
+         }) {
+        SCOPED_TRACE(c.amount);
+        auto args = nlohmann::json{{"account", "sber/card"}, {"dayIso", "2025-01-31"}, {"amount", c.amount}, {"note", c.note}};
+        auto run = vrk({"set_snapshot", args.dump()});
+        if (c.error) {
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err, *c.error + "\n");
+        } else {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(run.out, "null\n");
+        }
+        EXPECT_EQ(rows("SELECT amount || '|' || note FROM snapshot WHERE account = 'sber/card' AND day = '2025-01-31'"),
+                  std::vector<std::string>{c.row});
+    }
+    EXPECT_EQ(rows("SELECT typeof(note) FROM snapshot"), std::vector<std::string>{"text"});
+
+    auto bad_day = vrk({"set_snapshot", R"({"account": "sber/card", "dayIso": "31.01.2025", "amount": "x", "note": ""})"});
+    EXPECT_EQ(bad_day.err, "не дата \"31.01.2025\": ожидается ГГГГ-ММ-ДД\n");
+    auto no_account = vrk({"set_snapshot", R"({"account": "нет", "dayIso": "2025-01-31", "amount": "1", "note": ""})"});
+    EXPECT_TRUE(no_account.err.starts_with("база: ")) << no_account.err;
+
+    EXPECT_EQ(answer({"delete_snapshot", R"({"account": "sber/card", "dayIso": "2025-01-31"})"}), nullptr);
+    auto missing = vrk({"delete_snapshot", R"({"account": "sber/card", "dayIso": "2025-01-31"})"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "нет остатка sber/card на 2025-01-31\n");
+}
+
+TEST_F(VrkCall, ImportedFilesWaitInTheInboxUnderFreeNames) {
+    auto import = [&](std::string name) {
+        auto args = nlohmann::json{{"name", name}, {"data", std::vector<int>{'%', 'P', 'D', 'F'}}};
+        return answer({"import_pdf", "-"}, args.dump());
+    };
+    struct Case {
+        std::string name, message;
+        nlohmann::json inbox;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"Выписка.PDF", "оставлен во входящих: ", "Выписка.PDF"},
+             {"Выписка.PDF", "оставлен во входящих: ", "Выписка (2).pdf"},
+             {"папка/Выписка.PDF", "оставлен во входящих: ", "Выписка (3).pdf"},
+             {"a/b/c.pdf", "оставлен во входящих: ", "c.pdf"},
+             {"notes.txt", "нужен PDF-файл", nullptr},
+             {".pdf", "нужен PDF-файл", nullptr},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto reply = import(c.name);
+        EXPECT_EQ(reply["file"], c.name);
+        EXPECT_EQ(reply["ok"], false);
+        EXPECT_TRUE(reply["message"].get<std::string>().starts_with(c.message)) << reply["message"];
+        EXPECT_EQ(reply["inbox"], c.inbox);
+    }
+    std::vector<std::string> waiting;
+    for (const auto& entry : fs::directory_iterator(data_ / "statement" / "inbox")) waiting.push_back(entry.path().filename());
+    std::ranges::sort(waiting);
+    EXPECT_EQ(waiting, (std::vector<std::string>{"c.pdf", "Выписка (2).pdf", "Выписка (3).pdf", "Выписка.PDF"}));
+}
+
+}  // namespace
+}  // namespace vornelok
