@@ -8,6 +8,7 @@ packages=(
   libcairo2-dev fonts-liberation2 poppler-utils
   clang-19 libclang-rt-19-dev
   curl python3 ledger libsecret-tools xdg-utils
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -16,5 +17,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another installer may hold the package lock for a while; wait for it rather than fail.
+lock=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${lock[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
