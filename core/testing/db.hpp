@@ -126,6 +126,37 @@ public:
         run(R"sql(INSERT INTO cbr_rate (currency, day, rate) VALUES (?, ?, ?))sql", currency, day, rate);
     }
 
+    // The key rate stored for a month ("2025-03").
+    void key_rate(const std::string& month, const std::string& rate) {
+        run(R"sql(INSERT INTO cbr_macro (month, key_rate, inflation) VALUES (?, ?, '0'))sql", month, rate);
+    }
+
+    // A rule of the category with the system code `code` ("salary").
+    void category_rule(const std::string& code, const std::string& pattern) {
+        run(R"sql(INSERT INTO category_rule (category, pattern) SELECT id, ? FROM category WHERE code = ?)sql",
+            pattern, code);
+    }
+
+    void broker_account(const std::string& id, const std::string& kind, const std::string& name = "Брокер") {
+        run(R"sql(INSERT INTO invest_account (id, name, kind) VALUES (?, ?, ?))sql", id, name, kind);
+    }
+
+    struct BrokerOp {
+        std::string account;
+        std::string day;
+        std::string kind;
+        std::string payment;
+        std::string state = "EXECUTED";
+        std::string currency = "RUB";
+    };
+
+    void broker_op(const BrokerOp& o) {
+        run(R"sql(INSERT INTO invest_operation (id, account, time, day, kind, state, payment, currency)
+                  VALUES (?, ?, ?, ?, ?, ?, ?, ?))sql",
+            "op" + std::to_string(++broker_ops_), o.account, o.day + "T09:00:00Z", o.day, o.kind, o.state, o.payment,
+            o.currency);
+    }
+
 private:
     // Creating and migrating a database costs about a second of synced transactions; tests start
     // from a copy of one made once per test build instead (ctest runs each test in a process of
@@ -156,6 +187,7 @@ private:
     std::optional<store::sqlite::Connection> db_;
     int files_ = 0;
     int ops_ = 0;
+    int broker_ops_ = 0;
 };
 
 }  // namespace vornelok::testing
