@@ -35,8 +35,12 @@ fuzz: deps
 	@cmake --build build/fuzz -j $(JOBS)
 	@bash scripts/fuzz.sh build/fuzz
 
+# Without a display the window runs on a virtual one and leaves its picture in out/.
 run: build
-	@build/release/bin/vrk import
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then build/release/bin/vornelok; else \
+		mkdir -p out && rm -f out/vornelok.png && \
+		xvfb-run -a -s "-screen 0 1600x1000x24" build/release/bin/vornelok --screenshot out/vornelok.png >/dev/null; \
+		test -f out/vornelok.png && echo "нет дисплея: снимок окна в out/vornelok.png; vrk (build/release/bin/vrk) работает без окна"; fi
 
 clean:
 	rm -rf build

@@ -1,5 +1,12 @@
 #include "app/state.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "app/commands/about.hpp"
+#include "core/cbr/macros.hpp"
+#include "core/cbr/rates.hpp"
 #include "core/paths.hpp"
 #include "core/store/backup.hpp"
 #include "core/store/registry.hpp"
@@ -33,6 +40,58 @@ Status prepare() {
     auto db = TRY(store::schema::connect(database));
     TRY(store::registry::ensure(db, paths::registry()));
     return {};
+}
+
+Startup start() {
+    Startup startup;
+    startup.previous_version = commands::about::previous(store::backup::last_version(paths::database()));
+    if (auto prepared = prepare(); !prepared) {
+        fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
+        startup.error = prepared.error();
+    }
+    return startup;
+}
+
+namespace {
+
+// The Bank of Russia site; a development build may be pointed at another origin (a fake server
+// in tests) through VORNELOK_CBR_ORIGIN ("http://127.0.0.1:8080").
+cbr::fetch::Site rate_site() {
+    cbr::fetch::Site site;
+#ifdef VORNELOK_DEV
+    if (const char* origin = std::getenv("VORNELOK_CBR_ORIGIN")) {
+        std::string_view text = origin;
+        if (auto at = text.find("://"); at != std::string_view::npos) {
+            site.scheme = std::string(text.substr(0, at));
+            site.host = std::string(text.substr(at + 3));
+        }
+    }
+#endif
+    return site;
+}
+
+}  // namespace
+
+void refresh_rates(AppState& state, const cbr::fetch::Site& site) {
+    auto db = store::schema::connect(paths::database());
+    if (!db) {
+        fmt::print(stderr, "курсы ЦБ не загружены: {}\n", db.error());
+        return;
+    }
+    (void)cbr::macros::sync(*db, today(state), site);
+    auto synced = cbr::sync(*db, today(state), site);
+    if (!synced) {
+        fmt::print(stderr, "курсы ЦБ не загружены: {}\n", synced.error());
+        return;
+    }
+    bool changed = std::ranges::any_of(*synced, [](const cbr::Synced& currency) { return currency.changed > 0; });
+    if (!changed) return;
+    state.invalidate();
+    state.emit("books-changed");
+}
+
+void sync_rates(std::shared_ptr<AppState> state) {
+    std::thread([state = std::move(state)] { refresh_rates(*state, rate_site()); }).detach();
 }
 
 }  // namespace vornelok::state

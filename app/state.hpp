@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/cbr/fetch.hpp"
 #include "core/date.hpp"
 #include "core/ledger/book.hpp"
 #include "core/result.hpp"
@@ -96,5 +98,17 @@ Date today(const AppState& state);
 // Start-up's preparation of the data: the data directory, the backup before a new version, the
 // migrations and the one-time import of the legacy registry file.
 Status prepare();
+
+// Start-up before any command: the version that ran on this data before is remembered, then the
+// data is prepared; a failure goes to standard error ("база не подготовлена: {}") and is kept
+// for `about`, and the program goes on.
+Startup start();
+
+// The one-shot refresh of the Bank of Russia figures, on a thread of its own that shares the
+// state: key rates and inflation (a failure there is ignored), then the daily rates. When any
+// currency got new or changed rates the book cache is cleared and "books-changed" is sent;
+// failures go to standard error as "курсы ЦБ не загружены: {}".
+void sync_rates(std::shared_ptr<AppState> state);
+void refresh_rates(AppState& state, const cbr::fetch::Site& site);
 
 }  // namespace vornelok::state

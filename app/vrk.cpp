@@ -14,13 +14,11 @@
 #include <fmt/format.h>
 
 #include "app/cli.hpp"
-#include "app/commands/about.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/commands/import.hpp"
 #include "app/state.hpp"
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
-#include "core/store/backup.hpp"
 #include "core/text.hpp"
 
 namespace {
@@ -91,25 +89,13 @@ int run_import(const cli::Import& import) {
     return all ? cli::kOk : cli::kFailed;
 }
 
-// Start-up as the window does it: the previous version is remembered, the database prepared; a
-// failure is reported and kept for `about`, and the command runs anyway.
-state::Startup start() {
-    state::Startup startup;
-    startup.previous_version = commands::about::previous(store::backup::last_version(paths::database()));
-    if (auto prepared = state::prepare(); !prepared) {
-        fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
-        startup.error = prepared.error();
-    }
-    return startup;
-}
-
 // Events go to standard error, one line each, so that standard output holds only the answer.
 void print_event(std::string_view event, const nlohmann::ordered_json& payload) {
     fmt::print(stderr, "event: {} {}\n", event, payload.dump());
 }
 
 int run_call(const cli::Call& call) {
-    auto startup = start();
+    auto startup = state::start();
     const auto* command = commands::dispatch::find(call.command);
     if (!command) {
         fmt::print(stderr, "Command {} not found\n", call.command);

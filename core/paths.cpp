@@ -62,6 +62,7 @@ Status create_data_dir() {
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (ec) return fail("папка данных: {}", ec.message());
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("папка данных: {}", std::strerror(errno));
+    if (!fs::is_directory(dir, ec)) return fail("папка данных: {}", std::strerror(ENOTDIR));
     return {};
 }
 

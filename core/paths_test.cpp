@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,10 @@ TEST(Paths, DataDirectoryIsCreatedForTheUserAlone) {
     ASSERT_TRUE(create_data_dir());
     EXPECT_EQ(fs::status(base / "parent" / "data").permissions(), fs::perms::owner_all);
     ASSERT_TRUE(create_data_dir());  // an existing directory is left alone
+
+    EnvGuard file("VORNELOK_DATA", (base / "parent" / "data" / "file").string());
+    std::ofstream(base / "parent" / "data" / "file") << "not a folder";
+    EXPECT_EQ(create_data_dir(), Status(fail("папка данных: Not a directory")));
     fs::remove_all(base);
 }
 

@@ -1,0 +1,112 @@
+// The desktop window end to end under Xvfb: the probe page checks the bridge, the refusals and
+// the menu's event from inside the page and reports through its title and a coloured block; the
+// test reads both from `vornelok-probe --screenshot`.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "core/sys/process.hpp"
+#include "core/testing/db.hpp"
+
+namespace vornelok {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shot {
+    int code = -1;
+    nlohmann::json title;
+    std::string err;
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = dir_.path() / "home";
+        data_ = dir_.path() / "data";
+        fs::create_directories(home_);
+    }
+
+    // One run of the window that grabs itself once the probe is done; the probe's report is
+    // the page title.
+    Shot run() {
+        auto shot_file = dir_.path() / "shot.png";
+        std::string env = fmt::format(
+            "VORNELOK_DATA={} HOME={} XDG_DATA_HOME={}/.local/share XDG_CACHE_HOME={}/.cache "
+            "LSAN_OPTIONS=suppressions={}/tests/lsan-toolkit.supp",
+            data_.string(), home_.string(), home_.string(), home_.string(), VORNELOK_SOURCE_DIR);
+        std::vector<std::string> args{"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' {}/vornelok-probe "
+                                                        "--screenshot {} --activate check-updates",
+                                                        env, std::getenv("VORNELOK_BIN"), shot_file.string())};
+        auto out = sys::run(sys::Command{"/bin/sh", args});
+        EXPECT_TRUE(out) << out.error();
+        Shot shot;
+        if (!out) return shot;
+        shot.code = out->exit.code.value_or(-1);
+        shot.err = out->err;
+        auto at = out->out.find("title: ");
+        if (at != std::string::npos) shot.title = nlohmann::json::parse(out->out.substr(at + 7), nullptr, false);
+        shot_ = shot_file;
+        return shot;
+    }
+
+    // The colour of one pixel of the screenshot as 0xRRGGBB, and its size.
+    struct Png {
+        int width = 0, height = 0;
+        std::uint32_t pixel = 0;
+    };
+    Png png(int x, int y) {
+        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+            cairo_image_surface_create_from_png(shot_.c_str()), cairo_surface_destroy);
+        Png read;
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return read;
+        read.width = cairo_image_surface_get_width(surface.get());
+        read.height = cairo_image_surface_get_height(surface.get());
+        auto* row = cairo_image_surface_get_data(surface.get()) + y * cairo_image_surface_get_stride(surface.get());
+        read.pixel = reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffff;
+        return read;
+    }
+
+    testing::TempDir dir_;
+    fs::path home_, data_, shot_;
+};
+
+TEST_F(Window, TheProbePageFindsTheBridgeAndTheRefusals) {
+    auto shot = run();
+    ASSERT_EQ(shot.code, 0) << shot.err;
+    EXPECT_EQ(shot.title["failures"], nlohmann::json::array()) << shot.title.dump();
+    EXPECT_EQ(shot.title["events"]["check-updates"], 1);
+    EXPECT_EQ(shot.title["startup_error"], nullptr);
+    auto image = png(184, 243);  // inside the probe's block, below the menu bar
+    EXPECT_EQ(image.width, 1320);
+    EXPECT_EQ(image.height, 860);
+    EXPECT_EQ(image.pixel, 0x00c853u) << std::hex << image.pixel;
+}
+
+TEST_F(Window, OpensAfterAFailedStartAndShowsWhatRanBefore) {
+    std::ofstream(data_) << "a file where the data folder belongs";
+    auto failed = run();
+    ASSERT_EQ(failed.code, 0) << failed.err;
+    EXPECT_EQ(failed.title["startup_error"], "папка данных: Not a directory");
+    EXPECT_EQ(failed.err.find("база не подготовлена: папка данных: Not a directory\n") != std::string::npos, true)
+        << failed.err;
+
+    fs::remove(data_);
+    fs::create_directories(data_ / "data");
+    std::ofstream(data_ / "data" / "app-version") << "1.21.0";
+    auto upgraded = run();
+    ASSERT_EQ(upgraded.code, 0) << upgraded.err;
+    EXPECT_EQ(upgraded.title["previous_version"], "1.21.0");
+    EXPECT_EQ(upgraded.title["startup_error"], nullptr);
+}
+
+}  // namespace
+}  // namespace vornelok
