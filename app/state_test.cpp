@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cbr/fake_http_test.hpp"
 #include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
 
@@ -114,6 +115,35 @@ TEST_F(BookCache, AnErrorTextOfTheComputationKeepsTheBook) {
     EXPECT_EQ(refused, Result<int>(fail("не дата")));
     add_operation();
     EXPECT_EQ(count(state), 0u);
+}
+
+// The rate refresh against a fake Bank of Russia site: a pass that changes nothing keeps the
+// cached book and sends nothing; new rates clear it and send one "books-changed".
+TEST_F(BookCache, RatesRefreshClearsTheCacheOnlyWhenRatesChanged) {
+    std::vector<std::string> events;
+    Options options;
+    options.today = std::chrono::year(2024) / 3 / 9;
+    options.emit = [&events](std::string_view event, const nlohmann::ordered_json& payload) {
+        events.push_back(fmt::format("{} {}", event, payload.dump()));
+    };
+    AppState state(std::move(options));
+    testing::FakeHttp server;
+    server.serve_file("XML_valFull.asp", "cbr/codes.xml");
+    server.serve_file("VAL_NM_RQ=R01235", "cbr/usd.xml");
+    cbr::fetch::Site site{"http", server.host(), "/usr/bin/curl"};
+
+    add_operation();
+    EXPECT_EQ(count(state), 1u);
+    refresh_rates(state, site);  // only rouble statements: nothing to fetch
+    EXPECT_TRUE(events.empty());
+    add_operation();
+    EXPECT_EQ(count(state), 1u);  // the cache was kept
+
+    exec(R"sql(INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+               VALUES ('sber/card', '40817840000000000002', 'USD', '2024-03-04', '2024-03-04', 'usd', '2024-03-05'))sql");
+    refresh_rates(state, site);
+    EXPECT_EQ(events, std::vector<std::string>{"books-changed null"});
+    EXPECT_EQ(count(state), 2u);
 }
 
 TEST(Today, IsTheFixedDateWhenOneIsGiven) {
