@@ -79,12 +79,10 @@ void refresh_rates(AppState& state, const cbr::fetch::Site& site) {
         return;
     }
     (void)cbr::macros::sync(*db, today(state), site);
-    auto synced = cbr::sync(*db, today(state), site);
-    if (!synced) {
-        fmt::print(stderr, "курсы ЦБ не загружены: {}\n", synced.error());
-        return;
-    }
-    bool changed = std::ranges::any_of(*synced, [](const cbr::Synced& currency) { return currency.changed > 0; });
+    // Currencies stored before a failure stay stored, so they count even when the pass failed.
+    auto report = cbr::sync_all(*db, today(state), site);
+    if (report.error) fmt::print(stderr, "курсы ЦБ не загружены: {}\n", *report.error);
+    bool changed = std::ranges::any_of(report.synced, [](const cbr::Synced& currency) { return currency.changed > 0; });
     if (!changed) return;
     state.invalidate();
     state.emit("books-changed");

@@ -139,8 +139,10 @@ TEST_F(BookCache, RatesRefreshClearsTheCacheOnlyWhenRatesChanged) {
     add_operation();
     EXPECT_EQ(count(state), 1u);  // the cache was kept
 
+    // USD is stored although the unlisted XYZ fails the pass: the stored rates still count.
     exec(R"sql(INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
-               VALUES ('sber/card', '40817840000000000002', 'USD', '2024-03-04', '2024-03-04', 'usd', '2024-03-05'))sql");
+               VALUES ('sber/card', '40817840000000000002', 'USD', '2024-03-04', '2024-03-04', 'usd', '2024-03-05'),
+                      ('sber/card', '40817840000000000003', 'XYZ', '2024-03-04', '2024-03-04', 'xyz', '2024-03-05'))sql");
     refresh_rates(state, site);
     EXPECT_EQ(events, std::vector<std::string>{"books-changed null"});
     EXPECT_EQ(count(state), 2u);

@@ -118,26 +118,37 @@ std::optional<Date> CbrRates::last_day(std::string_view currency) const {
     return series->second.rbegin()->first;
 }
 
-Result<std::vector<Synced>> sync(const Connection& db, Date today, const fetch::Site& site) {
-    auto wanted = TRY(wanted_currencies(db));
-    if (wanted.empty()) return std::vector<Synced>{};
-    auto rates = TRY(CbrRates::load(db));
-    auto list = TRY(fetch::codes(site));
+SyncReport sync_all(const Connection& db, Date today, const fetch::Site& site) {
+    SyncReport report;
+    auto stop = [&report](std::string error) {
+        report.error = report.error.value_or(std::move(error));
+        return std::move(report);
+    };
+    auto wanted = wanted_currencies(db);
+    if (!wanted) return stop(wanted.error());
+    if (wanted->empty()) return report;
+    auto rates = CbrRates::load(db);
+    if (!rates) return stop(rates.error());
+    auto list = fetch::codes(site);
+    if (!list) return stop(list.error());
 
-    std::vector<Synced> synced;
-    std::optional<std::string> first_error;
-    for (const auto& currency : wanted) {
-        auto id = service_id(list, currency.currency);
+    for (const auto& currency : *wanted) {
+        auto id = service_id(*list, currency.currency);
         if (!id) {
-            first_error = first_error.value_or(id.error());
+            report.error = report.error.value_or(id.error());
             continue;
         }
-        auto done = sync_currency(db, site, rates, currency, *id, today);
-        if (!done) return fail(first_error.value_or(done.error()));
-        synced.push_back(std::move(*done));
+        auto done = sync_currency(db, site, *rates, currency, *id, today);
+        if (!done) return stop(done.error());
+        report.synced.push_back(std::move(*done));
     }
-    if (first_error) return fail(std::move(*first_error));
-    return synced;
+    return report;
+}
+
+Result<std::vector<Synced>> sync(const Connection& db, Date today, const fetch::Site& site) {
+    auto report = sync_all(db, today, site);
+    if (report.error) return fail(std::move(*report.error));
+    return std::move(report.synced);
 }
 
 }  // namespace vornelok::cbr

@@ -60,4 +60,12 @@ struct Synced {
 // an id unfit for an address) is skipped and the others go on; its error is answered at the end.
 Result<std::vector<Synced>> sync(const store::sqlite::Connection& db, Date today, const fetch::Site& site = {});
 
+// The same synchronisation, telling both what it stored before stopping and why it stopped, so
+// that a caller can still act on the currencies that changed.
+struct SyncReport {
+    std::vector<Synced> synced;         // the currencies stored, in order
+    std::optional<std::string> error;   // the error `sync` answers, when there is one
+};
+SyncReport sync_all(const store::sqlite::Connection& db, Date today, const fetch::Site& site = {});
+
 }  // namespace vornelok::cbr
