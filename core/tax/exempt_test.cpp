@@ -48,7 +48,7 @@ TEST(Exempt, FromKeyRatesInForceOnEachFirstDay) {
 
 TEST(Exempt, ReadsTheStoredKeyRates) {
     testing::TestDb t;
-    t.exec("INSERT INTO cbr_macro (month, key_rate, inflation) VALUES ('2024-12', '21.00', '9.5')");
+    t.key_rate("2024-12", "21.00");
     auto got = exempt(t.db(), 2025, ymd(2025, 1, 10));
     ASSERT_TRUE(got) << got.error();
     ASSERT_TRUE(*got);
