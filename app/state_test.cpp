@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/cbr/fake_http_test.hpp"
+#include "core/testing/fake_http.hpp"
 #include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
 

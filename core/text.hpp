@@ -20,6 +20,9 @@ void append(std::string& out, char32_t value);
 // Number of code points.
 std::size_t length(std::string_view text);
 
+// The bytes as UTF-8, each invalid byte replaced by U+FFFD (outputs of child programs).
+std::string lossy(std::string_view bytes);
+
 bool is_space(char32_t c);
 std::string_view trim(std::string_view text);
 // Runs of white space become one space; leading and trailing white space is dropped.

@@ -28,18 +28,6 @@ const Regex& record() {
     return re;
 }
 
-// The answer as UTF-8, each invalid byte replaced by U+FFFD.
-std::string utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t at = 0; at < bytes.size();) {
-        auto cp = text::decode(bytes, at);
-        text::append(out, cp.value);
-        at += cp.size;
-    }
-    return out;
-}
-
 std::string base(const Site& site) { return site.origin() + "/scripts"; }
 
 // The service's own date form: 05/03/2024.
@@ -89,8 +77,8 @@ Result<std::string> get(const Site& site, std::string_view address, std::optiona
     curl.args.emplace_back(address);
     auto done = sys::run(curl);
     if (!done) return fail("{}: curl не запустился: {}", site.host, done.error());
-    if (!done->exit.success()) return fail("{} недоступен: {}", site.host, text::trim(utf8(done->err)));
-    return utf8(done->out);
+    if (!done->exit.success()) return fail("{} недоступен: {}", site.host, text::trim(text::lossy(done->err)));
+    return text::lossy(done->out);
 }
 
 std::vector<Code> parse_codes(std::string_view answer) {

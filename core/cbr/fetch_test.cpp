@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/cbr/fake_http_test.hpp"
+#include "core/testing/fake_http.hpp"
 
 namespace vornelok::cbr::fetch {
 namespace {

@@ -219,17 +219,24 @@ Status exchange(Fd& in, std::string_view input, Fd& out, Fd& err, Output& output
 
 }  // namespace
 
-Result<Output> run(const Command& command, std::optional<std::string_view> input) {
-    Pipe in = TRY(make_pipe());
-    Pipe out = TRY(make_pipe());
-    Pipe err = TRY(make_pipe());
+std::expected<Output, RunError> attempt(const Command& command, std::optional<std::string_view> input) {
+    auto not_started = [](std::string text) { return std::unexpected(RunError{false, std::move(text)}); };
+    auto in_pipe = make_pipe();
+    auto out_pipe = make_pipe();
+    auto err_pipe = make_pipe();
+    if (!in_pipe) return not_started(in_pipe.error());
+    if (!out_pipe) return not_started(out_pipe.error());
+    if (!err_pipe) return not_started(err_pipe.error());
+    Pipe in = std::move(*in_pipe), out = std::move(*out_pipe), err = std::move(*err_pipe);
     FileActions actions;
     posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
 
     SigpipeGuard guard;
-    pid_t pid = TRY(spawn(command, actions));
+    auto spawned = spawn(command, actions);
+    if (!spawned) return not_started(spawned.error());
+    pid_t pid = *spawned;
     in.read.reset();
     out.write.reset();
     err.write.reset();
@@ -246,9 +253,17 @@ Result<Output> run(const Command& command, std::optional<std::string_view> input
     in.write.reset();
     out.read.reset();
     err.read.reset();
-    output.exit = TRY(wait_for(pid));
-    if (!exchanged) return std::unexpected(exchanged.error());
+    auto waited = wait_for(pid);
+    if (!waited) return std::unexpected(RunError{true, waited.error()});
+    if (!exchanged) return std::unexpected(RunError{true, exchanged.error()});
+    output.exit = *waited;
     return output;
+}
+
+Result<Output> run(const Command& command, std::optional<std::string_view> input) {
+    auto done = attempt(command, input);
+    if (!done) return std::unexpected(std::move(done.error().text));
+    return std::move(*done);
 }
 
 Result<Exit> call(const Command& command) {

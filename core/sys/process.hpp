@@ -4,6 +4,7 @@
 // megabytes to both while still reading its input cannot deadlock against us.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,17 @@ struct Output {
     std::string err;
 };
 
+// Why `run` has no output: the program never started (`started` false), or it started and
+// feeding, reading or waiting for it failed. Callers name the two differently.
+struct RunError {
+    bool started = false;
+    std::string text;  // the system's text, "No such file or directory"
+};
+
 // Starts the command, writes `input` to its standard input (closed at once when absent), collects
-// both output streams and waits for it. The error is the system's text when the program cannot
-// be started (for example "No such file or directory"); a child that fails is not an error here,
-// its `Exit` says so.
+// both output streams and waits for it. A child that fails is not an error here, its `Exit` says so.
+std::expected<Output, RunError> attempt(const Command& command, std::optional<std::string_view> input = std::nullopt);
+// `attempt` for callers that need only the system's text of a failure.
 Result<Output> run(const Command& command, std::optional<std::string_view> input = std::nullopt);
 
 // Starts the command with this process's standard streams and waits for it to end.

@@ -86,6 +86,9 @@ TEST(Run, ProgramThatCannotStartIsAnError) {
         auto got = run({c.program, {}}, "input");
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error(), c.error);
+        auto attempted = attempt({c.program, {}}, "input");
+        ASSERT_FALSE(attempted);
+        EXPECT_FALSE(attempted.error().started);
         EXPECT_FALSE(call({c.program, {}}));
     }
     std::filesystem::remove_all(dir);

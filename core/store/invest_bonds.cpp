@@ -1,0 +1,121 @@
+#include "core/store/invest_bonds.hpp"
+
+#include "core/store.hpp"
+#include "core/store/invest.hpp"
+
+namespace vornelok::store::invest_bonds {
+namespace {
+
+namespace bond = vornelok::invest::bond;
+
+constexpr auto kInfo = R"sql(
+    SELECT coupons_per_year, floating, amortization, perpetual, subordinated, call_date, risk, sector, rating,
+           qualified, nominal, maturity
+    FROM invest_bond WHERE uid = ?)sql";
+constexpr auto kSaveBond = R"sql(
+    INSERT OR REPLACE INTO invest_bond(uid, coupons_per_year, floating, amortization, perpetual, subordinated,
+                                       call_date, risk, sector, rating, qualified, nominal, maturity)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql";
+constexpr auto kDeleteCoupons = R"sql(DELETE FROM invest_coupon WHERE instrument = ?)sql";
+constexpr auto kSaveCoupon = R"sql(
+    INSERT OR REPLACE INTO invest_coupon(instrument, number, day, pay, currency, kind, period)
+    VALUES (?, ?, ?, ?, ?, ?, ?))sql";
+constexpr auto kDeleteEvents = R"sql(DELETE FROM invest_event WHERE instrument = ?)sql";
+constexpr auto kSaveEvent = R"sql(
+    INSERT OR REPLACE INTO invest_event(instrument, kind, number, day, pay, value, note)
+    VALUES (?, ?, ?, ?, ?, ?, ?))sql";
+constexpr auto kCoupons = R"sql(
+    SELECT number, day, pay, currency, kind, period FROM invest_coupon WHERE instrument = ? ORDER BY day)sql";
+constexpr auto kEvents = R"sql(
+    SELECT kind, number, day, pay, value, note FROM invest_event WHERE instrument = ? ORDER BY day)sql";
+
+int flag(bool value) { return value ? 1 : 0; }
+
+Status save_coupons(const sqlite::Connection& db, const std::string& uid, const std::vector<bond::Coupon>& coupons) {
+    TRY(db.run(kDeleteCoupons, uid));
+    auto save = TRY(db.prepare(kSaveCoupon));
+    for (const auto& c : coupons) {
+        TRY(save.reset());
+        TRY(save.bind_all(c.instrument, c.number, iso(c.day), c.pay.to_string(), c.currency, c.kind, c.period));
+        TRY(save.run());
+    }
+    return {};
+}
+
+Status save_events(const sqlite::Connection& db, const std::string& uid, const std::vector<bond::Event>& events) {
+    TRY(db.run(kDeleteEvents, uid));
+    auto save = TRY(db.prepare(kSaveEvent));
+    for (const auto& e : events) {
+        TRY(save.reset());
+        TRY(save.bind_all(e.instrument, e.kind, e.number, iso(e.day), invest::stored(e.pay), invest::stored(e.value), e.note));
+        TRY(save.run());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<Decimal> dec(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    auto value = Decimal::parse(*text);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+Result<std::optional<bond::BondInfo>> info(const sqlite::Connection& db, const std::string& uid) {
+    auto query = TRY(db.prepare(kInfo));
+    TRY(query.bind_all(uid));
+    if (!TRY(query.step())) return std::nullopt;
+    return TRY(bond::from_row(query, uid));
+}
+
+Result<bool> save(const sqlite::Connection& db, const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
+                  const std::vector<bond::Event>& events) {
+    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    if (!TRY(invest::known_instrument(db, info.uid))) return false;
+    TRY(db.run(kSaveBond, info.uid, info.coupons_per_year, flag(info.floating), flag(info.amortization),
+               flag(info.perpetual), flag(info.subordinated), invest::stored(info.call_date), info.risk, info.sector,
+               info.rating, flag(info.qualified), invest::stored(info.nominal), invest::stored(info.maturity)));
+    TRY(save_coupons(db, info.uid, coupons));
+    TRY(save_events(db, info.uid, events));
+    TRY(tx.commit());
+    return true;
+}
+
+Result<std::vector<bond::Coupon>> coupons(const sqlite::Connection& db, const std::string& uid) {
+    auto query = TRY(db.prepare(kCoupons));
+    TRY(query.bind_all(uid));
+    std::vector<bond::Coupon> list;
+    while (TRY(query.step())) {
+        list.push_back(bond::Coupon{
+            .instrument = uid,
+            .number = TRY(query.integer(0)),
+            .day = TRY(parse_iso(TRY(query.text_view(1)))),
+            .pay = dec(TRY(query.text(2))).value_or(Decimal()),
+            .currency = TRY(query.text(3)),
+            .kind = TRY(query.text(4)),
+            .period = TRY(query.integer(5)),
+        });
+    }
+    return list;
+}
+
+Result<std::vector<bond::Event>> events(const sqlite::Connection& db, const std::string& uid) {
+    auto query = TRY(db.prepare(kEvents));
+    TRY(query.bind_all(uid));
+    std::vector<bond::Event> list;
+    while (TRY(query.step())) {
+        list.push_back(bond::Event{
+            .instrument = uid,
+            .kind = TRY(query.text(0)),
+            .number = TRY(query.integer(1)),
+            .day = TRY(parse_iso(TRY(query.text_view(2)))),
+            .pay = dec(TRY(query.optional_text(3))),
+            .value = dec(TRY(query.optional_text(4))),
+            .note = TRY(query.text(5)),
+        });
+    }
+    return list;
+}
+
+}  // namespace vornelok::store::invest_bonds

@@ -1,0 +1,104 @@
+#include "core/store/invest_history.hpp"
+
+#include "core/store.hpp"
+
+namespace vornelok::store::invest_history {
+namespace {
+
+constexpr auto kLastCandle = R"sql(SELECT MAX(day) FROM invest_candle WHERE instrument = ?)sql";
+constexpr auto kSaveCandle = R"sql(INSERT OR REPLACE INTO invest_candle(instrument, day, close) VALUES (?, ?, ?))sql";
+constexpr auto kCandles = R"sql(SELECT day, close FROM invest_candle WHERE instrument = ?)sql";
+constexpr auto kDeleteHistory = R"sql(DELETE FROM invest_history WHERE account = ?)sql";
+constexpr auto kSaveHistory = R"sql(
+    INSERT INTO invest_history(account, day, cash, securities) VALUES (?, ?, ?, ?))sql";
+constexpr auto kHistory = R"sql(SELECT day, cash, securities FROM invest_history WHERE account = ? ORDER BY day)sql";
+constexpr auto kHistoryTable = R"sql(
+    SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invest_history'))sql";
+constexpr auto kLinked = R"sql(SELECT id FROM invest_account WHERE folder = ?)sql";
+constexpr auto kLatestSecurities = R"sql(
+    SELECT securities FROM invest_history WHERE account = ? AND day <= ? ORDER BY day DESC LIMIT 1)sql";
+
+Decimal lenient(std::string_view text) { return Decimal::parse(text).value_or(Decimal()); }
+
+}  // namespace
+
+Result<std::optional<Date>> last_candle(const sqlite::Connection& db, const std::string& uid) {
+    auto query = TRY(db.prepare(kLastCandle));
+    TRY(query.bind_all(uid));
+    if (!TRY(query.step())) return std::nullopt;
+    auto day = TRY(query.optional_text_view(0));
+    if (!day) return std::nullopt;
+    return TRY(parse_iso(*day));
+}
+
+Status save_candles(const sqlite::Connection& db, const std::string& uid, const std::vector<Close>& closes) {
+    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto save = TRY(db.prepare(kSaveCandle));
+    for (const auto& [day, close] : closes) {
+        TRY(save.reset());
+        TRY(save.bind_all(uid, iso(day), close.to_string()));
+        TRY(save.run());
+    }
+    return tx.commit();
+}
+
+Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std::string& uid) {
+    auto query = TRY(db.prepare(kCandles));
+    TRY(query.bind_all(uid));
+    std::map<Date, Decimal> closes;
+    while (TRY(query.step())) {
+        Date day = TRY(parse_iso(TRY(query.text_view(0))));
+        auto close = Decimal::parse(TRY(query.text_view(1)));
+        if (!close) return fail("цена бумаги: {}", close.error());
+        closes.insert_or_assign(day, *close);
+    }
+    return closes;
+}
+
+Status save_history(const sqlite::Connection& db, const std::string& account, const std::vector<Row>& rows) {
+    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    TRY(db.run(kDeleteHistory, account));
+    auto save = TRY(db.prepare(kSaveHistory));
+    for (const auto& row : rows) {
+        TRY(save.reset());
+        TRY(save.bind_all(account, iso(row.day), row.cash.to_string(), row.securities.to_string()));
+        TRY(save.run());
+    }
+    return tx.commit();
+}
+
+Result<std::vector<Row>> history(const sqlite::Connection& db, const std::string& account) {
+    auto query = TRY(db.prepare(kHistory));
+    TRY(query.bind_all(account));
+    std::vector<Row> rows;
+    while (TRY(query.step())) {
+        Date day = TRY(parse_iso(TRY(query.text_view(0))));
+        rows.push_back(Row{day, lenient(TRY(query.text_view(1))), lenient(TRY(query.text_view(2)))});
+    }
+    return rows;
+}
+
+Result<std::optional<Decimal>> securities(const sqlite::Connection& db, const std::string& folder, Date day) {
+    auto table = TRY(db.prepare(kHistoryTable));
+    TRY(table.step());
+    if (TRY(table.integer(0)) == 0) return std::nullopt;
+    auto linked = TRY(db.prepare(kLinked));
+    TRY(linked.bind_all(folder));
+    std::vector<std::string> accounts;
+    while (TRY(linked.step())) accounts.push_back(TRY(linked.text(0)));
+    if (accounts.empty()) return std::nullopt;
+    auto latest = TRY(db.prepare(kLatestSecurities));
+    Decimal sum;
+    for (const auto& account : accounts) {
+        TRY(latest.reset());
+        TRY(latest.bind_all(account, iso(day)));
+        if (!TRY(latest.step())) continue;
+        auto value = lenient(TRY(latest.text_view(0)));
+        auto added = sum.checked_add(value);
+        if (!added) return fail("число слишком велико");
+        sum = *added;
+    }
+    return sum;
+}
+
+}  // namespace vornelok::store::invest_history
