@@ -8,7 +8,7 @@ CMAKE_COMMON += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNC
 export CCACHE_BASEDIR ?= $(abspath ..)
 endif
 
-.PHONY: deps build test bench fuzz run clean
+.PHONY: deps build test bench compare fuzz run clean
 
 deps:
 	@bash scripts/deps.sh
@@ -28,6 +28,12 @@ bench: deps
 	@cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORNELOK_TESTS=OFF >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/bench.sh build/bench
+
+# Whole processes side by side with ledger-cli and pdftotext (median of five, alternating).
+compare: deps
+	@cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORNELOK_TESTS=OFF >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@bash scripts/compare.sh build/bench
 
 fuzz: deps
 	@cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "bench/child.hpp"
 #include "core/ledger/book.hpp"
 #include "core/ledger/report.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
-#include "core/sys/process.hpp"
 #include "tools/book_data.hpp"
 
 namespace {
@@ -47,15 +47,26 @@ const ledger::book::Book& book() {
 
 Date day(const char* text) { return *date::parse_ymd(text); }
 
+// A copy of the registry starts with an empty memo, as a registry read afresh by a new process
+// does, so that no iteration is helped by the answers of the one before.
+registry::Registry fresh_registry(benchmark::State& state) {
+    state.PauseTiming();
+    registry::Registry copy = data().registry;
+    state.ResumeTiming();
+    return copy;
+}
+
+// range(0): masking workers, 0 for as many as the machine and the book call for.
 void BM_BookLoad(benchmark::State& state) {
     data();  // opening and, the first time, generating the data is not part of the figure
     for (auto _ : state) {
-        auto b = ledger::book::Book::load(data().db, data().registry);
+        registry::Registry registry = fresh_registry(state);
+        auto b = ledger::book::Book::load(data().db, registry, static_cast<std::size_t>(state.range(0)));
         benchmark::DoNotOptimize(b->ops.size());
     }
     state.counters["ops"] = static_cast<double>(book().ops.size());
 }
-BENCHMARK(BM_BookLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ClassifyWholeBook(benchmark::State& state) {
     for (auto _ : state) {
@@ -67,11 +78,14 @@ void BM_ClassifyWholeBook(benchmark::State& state) {
 BENCHMARK(BM_ClassifyWholeBook)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndMonthReport(benchmark::State& state) {
+    double started = vornelok::bench::own_cpu();
     for (auto _ : state) {
-        auto b = ledger::book::Book::load(data().db, data().registry);
+        registry::Registry registry = fresh_registry(state);
+        auto b = ledger::book::Book::load(data().db, registry);
         auto r = ledger::report::period_report(data().db, *b, day("2023-03-01"), day("2023-03-31"), {});
         benchmark::DoNotOptimize(r->ops.size());
     }
+    vornelok::bench::figures()["load + month report"] = (vornelok::bench::own_cpu() - started) / double(state.iterations());
 }
 BENCHMARK(BM_LoadAndMonthReport)->Unit(benchmark::kMillisecond);
 
@@ -91,20 +105,22 @@ void BM_CoverageGaps(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverageGaps)->Unit(benchmark::kMillisecond);
 
-// The same operations through ledger-cli, for scale.
+// The same operations through ledger-cli, for scale: each iteration's time is its CPU time.
 void BM_LedgerCliBalance(benchmark::State& state) {
     if (!fs::exists("/usr/bin/ledger")) {
         state.SkipWithError("ledger is not installed");
         return;
     }
-    sys::Command command{"/usr/bin/ledger", {"-f", data().journal.string(), "bal"}};
-    for (auto _ : state) {
-        auto out = sys::run(command);
-        if (!out || !out->exit.success()) state.SkipWithError("ledger failed");
-    }
+    vornelok::bench::time_child(state, {"/usr/bin/ledger", "-f", data().journal.string(), "bal"}, "ledger bal");
 }
-BENCHMARK(BM_LedgerCliBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LedgerCliBalance)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vornelok::bench::print_ratio("load + month report", "ledger bal");
+    return 0;
+}

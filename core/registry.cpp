@@ -75,7 +75,7 @@ Needs needs_of(std::string_view alias) {
         at += c.size;
     }
     needs.folded = text::lower(alias);
-    for (std::size_t i = 1; i < needs.folded.size(); ++i) needs.pairs.push_back(byte_pair(needs.folded[i - 1], needs.folded[i]));
+    for_each_char_pair(needs.folded, [&](std::uint16_t pair) { needs.pairs.push_back(pair); });
     return needs;
 }
 

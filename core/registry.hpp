@@ -66,14 +66,29 @@ struct Needs {
     std::vector<std::string_view> one_of;  // at least one of these texts, byte for byte
     bool capital = false;                // a Cyrillic capital letter А-Я or Ё
     std::string folded;                  // a plain alias in lower case, found in the lower-cased text
-    std::vector<std::uint16_t> pairs;    // the byte pairs of `folded` (byte_pair), checked first
+    std::vector<std::uint16_t> pairs;    // the character pairs of `folded` (char_pair), checked first
 };
 
-// A 12-bit fingerprint of two adjacent bytes: a text that lacks one pair of a plain alias cannot
-// contain the alias.
-constexpr std::uint16_t byte_pair(char first, char second) {
-    return static_cast<std::uint16_t>(((static_cast<unsigned char>(first) << 5) ^ static_cast<unsigned char>(second)) &
-                                      0xFFF);
+// A 12-bit fingerprint of two adjacent characters, each given as its UTF-8 bytes read as one
+// number: a text that lacks one pair of a plain alias cannot contain the alias. Pairs of whole
+// characters tell Cyrillic texts apart, where byte pairs mostly pair a letter with a lead byte.
+constexpr std::uint16_t char_pair(std::uint32_t first, std::uint32_t second) {
+    return static_cast<std::uint16_t>(((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 20);
+}
+
+// Calls `each` with the `char_pair` of every two adjacent characters of a UTF-8 text.
+template <class Each>
+void for_each_char_pair(std::string_view text, Each each) {
+    std::uint32_t previous = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t current = 0;
+        for (std::size_t i = at; i < at + size && i < text.size(); ++i) current = (current << 8) | static_cast<unsigned char>(text[i]);
+        if (at > 0) each(char_pair(previous, current));
+        previous = current;
+        at += size;
+    }
 }
 
 // One alias pattern with the label of the account, owner or party it names.
@@ -151,6 +166,9 @@ struct Registry {
     // The text to show, with accounts, owner and parties named by their labels and personal data
     // masked, and the counterparty: never the owner's label nor `own_account` itself.
     Shown anonymize(std::string_view text, std::string_view own_account) const;
+    // The same answer computed afresh, without the memo: no lock, for callers that keep their
+    // own answers (the book masks each distinct text once, on several threads).
+    Shown anonymize_fresh(std::string_view text, std::string_view own_account) const;
 
     AnonymizeMemo memo;
 };

@@ -25,17 +25,24 @@ constexpr std::size_t kAccountRun = 20;     // the long form
 constexpr std::string_view kAccountLetters = "RUR";
 constexpr std::size_t kAnswersKept = 1 << 17;  // texts remembered per registry; later ones are computed afresh
 
-// What one text holds, for the `Needs` of the patterns; recomputed whenever the text changes.
+// What one text holds, for the `Needs` of the patterns; read again whenever the text changes,
+// into the same buffers.
 struct Facts {
-    bool simple = true;  // only ASCII and the Cyrillic block: ASCII digits are its only \d
+    bool simple = true;  // only ASCII, the Cyrillic block and caseless signs: ASCII digits are its only \d
     std::size_t digits = 0;
     std::size_t run = 0;  // the longest run of digits
     bool capital = false;
     std::string folded;  // lower-cased like text::lower, when simple
-    std::array<std::uint64_t, 64> pairs{};  // the byte pairs of `folded`, as a bit set
+    std::array<std::uint64_t, 64> pairs{};  // the character pairs of `folded`, as a bit set
+    std::array<std::uint64_t, 2> ascii{};   // the ASCII bytes of the text, as a bit set
 
-    explicit Facts(std::string_view text) {
-        folded.reserve(text.size());
+    void read(std::string_view text) {
+        simple = true;
+        digits = run = 0;
+        capital = false;
+        folded.clear();
+        pairs.fill(0);
+        ascii.fill(0);
         std::size_t current = 0;
         for (std::size_t at = 0; at < text.size() && simple; ++at) {
             auto b = static_cast<unsigned char>(text[at]);
@@ -46,10 +53,14 @@ struct Facts {
                 current = 0;
             }
             if (b < 0x80) {
+                ascii[b / 64] |= std::uint64_t{1} << (b % 64);
                 folded.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
                 fold_cyrillic(b, static_cast<unsigned char>(text[++at]));
+            } else if (std::size_t size = caseless_sign(text.substr(at))) {
+                folded.append(text, at, size);
+                at += size - 1;
             } else {
                 simple = false;
             }
@@ -58,16 +69,32 @@ struct Facts {
             folded.clear();
             return;
         }
-        for (std::size_t i = 1; i < folded.size(); ++i) {
-            std::uint16_t pair = byte_pair(folded[i - 1], folded[i]);
-            pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
-        }
+        for_each_char_pair(folded, [&](std::uint16_t pair) { pairs[pair / 64] |= std::uint64_t{1} << (pair % 64); });
     }
 
     bool has_pair(std::uint16_t pair) const { return (pairs[pair / 64] >> (pair % 64)) & 1; }
+    bool has_any(std::string_view chars) const {
+        return std::any_of(chars.begin(), chars.end(), [&](char c) {
+            auto b = static_cast<unsigned char>(c);
+            return b < 0x80 && ((ascii[b / 64] >> (b % 64)) & 1);
+        });
+    }
 
 private:
     static constexpr unsigned char kCyrillicFirstLead = 0xD0, kCyrillicLastLead = 0xD3;
+
+    // The byte length of a sign at the start of `rest` that has no letter case and is no digit,
+    // so it stays as it is in `folded`: the Latin-1 signs U+00A0-U+00BF but the micro sign (which
+    // folds to Greek mu), general punctuation U+2000-U+206F ("…", dashes, quotes, thin spaces)
+    // and currency signs U+20A0-U+20BF ("₽"); 0 for anything else. Masked texts carry "…".
+    static std::size_t caseless_sign(std::string_view rest) {
+        auto byte = [&](std::size_t i) { return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u; };
+        if (byte(0) == 0xC2 && byte(1) >= 0xA0 && byte(1) <= 0xBF && byte(1) != 0xB5) return 2;
+        if (byte(0) != 0xE2 || (byte(2) & 0xC0) != 0x80) return 0;
+        if (byte(1) == 0x80 || (byte(1) == 0x81 && byte(2) <= 0xAF)) return 3;
+        if (byte(1) == 0x82 && byte(2) >= 0xA0) return 3;
+        return 0;
+    }
 
     // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block.
     void fold_cyrillic(unsigned char lead, unsigned char next) {
@@ -91,15 +118,19 @@ bool occurs(std::string_view text, std::string_view part) {
 // The operation text as it is rewritten step by step, with the facts of its current form.
 class Subject {
 public:
-    explicit Subject(std::string_view text) : text_(text), facts_(text_) {}
+    explicit Subject(std::string_view text) : text_(text) {}
 
     const std::string& text() const { return text_; }
-    bool may_match(const Needs& needs) const {
+    bool may_match(const Needs& needs) {
+        if (stale_) {
+            facts_.read(text_);
+            stale_ = false;
+        }
         if (!facts_.simple) return true;
         if (facts_.digits < needs.digits) return false;
         if (facts_.run < needs.run && (needs.run_or.empty() || !contains(needs.run_or))) return false;
         if (needs.capital && !facts_.capital) return false;
-        if (!needs.any_of.empty() && text_.find_first_of(needs.any_of) == std::string::npos) return false;
+        if (!needs.any_of.empty() && !facts_.has_any(needs.any_of)) return false;
         if (!needs.one_of.empty() &&
             std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](std::string_view s) { return contains(s); }))
             return false;
@@ -111,7 +142,7 @@ public:
     void set(std::string next) {
         if (next == text_) return;
         text_ = std::move(next);
-        facts_ = Facts(text_);
+        stale_ = true;
     }
 
 private:
@@ -119,6 +150,7 @@ private:
 
     std::string text_;
     Facts facts_;
+    bool stale_ = true;  // the facts are read on the first check after a change
 };
 
 Needs need_digits(std::size_t digits, std::size_t run = 0, std::string_view run_or = {}) {
@@ -193,7 +225,7 @@ std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::stri
 }
 
 // The holder stub of the first account number whose class names one ("<организация>" and the like).
-std::optional<std::string> account_holder(const Subject& s) {
+std::optional<std::string> account_holder(Subject& s) {
     if (!s.may_match(account_needs())) return std::nullopt;
     for (const Match& m : accounts::account_pattern().find_all(s.text())) {
         auto cls = accounts::classify(m.text);
@@ -279,14 +311,18 @@ void AnonymizeMemo::remember(std::string_view own_account, std::string_view text
 
 Shown Registry::anonymize(std::string_view text, std::string_view own_account) const {
     if (auto known = memo.find(own_account, text)) return std::move(*known);
+    Shown shown = anonymize_fresh(text, own_account);
+    memo.remember(own_account, text, shown);
+    return shown;
+}
+
+Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account) const {
     Subject s(text);
     mask_cards(s, *this);
     std::optional<std::string> party = name_aliases(s, *this, own_account);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
-    Shown shown{squash(s.text()), std::move(party)};
-    memo.remember(own_account, text, shown);
-    return shown;
+    return Shown{squash(s.text()), std::move(party)};
 }
 
 }  // namespace vornelok::registry

@@ -86,6 +86,8 @@ TEST(RegistryAnonymize, MasksCardsWithTheirLabels) {
         {"Покупка 427600++++++1234", "Основная", "Покупка карта Жена …1234", std::nullopt},
         {"Покупка 4276****9876, 5469****1234", "Основная", "Покупка карта …9876, карта Жена …1234", std::nullopt},
         {"Покупка 4276***9876", "Основная", "Покупка 4276***9876", std::nullopt},
+        // the label's "…" stays in the text that the aliases then search
+        {"Покупка 427600******1234 pyaterochka", "Основная", "Покупка карта Жена …1234 Магазин", "Магазин"},
     });
 }
 
@@ -141,6 +143,23 @@ TEST(RegistryAnonymize, AliasesMatchEveryCaseVariant) {
         {"cafexru", "", "cafexru", std::nullopt},
         {"BUſ", "", "Бар", "Бар"},
         {"bu5", "", "bu5", std::nullopt},
+    });
+}
+
+// Signs without letter case (dashes, "…", "₽", no-break and thin spaces, quotes) leave a text
+// open to the quick checks; every alias and mask still finds what it names around them.
+TEST(RegistryAnonymize, TextsWithSignsAreMaskedAsAnyOther) {
+    auto r = Registry::from_json(json::parse(R"({"parties": [
+        {"label": "Вода", "aliases": ["вода"]},
+        {"label": "Такси", "aliases": ["kasa"]},
+        {"label": "Друг", "aliases": ["phone:9165550000"]}]})"));
+    ASSERT_TRUE(r) << r.error();
+    expect(*r, {
+        {"Оплата — «ВОДА» … 100 ₽", "", "Оплата — «Вода» … 100 ₽", "Вода"},
+        {"µ Kasa", "", "µ Такси", "Такси"},
+        {"тел. +7 916 555-00-00", "", "тел. Друг", "Друг"},
+        {"тел. +7 916 555-12-34 — от Петров Пётр Петрович", "", "тел. <телефон> — от <ФИО>", std::nullopt},
+        {"№ 123456789 …", "", "№ <номер> …", std::nullopt},
     });
 }
 

@@ -1,7 +1,9 @@
 #include "core/ledger/book.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,10 +15,13 @@
 
 namespace vornelok::ledger::book {
 
-// The texts of a loaded book: every text is copied once into large blocks, so that loading
-// 100,000 operations costs a few allocations rather than a million.
+// The texts of a loaded book: every text is copied once into large blocks, and the records that
+// point into them live in chunks that never move, so that loading 100,000 operations costs a few
+// allocations rather than a million.
 class TextStore {
 public:
+    explicit TextStore(std::size_t block) : block_(std::max<std::size_t>(block, 1)) {}
+
     std::string_view keep(std::string_view text) {
         if (text.empty()) return {};
         if (text.size() > left_) grow(text.size());
@@ -30,19 +35,30 @@ public:
         if (!text) return std::nullopt;
         return keep(*text);
     }
-    OpText& add() { return texts_.emplace_back(); }
+    // Chunks double from one record up to kChunk, so a single shared text costs one small record.
+    OpText& add() {
+        if (used_ == chunk_size_) {
+            chunk_size_ = chunks_.empty() ? 1 : std::min(chunk_size_ * 2, kChunk);
+            chunks_.push_back(std::make_unique<OpText[]>(chunk_size_));
+            used_ = 0;
+        }
+        return chunks_.back()[used_++];
+    }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 20;
+    static constexpr std::size_t kChunk = 8192;
 
     void grow(std::size_t at_least) {
-        std::size_t size = std::max(kBlock, at_least);
-        blocks_.push_back(std::make_unique<char[]>(size));
+        std::size_t size = std::max(block_, at_least);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         next_ = blocks_.back().get();
         left_ = size;
     }
 
-    std::deque<OpText> texts_;  // stable addresses while growing
+    std::size_t block_;
+    std::vector<std::unique_ptr<OpText[]>> chunks_;
+    std::size_t chunk_size_ = 0;
+    std::size_t used_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
@@ -50,27 +66,52 @@ private:
 
 namespace {
 
+// Read in row order, which needs no sort inside SQLite; the book's order is made afterwards.
 constexpr auto kOperations = R"sql(
     SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency,
            card, kind, doc_id, description, fp
-    FROM operation ORDER BY book_date, id)sql";
+    FROM operation ORDER BY id)sql";
 
 constexpr auto kCount = R"sql(SELECT COUNT(*) FROM operation)sql";
 
 constexpr std::string_view kDefaultOwner = "Личный";
+constexpr std::size_t kBlock = 1 << 20;
+// Below this many distinct texts, starting threads costs more than masking them in turn.
+constexpr std::size_t kParallelTexts = 2000;
+constexpr std::size_t kMostWorkers = 16;
 
-// Texts repeat a lot (accounts, kinds, and most descriptions), so each distinct text is kept
-// once; anonymisation, a pure function of the text and the own account's name, runs once for
-// each distinct pair and its results are kept beside it.
-struct Masked {
-    std::string_view text;
-    std::string_view party;
-};
+// One distinct (own account name, stored text) pair: anonymisation is a pure function of the
+// two, so it runs once for each pair.
+using TextKey = std::pair<std::string_view, std::string_view>;
 
 struct PairHash {
-    std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+    std::size_t operator()(const TextKey& key) const {
         return std::hash<std::string_view>{}(key.first) * 31 + std::hash<std::string_view>{}(key.second);
     }
+};
+
+std::size_t workers_for(std::size_t texts, std::size_t asked) {
+    if (asked > 0) return asked;
+    if (texts < kParallelTexts) return 1;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+}
+
+// What a row holds before the book's order is known.
+struct Row {
+    std::int64_t id = 0;
+    Date book_date;
+    Date date;
+    std::int64_t amount = 0;
+    std::optional<std::int64_t> op_amount;
+    OpText* text = nullptr;
+    std::uint32_t shown = 0;  // index of the row's distinct text pair
+};
+
+// A column whose consecutive rows mostly repeat one text (rows of one statement share the
+// account, the currency and often the day): the previous kept copy answers without a lookup.
+struct Recent {
+    std::string_view kept;
+    bool set = false;
 };
 
 class Loader {
@@ -78,7 +119,9 @@ public:
     Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names)
         : registry(registry), names(names) {}
 
-    Result<Op> read(const store::sqlite::Query& row);
+    Result<Row> read(const store::sqlite::Query& row);
+    void mask(std::size_t asked);
+    std::vector<Op> ordered(std::vector<Row> rows) const;
 
 private:
     // The kept copy of `text`, stored on first sight.
@@ -86,17 +129,31 @@ private:
         if (auto it = kept.find(text); it != kept.end()) return *it;
         return *kept.insert(store->keep(text)).first;
     }
+    std::string_view intern(std::string_view text, Recent& recent) {
+        if (!recent.set || recent.kept != text) recent = {intern(text), true};
+        return recent.kept;
+    }
     std::optional<std::string_view> intern_optional(std::optional<std::string_view> text) {
         if (!text) return std::nullopt;
         return intern(*text);
     }
+    Result<Date> day(std::string_view text, std::pair<std::string, Date>& recent) {
+        if (text != recent.first) recent = {std::string(text), TRY(store::parse_iso(text))};
+        return recent.second;
+    }
 
-    Masked mask(std::string_view text, std::string_view own_account) {
-        auto [it, added] = masked.try_emplace({own_account, text});
+    std::string_view own_name(std::string_view account) {
+        auto [it, added] = own.try_emplace(account);
         if (added) {
-            registry::Shown shown = registry.anonymize(text, own_account);
-            it->second = {intern(std::string_view(shown.text)), intern(std::string_view(shown.party.value_or("")))};
+            auto name = names.find(std::string(account));
+            if (name != names.end()) it->second = name->second;
         }
+        return it->second;
+    }
+
+    std::uint32_t text_pair(std::string_view own_account, std::string_view text) {
+        auto [it, added] = pairs.try_emplace({own_account, text}, static_cast<std::uint32_t>(keys.size()));
+        if (added) keys.push_back(it->first);
         return it->second;
     }
 
@@ -109,38 +166,90 @@ private:
 
     const registry::Registry& registry;
     const std::map<std::string, std::string>& names;
-    std::shared_ptr<TextStore> store = std::make_shared<TextStore>();
+    std::shared_ptr<TextStore> store = std::make_shared<TextStore>(kBlock);
     std::unordered_set<std::string_view> kept;
-    std::unordered_map<std::pair<std::string_view, std::string_view>, Masked, PairHash> masked;
+    std::unordered_map<std::string_view, std::string_view> own;  // account folder → own account name
+    std::unordered_map<TextKey, std::uint32_t, PairHash> pairs;
+    std::vector<TextKey> keys;  // the distinct pairs in order of first sight
+    std::vector<std::pair<std::string_view, std::string_view>> shown;  // text and party of each pair
     std::unordered_map<std::string_view, std::string_view> cards;
+    Recent account, contract, currency, kind;
+    std::pair<std::string, Date> book_day, op_day;
 };
 
-Result<Op> Loader::read(const store::sqlite::Query& row) {
+Result<Row> Loader::read(const store::sqlite::Query& query) {
+    Row row;
     OpText& text = store->add();
-    Op op;
-    op.id = TRY(row.integer(0));
-    text.account = intern(TRY(row.text_view(1)));
-    text.contract = intern(TRY(row.text_view(2)));
-    text.currency = intern(TRY(row.text_view(3)));
-    op.book_date = TRY(store::parse_iso(TRY(row.text_view(4))));
-    op.date = TRY(store::parse_iso(TRY(row.text_view(5))));
-    text.time = intern_optional(TRY(row.optional_text_view(6)));
-    op.amount = Decimal::from_minor(TRY(row.integer(7)));
-    if (auto op_amount = TRY(row.optional_integer(8))) op.op_amount = Decimal::from_minor(*op_amount);
-    text.op_currency = intern_optional(TRY(row.optional_text_view(9)));
-    text.card = card_label(TRY(row.optional_text_view(10)));
-    text.kind = intern(TRY(row.optional_text_view(11)).value_or(""));
-    text.doc_id = TRY(row.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
-    text.stored_description = intern(TRY(row.text_view(13)));
-    text.fp = store->keep(TRY(row.text_view(14)));
+    row.text = &text;
+    row.id = TRY(query.integer(0));
+    text.account = intern(TRY(query.text_view(1)), account);
+    text.contract = intern(TRY(query.text_view(2)), contract);
+    text.currency = intern(TRY(query.text_view(3)), currency);
+    row.book_date = TRY(day(TRY(query.text_view(4)), book_day));
+    row.date = TRY(day(TRY(query.text_view(5)), op_day));
+    text.time = intern_optional(TRY(query.optional_text_view(6)));
+    row.amount = TRY(query.integer(7));
+    row.op_amount = TRY(query.optional_integer(8));
+    text.op_currency = intern_optional(TRY(query.optional_text_view(9)));
+    text.card = card_label(TRY(query.optional_text_view(10)));
+    text.kind = intern(TRY(query.optional_text_view(11)).value_or(""), kind);
+    text.doc_id = TRY(query.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
+    text.stored_description = intern(TRY(query.text_view(13)));
+    text.fp = store->keep(TRY(query.text_view(14)));
+    row.shown = text_pair(own_name(text.account), text.stored_description);
+    return row;
+}
 
-    auto name = names.find(std::string(text.account));
-    Masked shown = mask(text.stored_description, name == names.end() ? std::string_view{} : std::string_view(name->second));
-    text.description = shown.text;
-    text.party = shown.party;
-    // Shares the store's ownership: no allocation per operation.
-    op.text = std::shared_ptr<const OpText>(store, &text);
-    return op;
+// Masks every distinct pair, on `workers` threads when more than one. The registry's patterns
+// are shared and immutable; each worker writes only its own slots, so no lock is taken.
+void Loader::mask(std::size_t asked) {
+    std::size_t workers = workers_for(keys.size(), asked);
+    std::vector<registry::Shown> results(keys.size());
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < keys.size(); ++i) results[i] = registry.anonymize(keys[i].second, keys[i].first);
+    } else {
+        std::atomic<std::size_t> next = 0;
+        auto work = [&] {
+            for (std::size_t i = next++; i < keys.size(); i = next++)
+                results[i] = registry.anonymize_fresh(keys[i].second, keys[i].first);
+        };
+        std::vector<std::jthread> pool;
+        for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+        work();
+    }
+    shown.reserve(results.size());
+    for (const registry::Shown& r : results)
+        shown.emplace_back(intern(std::string_view(r.text)), intern(std::string_view(r.party.value_or(""))));
+}
+
+// The operations in book order (booking day, then row id) from rows read in row-id order: a
+// counting sort by day, stable, so that rows of one day keep their id order.
+std::vector<Op> Loader::ordered(std::vector<Row> rows) const {
+    std::vector<Op> ops;
+    if (rows.empty()) return ops;
+    auto day_of = [](const Row& r) { return std::chrono::sys_days{r.book_date}.time_since_epoch().count(); };
+    auto [low, high] = std::ranges::minmax(rows, {}, day_of);
+    std::int64_t first = day_of(low);
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(day_of(high) - first) + 2, 0);
+    for (const Row& r : rows) ++starts[static_cast<std::size_t>(day_of(r) - first) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::uint32_t i = 0; i < rows.size(); ++i) order[starts[static_cast<std::size_t>(day_of(rows[i]) - first)]++] = i;
+    ops.resize(rows.size());
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        Row& r = rows[order[at]];
+        r.text->description = shown[r.shown].first;
+        r.text->party = shown[r.shown].second;
+        Op& op = ops[at];
+        op.id = r.id;
+        op.book_date = r.book_date;
+        op.date = r.date;
+        op.amount = Decimal::from_minor(r.amount);
+        if (r.op_amount) op.op_amount = Decimal::from_minor(*r.op_amount);
+        // Shares the store's ownership: no allocation per operation.
+        op.text = std::shared_ptr<const OpText>(store, r.text);
+    }
+    return ops;
 }
 
 Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
@@ -152,7 +261,11 @@ Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
 }  // namespace
 
 std::shared_ptr<const OpText> share(OwnedText owned) {
-    auto store = std::make_shared<TextStore>();
+    std::size_t size = owned.account.size() + owned.contract.size() + owned.currency.size() +
+                       owned.time.value_or("").size() + owned.op_currency.value_or("").size() + owned.card.size() +
+                       owned.party.size() + owned.kind.size() + owned.doc_id.value_or("").size() +
+                       owned.description.size() + owned.stored_description.size() + owned.fp.size();
+    auto store = std::make_shared<TextStore>(size);
     OpText& text = store->add();
     text.account = store->keep(owned.account);
     text.contract = store->keep(owned.contract);
@@ -170,14 +283,21 @@ std::shared_ptr<const OpText> share(OwnedText owned) {
 }
 
 Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry) {
+    return load(db, registry, 0);
+}
+
+Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry, std::size_t workers) {
     Book book;
     // One read transaction, so that the count, the operations and the rates agree.
     auto snapshot = TRY(store::sqlite::Transaction::begin(db));
     book.account_names = TRY(store::records::account_names(db));
-    book.ops.reserve(TRY(count_ops(db)));
+    std::vector<Row> rows;
+    rows.reserve(TRY(count_ops(db)));
     Loader loader(registry, book.account_names);
     store::sqlite::Query query = TRY(db.prepare(kOperations));
-    while (TRY(query.step())) book.ops.push_back(TRY(loader.read(query)));
+    while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
+    loader.mask(workers);
+    book.ops = loader.ordered(std::move(rows));
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);

@@ -126,6 +126,9 @@ public:
     std::shared_ptr<classify::RuleMemo> memo;
 
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry);
+    // The same with `workers` threads masking the texts (0: sized to the machine and the book).
+    static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry,
+                             std::size_t workers);
 
     // The operation's value in roubles; `overrides` take precedence over the stored rates.
     std::optional<Decimal> rub(const Op& op, const Rates& overrides) const;

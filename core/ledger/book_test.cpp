@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/registry.hpp"
+#include "core/store/registry.hpp"
 #include "core/testing/db.hpp"
+#include "tools/book_data.hpp"
 
 namespace vornelok::ledger::book {
 namespace {
@@ -63,6 +65,46 @@ TEST(BookLoad, ABadStoredDateFailsTheWholeLoad) {
     auto book = Book::load(t.db(), make_registry("{}"));
     ASSERT_FALSE(book);
     EXPECT_TRUE(book.error().starts_with("не дата \"2024-13-01\": ")) << book.error();
+}
+
+// The generated ledger stores its rows account by account, so that row order and book order
+// differ; masking on several threads must give the book of one thread and of the plain per-row
+// computation, operation by operation.
+TEST(BookLoad, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
+    testing::TempDir dir;
+    auto made = tools::book_data::generate(dir.path() / "book.db", "", 3000);
+    ASSERT_TRUE(made) << made.error();
+    auto db = store::schema::open_readonly(dir.path() / "book.db");
+    ASSERT_TRUE(db) << db.error();
+    auto directory = store::registry::load(*db);
+    ASSERT_TRUE(directory) << directory.error();
+    registry::Registry for_one = *directory, for_many = *directory;
+    auto one = Book::load(*db, for_one, 1);
+    auto many = Book::load(*db, for_many, 4);
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(many) << many.error();
+    ASSERT_EQ(one->ops.size(), made->operations);
+    ASSERT_EQ(many->ops.size(), made->operations);
+
+    auto ids = db->prepare("SELECT id FROM operation ORDER BY book_date, id");
+    ASSERT_TRUE(ids) << ids.error();
+    for (std::size_t i = 0; i < one->ops.size(); ++i) {
+        const Op& a = one->ops[i];
+        const Op& b = many->ops[i];
+        SCOPED_TRACE(a.id);
+        ASSERT_TRUE(*ids->step());
+        EXPECT_EQ(a.id, *ids->integer(0));
+        EXPECT_EQ(std::tie(a.id, a.book_date, a.date, a.amount, a.op_amount), std::tie(b.id, b.book_date, b.date, b.amount, b.op_amount));
+        for (auto field : {&Op::account, &Op::contract, &Op::currency, &Op::card, &Op::party, &Op::kind,
+                           &Op::description, &Op::stored_description, &Op::fp})
+            EXPECT_EQ((a.*field)(), (b.*field)());
+        EXPECT_EQ(a.time(), b.time());
+        EXPECT_EQ(a.op_currency(), b.op_currency());
+        EXPECT_EQ(a.doc_id(), b.doc_id());
+        registry::Shown plain = directory->anonymize_fresh(a.stored_description(), one->account_names.at(std::string(a.account())));
+        EXPECT_EQ(a.description(), plain.text);
+        EXPECT_EQ(a.party(), plain.party.value_or(""));
+    }
 }
 
 Op op_in(std::string currency, std::string amount, std::optional<std::string> op_currency = {},

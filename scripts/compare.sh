@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Whole-process comparisons with public tools, each pair run in turn (ours, then the peer) five
+# times; prints the median wall time and peak memory of each side and the ratio of the medians:
+#   - period_report of March 2023 against `ledger -f book.ledger bal` on the generated book;
+#   - pdf_lines against `pdftotext -layout` on the generated 200-page statement.
+# Usage: scripts/compare.sh [BUILD_DIR] (an optimised build, default build/bench).
+set -euo pipefail
+dir=${1:-build/bench}
+runs=5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/data/data"
+"$dir/bin/gen_book" "$work/data/data/vornelok.db" "$work/book.ledger" >/dev/null
+"$dir/bin/gen_statement" "$work/statement.pdf"
+
+# One run: "seconds peak_kib" of the command, its output thrown away.
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
+  cat "$work/time"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+compare() {
+  local name=$1 ours=$2 theirs=$3
+  : >"$work/a"
+  : >"$work/b"
+  for _ in $(seq "$runs"); do
+    eval "measure $ours" >>"$work/a"
+    eval "measure $theirs" >>"$work/b"
+  done
+  local ta tb ma mb
+  ta=$(cut -d' ' -f1 "$work/a" | median)
+  tb=$(cut -d' ' -f1 "$work/b" | median)
+  ma=$(cut -d' ' -f2 "$work/a" | median)
+  mb=$(cut -d' ' -f2 "$work/b" | median)
+  awk -v n="$name" -v ta="$ta" -v tb="$tb" -v ma="$ma" -v mb="$mb" 'BEGIN {
+    printf "%s: %.3f s (%.0f MB) vs %.3f s (%.0f MB) = %.2f\n", n, ta, ma / 1024, tb, mb / 1024, (tb > 0 ? ta / tb : 0) }'
+}
+
+export VORNELOK_DATA="$work/data"
+compare "period_report vs ledger bal" \
+  "'$dir/bin/period_report' 2023-03-01 2023-03-31" "/usr/bin/ledger -f '$work/book.ledger' bal"
+compare "pdf_lines vs pdftotext -layout" \
+  "'$dir/bin/pdf_lines' '$work/statement.pdf'" "/usr/bin/pdftotext -layout '$work/statement.pdf' /dev/null"
