@@ -2,28 +2,16 @@
 
 #include <algorithm>
 
+#include "core/budget.hpp"
+
 namespace vornelok::store::source {
 
 namespace {
 
 constexpr std::string_view kSeparators = " ,;";
-constexpr unsigned kFirstDay = 1, kLastDay = 31;
 
 constexpr std::string_view kSourceParties = R"sql(
     SELECT id, label, COALESCE(pay_days, '') FROM party WHERE distribute = 1 ORDER BY label)sql";
-
-std::optional<std::uint8_t> day_of(std::string_view part) {
-    std::string_view digits = part.starts_with('+') ? part.substr(1) : part;
-    if (digits.empty()) return std::nullopt;
-    unsigned value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > kLastDay) return std::nullopt;
-    }
-    if (value < kFirstDay) return std::nullopt;
-    return static_cast<std::uint8_t>(value);
-}
 
 }  // namespace
 
@@ -35,7 +23,7 @@ Result<std::vector<std::uint8_t>> parse_days(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view part = text.substr(start, end - start);
         if (!part.empty()) {
-            auto day = day_of(part);
+            auto day = budget::parse_day(part);
             if (!day) return fail("день выплаты 1–31: {}", part);
             days.push_back(*day);
         }

@@ -16,7 +16,7 @@ namespace vornelok::store::source {
 // ascending without repeats. "день выплаты 1–31: {}" names the first part that is not a day.
 Result<std::vector<std::uint8_t>> parse_days(std::string_view text);
 // The parties marked as payout sources, by label (byte order), with their ids.
-Result<std::vector<std::pair<std::int64_t, budget::payouts::Source>>> source_parties(const sqlite::Connection& db);
-Result<std::vector<budget::payouts::Source>> sources(const sqlite::Connection& db);
+Result<std::vector<std::pair<std::int64_t, ::vornelok::budget::payouts::Source>>> source_parties(const sqlite::Connection& db);
+Result<std::vector<::vornelok::budget::payouts::Source>> sources(const sqlite::Connection& db);
 
 }  // namespace vornelok::store::source
