@@ -228,5 +228,82 @@ TEST_F(VrkCall, ImportedFilesWaitInTheInboxUnderFreeNames) {
     EXPECT_EQ(waiting, (std::vector<std::string>{"c.pdf", "Выписка (2).pdf", "Выписка (3).pdf", "Выписка.PDF"}));
 }
 
+// A salary from "Ромашка" on 5 and 20 March 2025 into the income account and one own transfer on.
+constexpr std::string_view kBudgetBook = R"sql(
+    INSERT INTO account (folder, bank, name, kind) VALUES
+        ('sber/card', 'sber', 'Зарплатная', 'текущий'), ('tbank/card', 'tbank', 'Кредитка', 'текущий'),
+        ('sber/save', 'sber', 'Копилка', 'текущий');
+    INSERT INTO statement (id, account, contract, currency, period_from, covered_to, file_sha256, imported_at) VALUES
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-01', '2025-03-24', 'a', '2025-03-25T00:00:00'),
+        (2, 'tbank/card', 'c2', 'RUB', '2025-03-01', '2025-03-24', 'b', '2025-03-25T00:00:00'),
+        (3, 'sber/save', 'c3', 'RUB', '2025-03-01', '2025-03-24', 'c', '2025-03-25T00:00:00');
+    INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, kind, description, fp) VALUES
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-05', '2025-03-05', 10000000, NULL, 'Зарплата ООО Ромашка', 'f1'),
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-06', '2025-03-06', -2000000, 'transfer_out', 'Перевод', 'f2'),
+        (2, 'tbank/card', 'c2', 'RUB', '2025-03-06', '2025-03-06', 2000000, 'transfer_in', 'Перевод', 'f3'),
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-20', '2025-03-20', 5000000, NULL, 'Аванс ООО Ромашка', 'f4');
+    INSERT INTO snapshot (account, day, amount) VALUES ('sber/card', '2025-03-01', 500000), ('tbank/card', '2025-03-01', 0);
+    INSERT INTO party (id, label) VALUES (50, 'Ромашка');
+    INSERT INTO alias (pattern, party) VALUES ('ООО Ромашка', 50);
+    UPDATE party SET category = (SELECT id FROM category WHERE code = 'salary') WHERE id = 50;)sql";
+
+TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
+    ASSERT_EQ(vrk({"about"}).code, 0);
+    exec(std::string(kBudgetBook));
+    struct Case {
+        std::string edit;
+        std::string err;  // empty: stored
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {R"({"kind": "account", "account": "sber/card", "role": "boss", "payouts": "all"})", "неизвестная роль"},
+             {R"({"kind": "account", "account": "sber/card", "role": "income", "role": "savings", "payouts": "all"})",
+              "invalid args `edit` for command `budget_edit`: duplicate field `role`"},
+             {R"({"kind": "item", "name": "Кружок", "amount": 3000, "payout": "25"})",
+              "invalid args `edit` for command `budget_edit`: invalid type: a number, expected a string for field `amount`"},
+             {R"({"kind": "remove_item", "name": "Кружок"})", "база: статьи «Кружок» нет"},
+             {R"({"kind": "account", "account": "нет", "role": "savings", "payouts": "all"})", "база: FOREIGN KEY constraint failed"},
+             {R"({"kind": "account", "account": "sber/card", "role": "income", "amount": "1 000", "payouts": "all"})", ""},
+             {R"({"kind": "account", "account": "tbank/card", "role": "expense", "mode": "fixed", "amount": "20000", "payouts": "all"})", ""},
+             {R"({"kind": "account", "account": "sber/save", "role": "savings", "payouts": "all"})", ""},
+             {R"({"kind": "item", "name": "Кружок", "amount": "3000", "payout": "25"})", ""},
+         }) {
+        SCOPED_TRACE(c.edit);
+        auto run = vrk({"--today", "2025-03-01", "budget_edit", R"({"edit": )" + c.edit + "}"});
+        EXPECT_EQ(run.code, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(c.err.empty() ? run.out : run.err, c.err.empty() ? "null\n" : c.err + "\n");
+    }
+    EXPECT_EQ(rows("SELECT account || '|' || role FROM budget_account ORDER BY rowid"),
+              (std::vector<std::string>{"sber/card|income", "tbank/card|expense", "sber/save|savings"}));
+
+    // without a payout source the salary operations make nameless periods
+    EXPECT_EQ(vrk({"--today", "2025-03-25", "pay_periods"}).out,
+              R"([{"start":"2025-03-05","end":"2025-03-19","source":"","nominal":null},)"
+              R"({"start":"2025-03-20","end":"2025-03-25","source":"","nominal":null}])" "\n");
+    exec("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE id = 50");
+    EXPECT_EQ(vrk({"--today", "2025-03-25", "pay_periods"}).out,
+              R"([{"start":"2025-03-05","end":"2025-03-19","source":"Ромашка","nominal":"2025-03-05"},)"
+              R"({"start":"2025-03-20","end":"2025-04-03","source":"Ромашка","nominal":"2025-03-20"}])" "\n");
+
+    nlohmann::json reply = answer({"--today", "2025-03-25", "distribution"});
+    EXPECT_EQ(reply["today"], "2025-03-25");
+    EXPECT_EQ(reply["next"]["day"], "2025-04-04");  // Saturday the 5th moves back to Friday
+    EXPECT_EQ(reply["next"]["salary"], "100000.00");
+    ASSERT_EQ(reply["payouts"].size(), 2u);
+    const nlohmann::json& march = reply["payouts"][1];  // latest first
+    EXPECT_EQ(march["day"], "2025-03-05");
+    EXPECT_EQ(march["fact_to"], "2025-03-19");
+    EXPECT_EQ(march["lines"][0], nlohmann::json::parse(
+              R"({"kind":"expense","name":"Кредитка","account":"tbank/card","mode":"fixed","amount":"20000.00",)"
+              R"("before":"0.00","before_on":"2025-03-04","plan":"20000.00","fact":"20000.00","after":"20000.00",)"
+              R"("status":"done","remaining":"0.00"})"));
+    EXPECT_EQ(reply["items"].dump(), R"([{"account":null,"amount":"3000.00","name":"Кружок","payout":"25","since":"2025-03-01"}])");
+    EXPECT_EQ(reply["sources"].dump(), R"([{"days":[5,20],"label":"Ромашка","party":50}])");
+    EXPECT_EQ(reply["accounts"].size(), 3u);
+
+    // a change shows in the next distribution
+    ASSERT_EQ(vrk({"--today", "2025-03-25", "budget_edit", R"({"edit": {"kind": "remove_item", "name": "Кружок"}})"}).code, 0);
+    EXPECT_EQ(answer({"--today", "2025-03-25", "distribution"})["items"].size(), 0u);
+}
+
 }  // namespace
 }  // namespace vornelok

@@ -81,7 +81,9 @@ public:
     }
     bool end_array() { return close(); }
     bool key(json::string_t& k) {
-        if (!in_bytes_) key_ = std::move(k);
+        if (in_bytes_) return true;
+        key_ = std::move(k);
+        if (stack_.size() == 1) argument_ = key_;
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
@@ -95,6 +97,7 @@ public:
         Object args;
         args.values = std::move(root_);
         args.bytes = std::move(streamed_);
+        args.faults = std::move(faults_);
         return args;
     }
 
@@ -118,6 +121,9 @@ private:
             parent.push_back(std::move(v));
             return &parent.back();
         }
+        // A tree keeps only the last of repeated keys, so a repeat is caught here and faults the
+        // argument it lies in.
+        if (parent.contains(key_)) faults_.try_emplace(argument_, fmt::format("duplicate field `{}`", key_));
         return &(parent[key_] = std::move(v));
     }
 
@@ -175,6 +181,8 @@ private:
     json root_;
     std::vector<json*> stack_;
     std::string key_;
+    std::string argument_;  // the top-level key whose value is being read
+    std::map<std::string, std::string, std::less<>> faults_;
     std::string error_;
     bool in_bytes_ = false;
     std::size_t depth_ = 0;

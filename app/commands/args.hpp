@@ -28,11 +28,13 @@ struct Bytes {
     bool over_limit = false;  // more elements than the limit; `data` is then empty
 };
 
-// One call's arguments: the object without its streamed byte arrays, and those arrays (or
-// the fault found in one) by key.
+// One call's arguments: the object without its streamed byte arrays, those arrays (or the
+// fault found in one) by key, and the faults the text showed but the tree cannot (a key
+// repeated anywhere within an argument) by argument.
 struct Object {
     nlohmann::json values = nlohmann::json::object();
     std::map<std::string, Result<Bytes>, std::less<>> bytes;
+    std::map<std::string, std::string, std::less<>> faults;
 };
 
 // Reads the argument text, which must be one JSON object; the arrays under `byte_keys` at its
@@ -94,6 +96,7 @@ Result<typename Kind::type> read(const Object& args, std::string_view command, s
             return *streamed->second;
         }
     }
+    if (auto fault = args.faults.find(key); fault != args.faults.end()) return fail(invalid(command, key, fault->second));
     auto found = args.values.find(key);
     if (found == args.values.end() || (Optional<Kind> && found->is_null())) {
         if constexpr (Optional<Kind>) {

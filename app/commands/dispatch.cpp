@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/commands/about.hpp"
+#include "app/commands/budget.hpp"
 #include "app/commands/import.hpp"
 #include "app/commands/link.hpp"
 #include "app/commands/snapshot.hpp"
@@ -20,6 +21,7 @@ using args::Integers;
 using args::OptionalText;
 using args::Text;
 using args::Year;
+using BudgetEdit = args::Record<store::budget::BudgetEdit, store::budget::read_edit>;
 using state::AppState;
 
 // A command that answers nothing answers null.
@@ -77,12 +79,14 @@ std::vector<Command> build_table() {
                             [](AppState& state, std::string account, std::string day) {
                                 return null(snapshot::delete_snapshot(state, account, day));
                             }),
-        command<AnyObject>("budget_edit", {"edit"},
-                           unbuilt),
+        command<BudgetEdit>("budget_edit", {"edit"},
+                            [](AppState& state, store::budget::BudgetEdit edit) {
+                                return null(budget::budget_edit(state, edit));
+                            }),
         command("pay_periods", {},
-                unbuilt),
+                [](AppState& state) { return budget::pay_periods(state); }),
         command("distribution", {},
-                unbuilt),
+                [](AppState& state) { return budget::distribution(state); }),
         command<Year>("tax_year", {"year"},
                       unbuilt),
         command("invest", {},
