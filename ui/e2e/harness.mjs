@@ -1,0 +1,166 @@
+// Browser-test harness: the built bundle served on 127.0.0.1 with the shell's content security
+// policy, Debian's Chromium driven by playwright-core, and a fake bridge that answers each call
+// from a recording (command plus canonical JSON of its arguments, in recorded order).
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { extname, join, normalize, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const DIST = resolve(process.env.VORNELOK_UI_DIST ?? join(here, "..", "dist"));
+export const OUT = resolve(process.env.VORNELOK_UI_OUT ?? join(here, "..", "..", "build", "ui"));
+
+export const CSP =
+  "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self'";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".woff2": "font/woff2",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+};
+
+function serve() {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const file = normalize(join(DIST, path === "/" ? "index.html" : path));
+    if (!file.startsWith(DIST) || !existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+      "Content-Security-Policy": CSP,
+    });
+    res.end(readFileSync(file));
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+}
+
+// Runs inside the page before its scripts: the same shape as the shell's bridge.
+function fakeBridge(recording) {
+  const canon = (v) =>
+    Array.isArray(v)
+      ? "[" + v.map(canon).join(",") + "]"
+      : v && typeof v === "object"
+        ? "{" +
+          Object.keys(v)
+            .filter((k) => v[k] !== undefined)
+            .sort()
+            .map((k) => JSON.stringify(k) + ":" + canon(v[k]))
+            .join(",") +
+          "}"
+        : JSON.stringify(v);
+  const queues = new Map();
+  for (const r of recording) {
+    const key = r.command + " " + canon(r.args ?? {});
+    if (!queues.has(key)) queues.set(key, []);
+    queues.get(key).push(r);
+  }
+  const listeners = new Map();
+  const calls = [];
+  const misses = [];
+  window.__vrkCalls = calls;
+  window.__vrkMisses = misses;
+  window.__vrkEmit = (event, payload) => (listeners.get(event) ?? []).slice().forEach((h) => h(payload));
+  window.__vrk = Object.freeze({
+    invoke(command, args = {}) {
+      const key = command + " " + canon(JSON.parse(JSON.stringify(args)));
+      calls.push(key);
+      const queue = queues.get(key);
+      if (!queue) {
+        misses.push(key);
+        return Promise.reject("нет записи: " + key);
+      }
+      const r = queue.length > 1 ? queue.shift() : queue[0];
+      return new Promise((ok, fail) =>
+        setTimeout(() => ("error" in r ? fail(r.error) : ok(JSON.parse(JSON.stringify(r.answer)))), r.delay ?? 0),
+      );
+    },
+    listen(event, handler) {
+      if (!listeners.has(event)) listeners.set(event, []);
+      listeners.get(event).push(handler);
+      return () => {
+        const list = listeners.get(event) ?? [];
+        const at = list.indexOf(handler);
+        if (at >= 0) list.splice(at, 1);
+      };
+    },
+  });
+}
+
+export const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+// One browser and server for a scenario file; each `open` makes a fresh page with its recording.
+export async function startHarness() {
+  const server = await serve();
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  // A fresh profile folder per browser; every page gets a fresh context (storage included).
+  const browser = await chromium.launch({
+    executablePath: process.env.VORNELOK_CHROMIUM ?? "/usr/bin/chromium",
+    args: CHROMIUM_ARGS,
+    headless: true,
+  });
+  mkdirSync(OUT, { recursive: true });
+
+  async function open(recording, { width = 1320, height = 860, today = "2026-03-20T12:00:00+03:00" } = {}) {
+    const context = await browser.newContext({
+      viewport: { width, height },
+      timezoneId: "Europe/Moscow",
+      locale: "ru-RU",
+      colorScheme: "light",
+    });
+    const page = await context.newPage();
+    const problems = [];
+    page.on("console", (m) => {
+      if (m.type() === "error") problems.push(`console: ${m.text()}`);
+    });
+    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+    // Only the bundle's own address is reachable.
+    await page.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      if (url.hostname === "127.0.0.1") return route.continue();
+      problems.push(`outside request: ${url.href}`);
+      return route.abort();
+    });
+    await page.clock.setFixedTime(new Date(today));
+    await page.addInitScript(fakeBridge, recording);
+    await page.goto(base);
+    await page.locator("#root > *").first().waitFor();
+    return {
+      page,
+      problems,
+      misses: () => page.evaluate(() => window.__vrkMisses.slice()),
+      calls: () => page.evaluate(() => window.__vrkCalls.slice()),
+      emit: (event, payload) => page.evaluate(([e, p]) => window.__vrkEmit(e, p), [event, payload]),
+      shot: (name) => page.screenshot({ path: join(OUT, `${name}.png`) }),
+      // Fails on console errors, page errors, CSP violations, outside requests and unrecorded calls.
+      async check() {
+        const misses = await page.evaluate(() => window.__vrkMisses.slice());
+        const all = [...problems, ...misses.map((m) => `нет записи: ${m}`)];
+        if (all.length) throw new Error(all.join("\n"));
+      },
+    };
+  }
+
+  async function stop() {
+    await browser.close();
+    server.close();
+  }
+
+  return { open, stop };
+}
+
+export const NBSP = "\u00a0";

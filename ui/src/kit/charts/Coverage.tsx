@@ -1,0 +1,128 @@
+// Month-coverage cells: full, partial (striped), none (dashed), closed (grey), with a warning mark.
+import { TriangleAlert } from "lucide-react";
+import type { ReactNode } from "react";
+import { cn } from "../cn";
+import { Tip } from "../Tip";
+
+export interface CoverageCell {
+  key: string;
+  blank?: boolean;
+  fill: number;
+  closed?: boolean;
+  warning?: boolean;
+  tip?: string;
+}
+
+function Cell({ cell, min }: { cell: CoverageCell; min: number }) {
+  if (cell.blank) return <span style={{ minWidth: min }} className="h-5" />;
+  const full = !cell.closed && cell.fill >= 1;
+  const none = !cell.closed && cell.fill <= 0;
+  const partial = !cell.closed && !full && !none;
+  const box = (
+    <span
+      style={{ minWidth: min }}
+      className={cn(
+        "relative block h-5 rounded-[3px]",
+        cell.closed && "bg-ink-3/20",
+        full && "bg-accent",
+        none && "border border-dashed border-ink-3/60",
+        partial && "border border-accent",
+      )}
+    >
+      {partial ? (
+        <span className="coverage-partial absolute inset-0 rounded-[2px]" style={{ opacity: 0.45 + 0.4 * cell.fill }} />
+      ) : null}
+      {cell.warning ? (
+        <TriangleAlert size={10} className="absolute -top-1 -right-1 fill-raised text-warning" aria-hidden="true" />
+      ) : null}
+    </span>
+  );
+  return cell.tip ? <Tip text={cell.tip}>{box}</Tip> : box;
+}
+
+export interface CoverageRow {
+  key: string;
+  label: string;
+  title?: string;
+  onPick?: () => void;
+  cells: CoverageCell[];
+}
+
+export function CoverageTable({
+  months,
+  rows,
+  labelWidth = 200,
+  legend,
+}: {
+  months: string[];
+  rows: CoverageRow[];
+  labelWidth?: number;
+  legend?: ReactNode;
+}) {
+  const template = `${labelWidth}px repeat(${months.length}, minmax(26px, 1fr))`;
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="overflow-x-auto">
+        <div className="grid items-center gap-1 text-[11px]" style={{ gridTemplateColumns: template }}>
+          <span />
+          {months.map((m, i) => (
+            <span key={`${m}-${i}`} className="text-center text-ink-3">
+              {m}
+            </span>
+          ))}
+          {rows.map((row) => [
+            <button
+              key={row.key}
+              type="button"
+              title={row.title ?? row.label}
+              className="truncate rounded px-1 text-left text-[12px] hover:bg-hover"
+              onClick={row.onPick}
+            >
+              {row.label}
+            </button>,
+            ...row.cells.map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} min={26} />),
+          ])}
+        </div>
+      </div>
+      {legend}
+    </div>
+  );
+}
+
+export function CoverageStrip({ cells, first, last }: { cells: CoverageCell[]; first: string; last: string }) {
+  return (
+    <div className="flex flex-col gap-1">
+      <div className="grid gap-1" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
+        {cells.map((cell) => (
+          <Cell key={cell.key} cell={cell} min={14} />
+        ))}
+      </div>
+      <div className="flex justify-between text-[11px] text-ink-3">
+        <span>{first}</span>
+        <span>{last}</span>
+      </div>
+    </div>
+  );
+}
+
+export function CoverageLegend({ items }: { items: { kind: "full" | "partial" | "warning" | "none" | "closed"; text: string }[] }) {
+  const sample: Record<string, CoverageCell> = {
+    full: { key: "full", fill: 1 },
+    partial: { key: "partial", fill: 0.5 },
+    warning: { key: "warning", fill: 1, warning: true },
+    none: { key: "none", fill: 0 },
+    closed: { key: "closed", fill: 0, closed: true },
+  };
+  return (
+    <div className="flex flex-wrap gap-x-4 gap-y-1 text-[11px] text-ink-3">
+      {items.map((item) => (
+        <span key={item.kind} className="flex items-center gap-1.5">
+          <span className="w-3 [&>span]:!h-3">
+            <Cell cell={sample[item.kind]} min={12} />
+          </span>
+          {item.text}
+        </span>
+      ))}
+    </div>
+  );
+}

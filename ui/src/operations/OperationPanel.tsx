@@ -1,0 +1,97 @@
+// Every detail of one operation in the side panel.
+import { HighlightNumbers } from "../core/HighlightNumbers";
+import { approxRub, dayText, dottedDate, formatMoney } from "../core/format";
+import type { OpView } from "../core/types";
+import { Badge, LinkButton } from "../kit/controls";
+import { PanelRow, SidePanel } from "../kit/SidePanel";
+import { Tip } from "../kit/Tip";
+import { OperationAmount } from "./OperationRow";
+import { GROUPS, groupLabel, isNeutral, operationTitle, rowKind } from "./rows";
+
+const CATEGORY_GROUPS = new Set(["поступление", "трата", "вне итогов", "без пары"]);
+
+function Badges({ op }: { op: OpView }) {
+  const explanation = GROUPS[op.group]?.explanation;
+  const label = groupLabel(op.group);
+  const group = <Badge tone={op.group === "без пары" ? "warning" : "neutral"}>{label}</Badge>;
+  return (
+    <>
+      {explanation ? (
+        <Tip text={explanation} title={label}>
+          <span tabIndex={0}>{group}</span>
+        </Tip>
+      ) : (
+        group
+      )}
+      {op.mark ? <Badge tone={op.mark === "refund" ? "warning" : "neutral"}>{rowKind(op).label}</Badge> : null}
+    </>
+  );
+}
+
+export function OperationPanel({
+  op,
+  today,
+  onClose,
+  onAccount,
+}: {
+  op: OpView;
+  today: string;
+  onClose: () => void;
+  onAccount: (id: string) => void;
+}) {
+  const neutral = isNeutral(op.group);
+  const header = (
+    <div className="flex flex-col gap-0.5">
+      <div className="text-[13px] text-ink-2">{operationTitle(op)}</div>
+      <OperationAmount op={op} className="text-[24px] font-semibold" />
+      {op.currency !== "RUB" && op.amount_rub != null && !neutral ? (
+        <div className="num text-[12px] text-ink-3">{approxRub(op.amount_rub)} по курсу ЦБ на день операции</div>
+      ) : null}
+    </div>
+  );
+  const c = op.counterpart;
+  return (
+    <SidePanel badge={<Badges op={op} />} onClose={onClose} header={header}>
+      <PanelRow label="Дата">
+        {dayText(op.date, today)}
+        {op.time ? `, ${op.time.slice(0, 5)}` : ""}
+      </PanelRow>
+      {op.day !== op.date ? <PanelRow label="Проведена">{dottedDate(op.day)}</PanelRow> : null}
+      <PanelRow label="Счёт">
+        <LinkButton onClick={() => onAccount(op.account)}>{op.account_name}</LinkButton>
+      </PanelRow>
+      {c ? (
+        <PanelRow label="Вторая сторона">
+          <LinkButton onClick={() => onAccount(c.account)}>{c.account_name}</LinkButton>{" "}
+          <span className="num">{formatMoney(c.amount, c.currency, { sign: true })}</span>
+        </PanelRow>
+      ) : null}
+      {op.fx_unpaired ? <PanelRow label="Вторая сторона">второй валюты нет в выписках</PanelRow> : null}
+      {op.op_currency && op.op_amount && op.op_currency !== op.currency ? (
+        <PanelRow label="Сумма операции">
+          <span className="num">{formatMoney(op.op_amount, op.op_currency)}</span>
+        </PanelRow>
+      ) : null}
+      {CATEGORY_GROUPS.has(op.group) ? (
+        <PanelRow label="Категория">
+          {op.category}
+          {op.category_party ? " · по стороне" : ""}
+        </PanelRow>
+      ) : null}
+      {op.party ? (
+        <PanelRow label="Сторона">{op.party}</PanelRow>
+      ) : op.party_unnamed && !neutral ? (
+        <PanelRow label="Сторона">не названа</PanelRow>
+      ) : null}
+      {op.card ? <PanelRow label="Карта">{op.card}</PanelRow> : null}
+      {op.description ? (
+        <PanelRow label="Текст выписки">
+          <span className="whitespace-pre-line">
+            <HighlightNumbers text={op.description} />
+          </span>
+        </PanelRow>
+      ) : null}
+      {op.kind ? <PanelRow label="Тип у банка">{op.kind}</PanelRow> : null}
+    </SidePanel>
+  );
+}

@@ -1,0 +1,31 @@
+// Picks the page for the route; some pages start afresh on every visit, others when their key changes.
+import { useNavigation } from "../core/navigation";
+import { FeedPage } from "../pages/feed/FeedPage";
+import { LaterPage } from "../pages/later/LaterPage";
+import { OverviewPage } from "../pages/overview/OverviewPage";
+
+export function Router() {
+  const { route, visit } = useNavigation();
+  switch (route.page) {
+    case "overview":
+      return <OverviewPage key="overview" />;
+    case "feed":
+      return <FeedPage key={`feed-${visit}`} initial={route.filter} />;
+    case "analytics":
+      return <LaterPage key="analytics" title="Аналитика" />;
+    case "distribution":
+      return <LaterPage key="distribution" title="Распределение" />;
+    case "account":
+      return <LaterPage key={`account-${route.id}`} title="Счёт" />;
+    case "statements":
+      return <LaterPage key="statements" title="Выписки" />;
+    case "completeness":
+      return <LaterPage key={`completeness-${visit}`} title="Полнота данных" />;
+    case "invest":
+      return <LaterPage key="invest" title="Инвестиции" />;
+    case "tax":
+      return <LaterPage key="tax" title="Налоги" />;
+    case "directory":
+      return <LaterPage key={`directory-${visit}`} title="Справочник" />;
+  }
+}
