@@ -9,6 +9,7 @@ packages=(
   clang-19 libclang-rt-19-dev
   curl python3 ledger libsecret-tools xdg-utils
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth
+  chromium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,7 @@ import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const DIST = resolve(process.env.VORNELOK_UI_DIST ?? join(here, "..", "dist"));
-export const OUT = resolve(process.env.VORNELOK_UI_OUT ?? join(here, "..", "..", "build", "ui"));
+export const OUT = resolve(process.env.VORNELOK_UI_OUT ?? join(here, "..", "..", "build", "ui", "shots"));
 
 export const CSP =
   "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self'";
