@@ -312,10 +312,33 @@ export type BankView = Record<string, unknown>;
 export type BankAccount = Record<string, unknown>;
 export type Distribution = Record<string, unknown>;
 export type BudgetEdit = Record<string, unknown>;
-export type Edit = Record<string, unknown>;
-export type MarkPreview = Record<string, unknown>;
-export type MarkSuggestion = Record<string, unknown>;
-export type UntrackedPreview = Record<string, unknown>;
+// One registry change, tagged by "op"; inverse edits come back from the core and are sent back unchanged.
+export type Edit = { op: string } & Record<string, unknown>;
+
+export interface MarkSuggestion {
+  pattern: string;
+  kind: string;
+}
+
+export interface MarkSample {
+  id: number;
+  date: string;
+  title: string;
+  kind: string;
+  amount: string;
+  currency: string;
+}
+
+export interface MarkPreview {
+  gain: number;
+  already: number;
+  taken: { label: string; count: number }[];
+  samples: MarkSample[];
+}
+
+export interface UntrackedPreview extends MarkPreview {
+  regroup: number;
+}
 export type TaxYearView = Record<string, unknown>;
 export type InvestView = Record<string, unknown>;
 export type BondDetail = Record<string, unknown>;

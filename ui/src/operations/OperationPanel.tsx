@@ -1,14 +1,22 @@
 // Every detail of one operation in the side panel.
+import { Tag } from "lucide-react";
+import { useState } from "react";
+import { useBooks } from "../core/books";
 import { HighlightNumbers } from "../core/HighlightNumbers";
 import { approxRub, dayText, dottedDate, formatMoney } from "../core/format";
 import type { OpView } from "../core/types";
-import { Badge, LinkButton } from "../kit/controls";
+import { NamePartyDialog } from "../edits/NamePartyDialog";
+import { OperationCategory } from "../edits/OperationCategory";
+import { Badge, Button, LinkButton } from "../kit/controls";
 import { PanelRow, SidePanel } from "../kit/SidePanel";
 import { Tip } from "../kit/Tip";
 import { OperationAmount } from "./OperationRow";
 import { GROUPS, groupLabel, isNeutral, operationTitle, rowKind } from "./rows";
 
 const CATEGORY_GROUPS = new Set(["поступление", "трата", "вне итогов", "без пары"]);
+const UNNAMED_TIP =
+  "Справочник знает только, что это организация. Дайте ей своё название — такие операции он будет узнавать сам.";
+const NAME_TIP = "Своё название второй стороны с правилом: справочник будет узнавать такие операции сам.";
 
 function Badges({ op }: { op: OpView }) {
   const explanation = GROUPS[op.group]?.explanation;
@@ -39,6 +47,8 @@ export function OperationPanel({
   onClose: () => void;
   onAccount: (id: string) => void;
 }) {
+  const { changed } = useBooks();
+  const [naming, setNaming] = useState(false);
   const neutral = isNeutral(op.group);
   const header = (
     <div className="flex flex-col gap-0.5">
@@ -74,14 +84,18 @@ export function OperationPanel({
       ) : null}
       {CATEGORY_GROUPS.has(op.group) ? (
         <PanelRow label="Категория">
-          {op.category}
-          {op.category_party ? " · по стороне" : ""}
+          <OperationCategory key={op.id} op={op} />
         </PanelRow>
       ) : null}
       {op.party ? (
         <PanelRow label="Сторона">{op.party}</PanelRow>
       ) : op.party_unnamed && !neutral ? (
-        <PanelRow label="Сторона">не названа</PanelRow>
+        <PanelRow label="Сторона">
+          не названа ·{" "}
+          <Tip title="Назвать сторону" text={UNNAMED_TIP}>
+            <LinkButton onClick={() => setNaming(true)}>Назвать сторону…</LinkButton>
+          </Tip>
+        </PanelRow>
       ) : null}
       {op.card ? <PanelRow label="Карта">{op.card}</PanelRow> : null}
       {op.description ? (
@@ -92,6 +106,25 @@ export function OperationPanel({
         </PanelRow>
       ) : null}
       {op.kind ? <PanelRow label="Тип у банка">{op.kind}</PanelRow> : null}
+      {neutral ? null : (
+        <div className="pt-3">
+          <Tip title="Назвать сторону" text={NAME_TIP}>
+            <Button variant="ghost" size="sm" onClick={() => setNaming(true)}>
+              <Tag size={13} />
+              Назвать сторону…
+            </Button>
+          </Tip>
+        </div>
+      )}
+      <NamePartyDialog
+        op={op}
+        open={naming}
+        onOpenChange={setNaming}
+        onSaved={() => {
+          changed();
+          onClose();
+        }}
+      />
     </SidePanel>
   );
 }

@@ -2,7 +2,8 @@
 import { formatMoney, plural } from "../../core/format";
 import type { FeedFilter } from "../../core/navigation";
 import type { Period } from "../../core/period";
-import type { AccountView, CategoryKind, CategoryView, OpsQuery, OpsTotals, PartyView } from "../../core/types";
+import type { AccountView, CategoryView, OpsQuery, OpsTotals, PartyView } from "../../core/types";
+import { KINDS } from "../../edits/kinds";
 import { GROUPS } from "../../operations/rows";
 
 export interface GroupChoice {
@@ -95,20 +96,13 @@ export function widerPeriod(accounts: AccountView[], period: Period, today: stri
   return { kind: "custom", start: earliest, end: today };
 }
 
-export const KIND_ORDER: { kind: CategoryKind; label: string }[] = [
-  { kind: "spending", label: "Трата" },
-  { kind: "income", label: "Доход" },
-  { kind: "refund", label: "Возврат" },
-  { kind: "outside", label: "Вне итогов" },
-];
-
 export interface OptionGroup {
   label: string;
   options: { value: string; label: string }[];
 }
 
 export function categoryOptions(categories: CategoryView[], parties: PartyView[]): OptionGroup[] {
-  const groups: OptionGroup[] = KIND_ORDER.map(({ kind, label }) => ({
+  const groups: OptionGroup[] = KINDS.map(({ kind, label }) => ({
     label,
     options: categories.filter((c) => c.kind === kind && c.code !== "own").map((c) => ({ value: c.name, label: c.name })),
   }));

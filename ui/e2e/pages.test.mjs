@@ -1,0 +1,54 @@
+// Every page of the sidebar opens from its item, marks it current, and is screenshotted.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { about, call, directory, MONTH, ops, opsPage, overview } from "./fixtures/data.mjs";
+import { startHarness } from "./harness.mjs";
+
+const PAGES = [
+  ["Аналитика", "analytics"],
+  ["Распределение", "distribution"],
+  ["Инвестиции", "invest"],
+  ["Налоги", "tax"],
+  ["Выписки", "statements"],
+  ["Полнота данных", "completeness"],
+  ["Справочник", "directory"],
+];
+
+let h;
+before(async () => {
+  h = await startHarness();
+});
+after(async () => h.stop());
+
+test("each page from the sidebar", async () => {
+  const s = await h.open([
+    call("about", {}, about),
+    call("overview", MONTH, overview(MONTH)),
+    call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, ops(8))),
+    call("directory", {}, directory),
+  ]);
+  const nav = s.page.getByRole("navigation", { name: "Разделы" });
+  await s.page.getByText("Требует внимания · 3").waitFor();
+  for (const [label, name] of PAGES) {
+    const item = nav.getByRole("button", { name: label, exact: true });
+    await item.click();
+    await s.page.getByRole("heading", { name: label, exact: true }).waitFor();
+    assert.equal(await item.getAttribute("aria-current"), "page");
+    await s.shot(`page-${name}`);
+  }
+  await nav.getByRole("button", { name: "Накопительный" }).click();
+  await s.page.getByRole("heading", { name: "Счёт" }).waitFor();
+  await s.check();
+});
+
+test("the start-up banner names a database that could not be prepared", async () => {
+  const s = await h.open([
+    call("about", {}, { ...about, startup_error: "диск только для чтения" }),
+    { command: "overview", args: MONTH, error: "Error: книга операций недоступна" },
+  ]);
+  await s.page.getByText("База не подготовлена: диск только для чтения").waitFor();
+  await s.page.getByText("книга операций недоступна").waitFor();
+  assert.equal(await s.page.getByText("Error:").count(), 0);
+  await s.shot("startup-error");
+  await s.check();
+});

@@ -1,0 +1,28 @@
+// Recorder: runs a scenario's calls through `vrk call COMMAND JSON` on a data folder and keeps
+// each answer or error as {command, args, answer | error}, ready for the fake bridge.
+//   node e2e/record.mjs VRK DATA_DIR CALLS.json OUT.json
+// CALLS.json is a list of {command, args}; OUT.json belongs in the build folder, never in git.
+import { spawnSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
+
+export function record(vrk, dataDir, calls, env = {}) {
+  return calls.map(({ command, args = {} }) => {
+    const run = spawnSync(vrk, ["call", command, JSON.stringify(args)], {
+      env: { ...process.env, VORNELOK_DATA: dataDir, ...env },
+      encoding: "utf8",
+      maxBuffer: 64 << 20,
+    });
+    if (run.status === 0) return { command, args, answer: JSON.parse(run.stdout) };
+    return { command, args, error: (run.stderr || run.stdout).trim() };
+  });
+}
+
+if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop())) {
+  const [vrk, dataDir, callsFile, outFile] = process.argv.slice(2);
+  if (!outFile) {
+    console.error("usage: node e2e/record.mjs VRK DATA_DIR CALLS.json OUT.json");
+    process.exit(2);
+  }
+  const recording = record(vrk, dataDir, JSON.parse(readFileSync(callsFile, "utf8")));
+  writeFileSync(outFile, JSON.stringify(recording, null, 2) + "\n");
+}
