@@ -1,5 +1,6 @@
 // Picks the page for the route; some pages start afresh on every visit, others when their key changes.
 import { useNavigation } from "../core/navigation";
+import { AccountPage } from "../pages/account/AccountPage";
 import { FeedPage } from "../pages/feed/FeedPage";
 import { LaterPage } from "../pages/later/LaterPage";
 import { OverviewPage } from "../pages/overview/OverviewPage";
@@ -16,7 +17,7 @@ export function Router() {
     case "distribution":
       return <LaterPage key="distribution" title="Распределение" />;
     case "account":
-      return <LaterPage key={`account-${route.id}`} title="Счёт" />;
+      return <AccountPage key={`account-${route.id}`} id={route.id} />;
     case "statements":
       return <LaterPage key="statements" title="Выписки" />;
     case "completeness":

@@ -42,8 +42,8 @@ function Cell({ cell, min }: { cell: CoverageCell; min: number }) {
 
 export interface CoverageRow {
   key: string;
-  label: string;
-  title?: string;
+  label: ReactNode;
+  title: string;
   onPick?: () => void;
   cells: CoverageCell[];
 }
@@ -74,7 +74,7 @@ export function CoverageTable({
             <button
               key={row.key}
               type="button"
-              title={row.title ?? row.label}
+              title={row.title}
               className="truncate rounded px-1 text-left text-[12px] hover:bg-hover"
               onClick={row.onPick}
             >

@@ -60,8 +60,9 @@ export function LineChart({
   if (xLabel) {
     let lastX = -Infinity;
     points.forEach((p, i) => {
-      if (x(i) - lastX >= 44) {
-        labels.push({ i, text: xLabel(p, i) });
+      const text = xLabel(p, i);
+      if (text && x(i) - lastX >= 44) {
+        labels.push({ i, text });
         lastX = x(i);
       }
     });
