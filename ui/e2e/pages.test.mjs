@@ -1,7 +1,7 @@
 // Every page of the sidebar opens from its item, marks it current, and is screenshotted.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { about, call, directory, MONTH, ops, opsPage, overview } from "./fixtures/data.mjs";
+import { about, call, directory, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
 import { startHarness } from "./harness.mjs";
 
 const PAGES = [
@@ -9,7 +9,6 @@ const PAGES = [
   ["Распределение", "distribution"],
   ["Инвестиции", "invest"],
   ["Налоги", "tax"],
-  ["Выписки", "statements"],
   ["Полнота данных", "completeness"],
   ["Справочник", "directory"],
 ];
@@ -26,6 +25,10 @@ test("each page from the sidebar", async () => {
     call("overview", MONTH, overview(MONTH)),
     call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, ops(8))),
     call("directory", {}, directory),
+    call("banks", {}, []),
+    call("history", { account: "t-bank-save", from: "2025-01-01", to: TODAY }, []),
+    call("operations", { query: { start: "2025-01-01", end: TODAY, account: "t-bank-save", limit: 300 } }, opsPage(0, [])),
+    call("snapshots", { account: "t-bank-save" }, []),
   ]);
   const nav = s.page.getByRole("navigation", { name: "Разделы" });
   await s.page.getByText("Требует внимания · 3").waitFor();
@@ -36,8 +39,8 @@ test("each page from the sidebar", async () => {
     assert.equal(await item.getAttribute("aria-current"), "page");
     await s.shot(`page-${name}`);
   }
-  await nav.getByRole("button", { name: "Накопительный" }).click();
-  await s.page.getByRole("heading", { name: "Счёт" }).waitFor();
+  await nav.getByRole("button", { name: /Накопительный/ }).click();
+  await s.page.getByRole("heading", { name: "Накопительный" }).waitFor();
   await s.check();
 });
 

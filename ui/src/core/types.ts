@@ -303,13 +303,55 @@ export interface SnapshotView {
   mismatch: string | null;
 }
 
+export interface UnknownContract {
+  bank: string;
+  bank_name: string;
+  tail: string;
+  kind: string;
+  currency: string;
+  period_from: string;
+  period_to: string;
+}
+
+export interface ImportReply {
+  file: string;
+  ok: boolean;
+  message: string;
+  account: string | null;
+  added: number;
+  replaced: number;
+  known: boolean;
+  snapshot: string | null;
+  inbox: string | null;
+  unknown: UnknownContract | null;
+}
+
+export interface BankJob {
+  account: string;
+  name: string;
+  from: string;
+  to: string;
+}
+
+export interface BankView {
+  id: string;
+  title: string;
+  state: "closed" | "login" | "ready";
+  jobs: BankJob[];
+  skipped: string[];
+}
+
+export interface BankAccount {
+  id: string;
+  name: string;
+  kind: string;
+  currency: string;
+}
+
 // Replies of the pages still to come; their records are filled in with those pages.
 export type UpdateInfo = Record<string, unknown>;
 export type Analytics = Record<string, unknown>;
 export type Completeness = Record<string, unknown>;
-export type ImportReply = Record<string, unknown>;
-export type BankView = Record<string, unknown>;
-export type BankAccount = Record<string, unknown>;
 export type Distribution = Record<string, unknown>;
 export type BudgetEdit = Record<string, unknown>;
 // One registry change, tagged by "op"; inverse edits come back from the core and are sent back unchanged.

@@ -4,6 +4,7 @@ import { AccountPage } from "../pages/account/AccountPage";
 import { FeedPage } from "../pages/feed/FeedPage";
 import { LaterPage } from "../pages/later/LaterPage";
 import { OverviewPage } from "../pages/overview/OverviewPage";
+import { StatementsPage } from "../pages/statements/StatementsPage";
 
 export function Router() {
   const { route, visit } = useNavigation();
@@ -19,7 +20,7 @@ export function Router() {
     case "account":
       return <AccountPage key={`account-${route.id}`} id={route.id} />;
     case "statements":
-      return <LaterPage key="statements" title="Выписки" />;
+      return <StatementsPage key="statements" bank={route.bank} />;
     case "completeness":
       return <LaterPage key={`completeness-${visit}`} title="Полнота данных" />;
     case "invest":
