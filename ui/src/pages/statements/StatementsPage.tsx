@@ -15,7 +15,7 @@ import { PdfImport } from "./PdfImport";
 import { importedText, latestImports } from "./replies";
 import { WebBanks } from "./WebBanks";
 
-function DocumentGuide() {
+export function DocumentGuide() {
   const { data } = useData(() => api.about(), []);
   const [open, setOpen] = useState(false);
   if (!data) return null;
