@@ -9,7 +9,6 @@ const PAGES = [
   ["Распределение", "distribution"],
   ["Инвестиции", "invest"],
   ["Налоги", "tax"],
-  ["Полнота данных", "completeness"],
   ["Справочник", "directory"],
 ];
 
@@ -26,6 +25,10 @@ test("each page from the sidebar", async () => {
     call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, ops(8))),
     call("directory", {}, directory),
     call("banks", {}, []),
+    call("completeness", {}, {
+      start: "2025-01-03", end: TODAY, count: 0, in_rub: "0.00", out_rub: "0.00", missing_rates: [], groups: [],
+      untracked: { count: 0, in_rub: "0.00", out_rub: "0.00", accounts: [] }, gaps: [],
+    }),
     call("history", { account: "t-bank-save", from: "2025-01-01", to: TODAY }, []),
     call("operations", { query: { start: "2025-01-01", end: TODAY, account: "t-bank-save", limit: 300 } }, opsPage(0, [])),
     call("snapshots", { account: "t-bank-save" }, []),

@@ -348,10 +348,50 @@ export interface BankAccount {
   currency: string;
 }
 
+export interface UnmatchedOp {
+  id: number;
+  date: string;
+  amount: string;
+  currency: string;
+  text: string;
+}
+
+export interface UnmatchedGroup {
+  account: string;
+  name: string;
+  source: string;
+  bank: boolean;
+  bank_id: string | null;
+  count: number;
+  in_rub: string;
+  out_rub: string;
+  first: string;
+  last: string;
+  ops: UnmatchedOp[];
+}
+
+export interface GapView {
+  account: string;
+  name: string;
+  from: string;
+  to: string;
+}
+
+export interface Completeness {
+  start: string;
+  end: string;
+  count: number;
+  in_rub: string;
+  out_rub: string;
+  missing_rates: string[];
+  groups: UnmatchedGroup[];
+  untracked: Untracked;
+  gaps: GapView[];
+}
+
 // Replies of the pages still to come; their records are filled in with those pages.
 export type UpdateInfo = Record<string, unknown>;
 export type Analytics = Record<string, unknown>;
-export type Completeness = Record<string, unknown>;
 export type Distribution = Record<string, unknown>;
 export type BudgetEdit = Record<string, unknown>;
 // One registry change, tagged by "op"; inverse edits come back from the core and are sent back unchanged.

@@ -1,6 +1,7 @@
 // Picks the page for the route; some pages start afresh on every visit, others when their key changes.
 import { useNavigation } from "../core/navigation";
 import { AccountPage } from "../pages/account/AccountPage";
+import { CompletenessPage } from "../pages/completeness/CompletenessPage";
 import { FeedPage } from "../pages/feed/FeedPage";
 import { LaterPage } from "../pages/later/LaterPage";
 import { OverviewPage } from "../pages/overview/OverviewPage";
@@ -22,7 +23,7 @@ export function Router() {
     case "statements":
       return <StatementsPage key="statements" bank={route.bank} />;
     case "completeness":
-      return <LaterPage key={`completeness-${visit}`} title="Полнота данных" />;
+      return <CompletenessPage key={`completeness-${visit}`} gap={route.gap} />;
     case "invest":
       return <LaterPage key="invest" title="Инвестиции" />;
     case "tax":

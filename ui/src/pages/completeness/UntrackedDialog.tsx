@@ -1,0 +1,157 @@
+// Declares the other side of unmatched transfers an own account without statements.
+import { useEffect, useState } from "react";
+import { api, errorText } from "../../core/bridge";
+import { plural } from "../../core/format";
+import type { MarkSuggestion, UnmatchedGroup, UntrackedPreview } from "../../core/types";
+import { MarkPreviewView } from "../../edits/EffectViews";
+import { usePreview } from "../../edits/usePreview";
+import { useEditWithUndo } from "../../edits/useEditWithUndo";
+import { cn } from "../../kit/cn";
+import { Button, Field, Input } from "../../kit/controls";
+import { DialogShell } from "../../kit/DialogShell";
+import { InfoTip } from "../../kit/Tip";
+
+export function UntrackedDialog({
+  group,
+  open,
+  onOpenChange,
+  onSaved,
+}: {
+  group: UnmatchedGroup;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onSaved: () => void;
+}) {
+  const edit = useEditWithUndo();
+  const [name, setName] = useState("");
+  const [bank, setBank] = useState("");
+  const [pattern, setPattern] = useState("");
+  const [suggestions, setSuggestions] = useState<MarkSuggestion[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    setName(group.bank ? `Счёт в ${group.source}` : "");
+    setBank(group.bank ? group.source : "");
+    setError(null);
+    setPattern("");
+    setSuggestions([]);
+    let live = true;
+    api.untrackedSuggest(group.ops.map((o) => o.id)).then(
+      (list) => {
+        if (!live) return;
+        setSuggestions(list);
+        setPattern(list[0]?.pattern ?? "");
+      },
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, [open, group]);
+
+  const label = name.trim();
+  const rule = pattern.trim();
+  const preview = usePreview<UntrackedPreview>(open && label && rule ? JSON.stringify([label, rule]) : null, () =>
+    api.untrackedPreview(label, rule),
+  );
+  const total = (preview.data?.gain ?? 0) + (preview.data?.already ?? 0);
+  const regroup = preview.data?.regroup ?? 0;
+
+  const save = async () => {
+    setBusy(true);
+    try {
+      const detail =
+        preview.data && !preview.stale && total > 0
+          ? `«${label}» — ${total} ${plural(total, "перевод", "перевода", "переводов")}`
+          : undefined;
+      await edit({ op: "mark_untracked", label, bank: bank.trim(), pattern: rule }, detail);
+      onOpenChange(false);
+      onSaved();
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <DialogShell
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Свой счёт без выписок"
+      description={
+        <span className="inline-flex items-center gap-1">
+          Счёт ваш, но его выписки вы не ведёте. Переводы на него и с него останутся своими — не трата и не доход, — но
+          перестанут напоминать о второй стороне и будут видны отдельной строкой.
+          <InfoTip
+            title="Что видит агент"
+            text="Агент видит только название счёта; правило (номер договора или счёта) и банк остаются на этом компьютере."
+          />
+        </span>
+      }
+    >
+      <div className="flex flex-col gap-3">
+        <div className="flex gap-2">
+          <div className="min-w-0 flex-1">
+            <Field text="Название счёта">
+              <Input data-autofocus="" placeholder="например, Вклад в ВТБ" value={name} onChange={(e) => setName(e.target.value)} />
+            </Field>
+          </div>
+          <div className="w-[160px]">
+            <Field text="Банк">
+              <Input placeholder="необязательно" value={bank} onChange={(e) => setBank(e.target.value)} />
+            </Field>
+          </div>
+        </div>
+        <Field text="Правило — текст из выписки, по которому узнавать счёт">
+          <Input className="font-mono text-[12px]" value={pattern} onChange={(e) => setPattern(e.target.value)} />
+        </Field>
+        {suggestions.length ? (
+          <div className="flex flex-wrap gap-1">
+            {suggestions.map((s) => (
+              <Button
+                key={s.pattern}
+                size="sm"
+                className={cn(s.pattern === pattern && "border-accent bg-accent-soft")}
+                onClick={() => setPattern(s.pattern)}
+              >
+                {s.kind}
+              </Button>
+            ))}
+          </div>
+        ) : null}
+        <MarkPreviewView
+          preview={preview.data}
+          error={preview.error}
+          label={label}
+          stale={preview.stale}
+          gainText={(l, gain) => `Счёт «${l}» узнают операций: ${gain}`}
+        >
+          {regroup > 0 ? (
+            <div className="text-warning">
+              {regroup}{" "}
+              {plural(
+                regroup,
+                "операция сейчас — трата или поступление",
+                "операции сейчас — траты или поступления",
+                "операций сейчас — траты или поступления",
+              )}
+              : станут своими переводами. Если это не переводы на этот счёт — уточните правило.
+            </div>
+          ) : null}
+        </MarkPreviewView>
+        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
+        <div className="flex justify-end gap-2">
+          <Button variant="ghost" onClick={() => onOpenChange(false)}>
+            Отмена
+          </Button>
+          <Button variant="primary" disabled={busy || preview.stale || !preview.data || total <= 0} onClick={() => void save()}>
+            Это мой счёт{total > 0 ? ` · ${total}` : ""}
+          </Button>
+        </div>
+      </div>
+    </DialogShell>
+  );
+}
