@@ -9,6 +9,7 @@ const PAGES = [
   ["Распределение", "distribution"],
   ["Инвестиции", "invest"],
   ["Налоги", "tax"],
+  ["Полнота данных", "completeness"],
   ["Справочник", "directory"],
 ];
 
