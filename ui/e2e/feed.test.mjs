@@ -109,6 +109,7 @@ test("a feed without accounts leads to the start", async () => {
     call("overview", MONTH, empty),
     call("directory", {}, directory),
     call("operations", { query: { ...MONTH, limit: 300 } }, opsPage(0, [])),
+    call("banks", {}, []),
   ]);
   await s.page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: "Лента" }).click();
   await s.page.getByText("Операций пока нет").waitFor();

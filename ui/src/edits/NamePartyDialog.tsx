@@ -2,15 +2,15 @@
 import { useEffect, useId, useState } from "react";
 import { api, errorText } from "../core/bridge";
 import { plural } from "../core/format";
-import type { CategoryView, MarkSuggestion, OpView, PartyView } from "../core/types";
-import { cn } from "../kit/cn";
+import type { CategoryView, OpView, PartyView } from "../core/types";
 import { Button, Field, Input } from "../kit/controls";
-import { DialogShell } from "../kit/DialogShell";
+import { DialogFooter, DialogShell } from "../kit/DialogShell";
 import { ChangeLine } from "../kit/SidePanel";
 import { InfoTip } from "../kit/Tip";
 import { operationTitle } from "../operations/rows";
 import { MarkPreviewView } from "./EffectViews";
 import { namingCategory, withParty } from "./kinds";
+import { SuggestionButtons, useSuggestions } from "./Suggestions";
 import { useEditWithUndo } from "./useEditWithUndo";
 import { usePreview } from "./usePreview";
 
@@ -28,28 +28,17 @@ export function NamePartyDialog({
   const edit = useEditWithUndo();
   const listId = useId();
   const [name, setName] = useState(op.party);
-  const [pattern, setPattern] = useState("");
-  const [suggestions, setSuggestions] = useState<MarkSuggestion[]>([]);
   const [parties, setParties] = useState<PartyView[]>([]);
   const [categories, setCategories] = useState<CategoryView[]>([]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [suggestions, pattern, setPattern] = useSuggestions(open, () => api.markSuggest(op.id), String(op.id));
 
   useEffect(() => {
     if (!open) return;
     setName(op.party);
     setError(null);
-    setPattern("");
-    setSuggestions([]);
     let live = true;
-    api.markSuggest(op.id).then(
-      (list) => {
-        if (!live) return;
-        setSuggestions(list);
-        setPattern(list[0]?.pattern ?? "");
-      },
-      () => {},
-    );
     api.directory().then(
       (d) => {
         if (!live) return;
@@ -118,26 +107,9 @@ export function NamePartyDialog({
         <Field text="Правило — текст из выписки, по которому узнавать">
           <Input className="font-mono text-[12px]" value={pattern} onChange={(e) => setPattern(e.target.value)} />
         </Field>
-        {suggestions.length ? (
-          <div className="flex flex-wrap gap-1">
-            {suggestions.map((s) => (
-              <Button
-                key={s.pattern}
-                size="sm"
-                className={cn(s.pattern === pattern && "border-accent bg-accent-soft")}
-                onClick={() => setPattern(s.pattern)}
-              >
-                {s.kind}
-              </Button>
-            ))}
-          </div>
-        ) : null}
+        <SuggestionButtons suggestions={suggestions} pattern={pattern} onPick={setPattern} />
         <MarkPreviewView preview={preview.data} error={preview.error} label={label} stale={preview.stale} />
-        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
-        <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={() => onOpenChange(false)}>
-            Отмена
-          </Button>
+        <DialogFooter error={error} onCancel={() => onOpenChange(false)}>
           <Button
             variant="primary"
             disabled={busy || preview.stale || !preview.data || gain <= 0}
@@ -145,7 +117,7 @@ export function NamePartyDialog({
           >
             Назвать{gain > 0 ? ` · ${gain}` : ""}
           </Button>
-        </div>
+        </DialogFooter>
       </div>
     </DialogShell>
   );

@@ -4,7 +4,7 @@ import { api, errorText } from "../core/bridge";
 import { useNotice } from "../core/notice";
 import type { CategoryKind, OpView } from "../core/types";
 import { Button, Field, Input } from "../kit/controls";
-import { DialogShell } from "../kit/DialogShell";
+import { DialogFooter, DialogShell } from "../kit/DialogShell";
 import { Segmented } from "../kit/Segmented";
 import { allowedKinds, KINDS } from "./kinds";
 
@@ -90,15 +90,11 @@ export function NewCategoryDialog({
             {chosen.label}: {chosen.explanation}
           </div>
         </div>
-        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
-        <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={() => onOpenChange(false)}>
-            Отмена
-          </Button>
+        <DialogFooter error={error} onCancel={() => onOpenChange(false)}>
           <Button variant="primary" disabled={busy || !name.trim()} onClick={() => void create()}>
             Создать и выбрать
           </Button>
-        </div>
+        </DialogFooter>
       </div>
     </DialogShell>
   );

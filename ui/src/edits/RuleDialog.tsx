@@ -1,14 +1,15 @@
 // "Категория для похожих": a category rule taken from this operation's text, with its effect.
 import { useEffect, useState } from "react";
 import { api, errorText } from "../core/bridge";
-import type { CategoryView, MarkSuggestion, OpView } from "../core/types";
+import type { CategoryView, OpView } from "../core/types";
 import { Button, Field, Input } from "../kit/controls";
-import { DialogShell } from "../kit/DialogShell";
+import { DialogFooter, DialogShell } from "../kit/DialogShell";
 import { ChangeLine } from "../kit/SidePanel";
 import { InfoTip } from "../kit/Tip";
 import { CategorySelect } from "./CategorySelect";
 import { CategoryEffectView } from "./EffectViews";
 import { offeredCategories, ruleDetail, RULE_SYNTAX, withParty } from "./kinds";
+import { SuggestionButtons, useSuggestions } from "./Suggestions";
 import { useEditWithUndo } from "./useEditWithUndo";
 import { usePreview } from "./usePreview";
 
@@ -29,29 +30,14 @@ export function RuleDialog({
 }) {
   const edit = useEditWithUndo();
   const [target, setTarget] = useState<number | null>(category);
-  const [pattern, setPattern] = useState("");
-  const [suggestions, setSuggestions] = useState<MarkSuggestion[]>([]);
   const [error, setError] = useState<string | null>(null);
+  const [suggestions, pattern, setPattern] = useSuggestions(open, () => api.markSuggest(op.id), String(op.id));
 
   useEffect(() => {
     if (!open) return;
     setTarget(category);
     setError(null);
-    setPattern("");
-    setSuggestions([]);
-    let live = true;
-    api.markSuggest(op.id).then(
-      (list) => {
-        if (!live) return;
-        setSuggestions(list);
-        setPattern(list[0]?.pattern ?? "");
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [open, op.id, category]);
+  }, [open, category]);
 
   const trimmed = pattern.trim();
   const targetName = categories.find((c) => c.id === target)?.name ?? null;
@@ -105,30 +91,17 @@ export function RuleDialog({
             onChange={(e) => setPattern(e.target.value)}
           />
         </Field>
-        {suggestions.length ? (
-          <div className="flex flex-wrap gap-1">
-            {suggestions.map((s) => (
-              <Button key={s.pattern} size="sm" onClick={() => setPattern(s.pattern)}>
-                <span className="text-ink-3">{s.kind}:</span>
-                <span className="font-mono">{s.pattern}</span>
-              </Button>
-            ))}
-          </div>
-        ) : null}
+        <SuggestionButtons suggestions={suggestions} pattern={pattern} onPick={setPattern} withPattern />
         {preview.error != null && preview.error !== false ? (
           <div className="text-[12px] text-critical">{errorText(preview.error)}</div>
         ) : preview.data && targetName ? (
           <CategoryEffectView effect={preview.data} category={targetName} stale={preview.stale} />
         ) : null}
-        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
-        <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={() => onOpenChange(false)}>
-            Отмена
-          </Button>
+        <DialogFooter error={error} onCancel={() => onOpenChange(false)}>
           <Button variant="primary" disabled={!trimmed || target == null} onClick={() => void save()}>
             Добавить правило
           </Button>
-        </div>
+        </DialogFooter>
       </div>
     </DialogShell>
   );

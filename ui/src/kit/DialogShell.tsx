@@ -56,3 +56,20 @@ export function DialogShell({
     </Dialog.Root>
   );
 }
+
+// The error of a dialog's last action and its buttons: a ghost "Отмена" (when given) and the rest.
+export function DialogFooter({ error, onCancel, children }: { error?: string | null; onCancel?: () => void; children: ReactNode }) {
+  return (
+    <>
+      {error ? <div className="text-[12px] text-critical">{error}</div> : null}
+      <div className="flex justify-end gap-2">
+        {onCancel ? (
+          <Button variant="ghost" onClick={onCancel}>
+            Отмена
+          </Button>
+        ) : null}
+        {children}
+      </div>
+    </>
+  );
+}

@@ -2,13 +2,14 @@
 import { Tag } from "lucide-react";
 import { useState } from "react";
 import { useBooks } from "../core/books";
+import { useNavigation } from "../core/navigation";
 import { HighlightNumbers } from "../core/HighlightNumbers";
 import { approxRub, dayText, dottedDate, formatMoney } from "../core/format";
 import type { OpView } from "../core/types";
 import { NamePartyDialog } from "../edits/NamePartyDialog";
 import { OperationCategory } from "../edits/OperationCategory";
 import { Badge, Button, LinkButton } from "../kit/controls";
-import { PanelRow, SidePanel } from "../kit/SidePanel";
+import { focusRow, PanelRow, SidePanel } from "../kit/SidePanel";
 import { Tip } from "../kit/Tip";
 import { OperationAmount } from "./OperationRow";
 import { GROUPS, groupLabel, isNeutral, operationTitle, rowKind } from "./rows";
@@ -126,5 +127,26 @@ export function OperationPanel({
         }}
       />
     </SidePanel>
+  );
+}
+
+// The operation a page has selected; closing its panel gives the focus back to its row.
+export function useSelectedOperation() {
+  const [selected, setSelected] = useState<OpView | null>(null);
+  const close = () => {
+    if (!selected) return;
+    const id = selected.id;
+    setSelected(null);
+    focusRow(id);
+  };
+  return { selected, setSelected, close };
+}
+
+export function SelectedOperationPanel({ op, onClose }: { op: OpView | null; onClose: () => void }) {
+  const { today } = useBooks();
+  const { navigate } = useNavigation();
+  if (!op) return null;
+  return (
+    <OperationPanel key={op.id} op={op} today={today} onClose={onClose} onAccount={(id) => navigate({ page: "account", id })} />
   );
 }

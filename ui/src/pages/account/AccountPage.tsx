@@ -5,13 +5,12 @@ import { api } from "../../core/bridge";
 import { dottedDate, formatMoney } from "../../core/format";
 import { useNavigation } from "../../core/navigation";
 import { useNotice } from "../../core/notice";
-import type { AccountView, OpView, SnapshotView } from "../../core/types";
+import type { AccountView, SnapshotView } from "../../core/types";
 import { Button } from "../../kit/controls";
 import { Card, CardHeader, EmptyNote, EmptyState, ErrorBox, Loading, PageBody } from "../../kit/layout";
 import { Tabs } from "../../kit/Segmented";
-import { focusRow } from "../../kit/SidePanel";
 import { Tip } from "../../kit/Tip";
-import { OperationPanel } from "../../operations/OperationPanel";
+import { SelectedOperationPanel, useSelectedOperation } from "../../operations/OperationPanel";
 import { OperationList } from "../../operations/OperationRow";
 import { AccountCoverage } from "./AccountCoverage";
 import { AccountHeader } from "./AccountHeader";
@@ -60,7 +59,7 @@ export function AccountPage({ id }: { id: string }) {
   const account = find(id);
   const data = useAccountData(account);
   const [tab, setTab] = useState<Tab>("operations");
-  const [selected, setSelected] = useState<OpView | null>(null);
+  const { selected, setSelected, close } = useSelectedOperation();
   const [dialog, setDialog] = useState<{ open: boolean; initial: SnapshotView | null }>({ open: false, initial: null });
   const [failure, setFailure] = useState<unknown>(null);
 
@@ -188,18 +187,7 @@ export function AccountPage({ id }: { id: string }) {
           onSaved={changed}
         />
       </PageBody>
-      {selected ? (
-        <OperationPanel
-          key={selected.id}
-          op={selected}
-          today={today}
-          onClose={() => {
-            setSelected(null);
-            focusRow(selected.id);
-          }}
-          onAccount={(account) => navigate({ page: "account", id: account })}
-        />
-      ) : null}
+      <SelectedOperationPanel op={selected} onClose={close} />
     </div>
   );
 }

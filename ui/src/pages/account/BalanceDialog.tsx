@@ -6,7 +6,7 @@ import { currencySymbol, dottedDate } from "../../core/format";
 import { useNotice } from "../../core/notice";
 import type { AccountView, SnapshotView } from "../../core/types";
 import { Button, Field, Input } from "../../kit/controls";
-import { DialogShell } from "../../kit/DialogShell";
+import { DialogFooter, DialogShell } from "../../kit/DialogShell";
 import { InfoTip } from "../../kit/Tip";
 
 const WHY =
@@ -106,15 +106,11 @@ export function BalanceDialog({
         <Field text="Заметка">
           <Input placeholder="например, по приложению банка" value={note} onChange={(e) => setNote(e.target.value)} />
         </Field>
-        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
-        <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={() => onOpenChange(false)}>
-            Отмена
-          </Button>
+        <DialogFooter error={error} onCancel={() => onOpenChange(false)}>
           <Button variant="primary" disabled={busy || !day || !amount.trim()} onClick={() => void save()}>
             Сохранить
           </Button>
-        </div>
+        </DialogFooter>
       </div>
     </DialogShell>
   );

@@ -6,13 +6,13 @@ import { dayText, formatMoney, kopecks, kopecksText } from "../../core/format";
 import { HighlightNumbers } from "../../core/HighlightNumbers";
 import { useData } from "../../core/hooks";
 import { useNavigation, type Gap } from "../../core/navigation";
-import type { OpView, UnmatchedGroup, Untracked } from "../../core/types";
+import type { UnmatchedGroup, Untracked } from "../../core/types";
 import { cn } from "../../kit/cn";
 import { Button, LinkButton } from "../../kit/controls";
-import { AutoGrid, Card, CardHeader, EmptyState, ErrorBox, Loading, PageBody, PageHeader, Stat } from "../../kit/layout";
-import { focusRow } from "../../kit/SidePanel";
+import { AutoGrid, Card, CardHeader, ErrorBox, Loading, PageBody, PageHeader, Stat } from "../../kit/layout";
 import { InfoTip, Tip } from "../../kit/Tip";
-import { OperationPanel } from "../../operations/OperationPanel";
+import { SelectedOperationPanel, useSelectedOperation } from "../../operations/OperationPanel";
+import { StartHere } from "../../shell/StartHere";
 import { GapList } from "./GapList";
 import { UntrackedDialog } from "./UntrackedDialog";
 
@@ -169,9 +169,8 @@ function rangeOf(group: UnmatchedGroup, today: string): string {
 
 export function CompletenessPage({ gap }: { gap?: Gap }) {
   const { overview, today, version, changed } = useBooks();
-  const { navigate } = useNavigation();
   const { data, error } = useData(() => api.completeness(), [version]);
-  const [selected, setSelected] = useState<OpView | null>(null);
+  const { selected, setSelected, close } = useSelectedOperation();
   const [selectError, setSelectError] = useState<unknown>(null);
   const accounts = overview?.accounts ?? [];
 
@@ -192,15 +191,7 @@ export function CompletenessPage({ gap }: { gap?: Gap }) {
     if (!data) return error ? null : <Loading />;
     if (overview && accounts.length === 0) {
       return (
-        <EmptyState
-          title="Здесь будет видно, каких данных не хватает"
-          text="Загрузите выписки — появятся переводы без пары и пропуски между выписками."
-          action={
-            <Button variant="primary" onClick={() => navigate({ page: "overview" })}>
-              Начало работы
-            </Button>
-          }
-        />
+        <StartHere title="Здесь будет видно, каких данных не хватает" text="Загрузите выписки — появятся переводы без пары и пропуски между выписками." />
       );
     }
     return (
@@ -243,18 +234,7 @@ export function CompletenessPage({ gap }: { gap?: Gap }) {
         <ErrorBox error={error ?? selectError} />
         {body()}
       </PageBody>
-      {selected ? (
-        <OperationPanel
-          key={selected.id}
-          op={selected}
-          today={today}
-          onClose={() => {
-            setSelected(null);
-            focusRow(selected.id);
-          }}
-          onAccount={(id) => navigate({ page: "account", id })}
-        />
-      ) : null}
+      <SelectedOperationPanel op={selected} onClose={close} />
     </div>
   );
 }

@@ -2,13 +2,13 @@
 import { useEffect, useState } from "react";
 import { api, errorText } from "../../core/bridge";
 import { plural } from "../../core/format";
-import type { MarkSuggestion, UnmatchedGroup, UntrackedPreview } from "../../core/types";
+import type { UnmatchedGroup, UntrackedPreview } from "../../core/types";
 import { MarkPreviewView } from "../../edits/EffectViews";
+import { SuggestionButtons, useSuggestions } from "../../edits/Suggestions";
 import { usePreview } from "../../edits/usePreview";
 import { useEditWithUndo } from "../../edits/useEditWithUndo";
-import { cn } from "../../kit/cn";
 import { Button, Field, Input } from "../../kit/controls";
-import { DialogShell } from "../../kit/DialogShell";
+import { DialogFooter, DialogShell } from "../../kit/DialogShell";
 import { InfoTip } from "../../kit/Tip";
 
 export function UntrackedDialog({
@@ -25,30 +25,16 @@ export function UntrackedDialog({
   const edit = useEditWithUndo();
   const [name, setName] = useState("");
   const [bank, setBank] = useState("");
-  const [pattern, setPattern] = useState("");
-  const [suggestions, setSuggestions] = useState<MarkSuggestion[]>([]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const ids = group.ops.map((o) => o.id);
+  const [suggestions, pattern, setPattern] = useSuggestions(open, () => api.untrackedSuggest(ids), ids.join());
 
   useEffect(() => {
     if (!open) return;
     setName(group.bank ? `Счёт в ${group.source}` : "");
     setBank(group.bank ? group.source : "");
     setError(null);
-    setPattern("");
-    setSuggestions([]);
-    let live = true;
-    api.untrackedSuggest(group.ops.map((o) => o.id)).then(
-      (list) => {
-        if (!live) return;
-        setSuggestions(list);
-        setPattern(list[0]?.pattern ?? "");
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
   }, [open, group]);
 
   const label = name.trim();
@@ -108,20 +94,7 @@ export function UntrackedDialog({
         <Field text="Правило — текст из выписки, по которому узнавать счёт">
           <Input className="font-mono text-[12px]" value={pattern} onChange={(e) => setPattern(e.target.value)} />
         </Field>
-        {suggestions.length ? (
-          <div className="flex flex-wrap gap-1">
-            {suggestions.map((s) => (
-              <Button
-                key={s.pattern}
-                size="sm"
-                className={cn(s.pattern === pattern && "border-accent bg-accent-soft")}
-                onClick={() => setPattern(s.pattern)}
-              >
-                {s.kind}
-              </Button>
-            ))}
-          </div>
-        ) : null}
+        <SuggestionButtons suggestions={suggestions} pattern={pattern} onPick={setPattern} />
         <MarkPreviewView
           preview={preview.data}
           error={preview.error}
@@ -142,15 +115,11 @@ export function UntrackedDialog({
             </div>
           ) : null}
         </MarkPreviewView>
-        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
-        <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={() => onOpenChange(false)}>
-            Отмена
-          </Button>
+        <DialogFooter error={error} onCancel={() => onOpenChange(false)}>
           <Button variant="primary" disabled={busy || preview.stale || !preview.data || total <= 0} onClick={() => void save()}>
             Это мой счёт{total > 0 ? ` · ${total}` : ""}
           </Button>
-        </div>
+        </DialogFooter>
       </div>
     </DialogShell>
   );

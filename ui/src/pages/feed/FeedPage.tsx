@@ -3,14 +3,13 @@ import { useState } from "react";
 import { useBooks } from "../../core/books";
 import { api } from "../../core/bridge";
 import { useData, useDebounced } from "../../core/hooks";
-import { useNavigation, type FeedFilter } from "../../core/navigation";
+import type { FeedFilter } from "../../core/navigation";
 import { PeriodPicker } from "../../core/PeriodPicker";
-import type { OpView } from "../../core/types";
 import { Button } from "../../kit/controls";
 import { EmptyState, ErrorBox, Loading, PageBody, PageHeader } from "../../kit/layout";
-import { focusRow } from "../../kit/SidePanel";
-import { OperationPanel } from "../../operations/OperationPanel";
+import { SelectedOperationPanel, useSelectedOperation } from "../../operations/OperationPanel";
 import { OperationList } from "../../operations/OperationRow";
+import { StartHere } from "../../shell/StartHere";
 import { FeedFilters } from "./FeedFilters";
 import { feedQuery, feedSubtitle, hasFilters, widerPeriod } from "./feed";
 
@@ -18,9 +17,8 @@ const PAGE = 300;
 
 export function FeedPage({ initial }: { initial?: FeedFilter }) {
   const { overview, period, setPeriod, today, version } = useBooks();
-  const { navigate } = useNavigation();
   const [filter, setFilter] = useState<FeedFilter>({ ...initial, text: "" });
-  const [selected, setSelected] = useState<OpView | null>(null);
+  const { selected, setSelected, close } = useSelectedOperation();
   const text = useDebounced((filter.text ?? "").trim(), 250);
 
   // "Показать ещё" grows the limit only while everything else stays the same.
@@ -37,13 +35,6 @@ export function FeedPage({ initial }: { initial?: FeedFilter }) {
   const filtered = hasFilters(filter);
   const wider = widerPeriod(accounts, period, today);
   const data = page.data;
-
-  const close = () => {
-    if (!selected) return;
-    const id = selected.id;
-    setSelected(null);
-    focusRow(id);
-  };
 
   const body = () => {
     if (!data) return page.error ? null : <Loading />;
@@ -98,15 +89,7 @@ export function FeedPage({ initial }: { initial?: FeedFilter }) {
           actions={noAccounts ? null : <PeriodPicker value={period} onChange={setPeriod} today={today} />}
         />
         {noAccounts ? (
-          <EmptyState
-            title="Операций пока нет"
-            text="Здесь будут операции всех счетов — загрузите первые выписки."
-            action={
-              <Button variant="primary" onClick={() => navigate({ page: "overview" })}>
-                Начало работы
-              </Button>
-            }
-          />
+          <StartHere title="Операций пока нет" text="Здесь будут операции всех счетов — загрузите первые выписки." />
         ) : (
           <>
             <FeedFilters filter={filter} onChange={setFilter} accounts={accounts} directory={directory.data} />
@@ -115,15 +98,7 @@ export function FeedPage({ initial }: { initial?: FeedFilter }) {
           </>
         )}
       </PageBody>
-      {selected ? (
-        <OperationPanel
-          key={selected.id}
-          op={selected}
-          today={today}
-          onClose={close}
-          onAccount={(id) => navigate({ page: "account", id })}
-        />
-      ) : null}
+      <SelectedOperationPanel op={selected} onClose={close} />
     </div>
   );
 }

@@ -4,7 +4,7 @@ import { api, errorText } from "../../core/bridge";
 import { dottedDate } from "../../core/format";
 import type { AccountView, ImportReply } from "../../core/types";
 import { Button, Field, Input, Select } from "../../kit/controls";
-import { DialogShell } from "../../kit/DialogShell";
+import { DialogFooter, DialogShell } from "../../kit/DialogShell";
 import { Segmented } from "../../kit/Segmented";
 import { Tip } from "../../kit/Tip";
 
@@ -90,8 +90,7 @@ export function NewContractDialog({
             <Input placeholder="например, Накопительный" value={name} onChange={(e) => setName(e.target.value)} />
           </Field>
         )}
-        {error ? <div className="text-[12px] text-critical">{error}</div> : null}
-        <div className="flex justify-end gap-2">
+        <DialogFooter error={error}>
           <Tip
             title="Не заводить счёт"
             text="Счёт не появится в Ворнелоке, файл выписки останется во входящих. Завести счёт можно позже."
@@ -103,7 +102,7 @@ export function NewContractDialog({
           <Button variant="primary" disabled={busy || !ready} onClick={() => void submit()}>
             Завести и загрузить
           </Button>
-        </div>
+        </DialogFooter>
       </div>
     </DialogShell>
   );
