@@ -1,14 +1,15 @@
 // Recorder: runs a scenario's calls through `vrk call COMMAND JSON` on a data folder and keeps
 // each answer or error as {command, args, answer | error}, ready for the fake bridge.
-//   node e2e/record.mjs VRK DATA_DIR CALLS.json OUT.json
+//   node e2e/record.mjs VRK DATA_DIR CALLS.json OUT.json [TODAY]
 // CALLS.json is a list of {command, args}; OUT.json belongs in the build folder, never in git.
 import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 
-export function record(vrk, dataDir, calls, env = {}) {
+// `today` fixes the date the commands take for today, as the scenario's browser clock does.
+export function record(vrk, dataDir, calls, today) {
   return calls.map(({ command, args = {} }) => {
-    const run = spawnSync(vrk, ["call", command, JSON.stringify(args)], {
-      env: { ...process.env, VORNELOK_DATA: dataDir, ...env },
+    const run = spawnSync(vrk, ["call", ...(today ? ["--today", today] : []), command, JSON.stringify(args)], {
+      env: { ...process.env, VORNELOK_DATA: dataDir },
       encoding: "utf8",
       maxBuffer: 64 << 20,
     });
@@ -18,11 +19,11 @@ export function record(vrk, dataDir, calls, env = {}) {
 }
 
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop())) {
-  const [vrk, dataDir, callsFile, outFile] = process.argv.slice(2);
+  const [vrk, dataDir, callsFile, outFile, today] = process.argv.slice(2);
   if (!outFile) {
     console.error("usage: node e2e/record.mjs VRK DATA_DIR CALLS.json OUT.json");
     process.exit(2);
   }
-  const recording = record(vrk, dataDir, JSON.parse(readFileSync(callsFile, "utf8")));
+  const recording = record(vrk, dataDir, JSON.parse(readFileSync(callsFile, "utf8")), today);
   writeFileSync(outFile, JSON.stringify(recording, null, 2) + "\n");
 }

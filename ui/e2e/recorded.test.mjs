@@ -1,0 +1,53 @@
+// Answers recorded from the core itself (`vrk call` on a fresh data folder): the real bank
+// catalogue of `about` and the core's reply to a file that is no PDF, shown by the statements page.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { call, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
+import { OUT, startHarness } from "./harness.mjs";
+import { record } from "./record.mjs";
+
+const VRK = process.env.VORNELOK_VRK ?? join(process.env.VORNELOK_BIN ?? resolve("../build/test/bin"), "vrk");
+const notes = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("не выписка") };
+
+let h;
+let recording;
+before(async () => {
+  const data = mkdtempSync(join(tmpdir(), "vornelok-record-"));
+  try {
+    recording = record(VRK, data, [
+      { command: "about", args: {} },
+      { command: "import_pdf", args: { name: notes.name, data: [...notes.buffer] } },
+    ], TODAY);
+  } finally {
+    rmSync(data, { recursive: true, force: true });
+  }
+  h = await startHarness();
+  writeFileSync(join(OUT, "..", "recorded-statements.json"), JSON.stringify(recording, null, 2) + "\n");
+});
+after(async () => h?.stop());
+
+test("the statements page over recorded answers", async () => {
+  assert.ok(recording.every((r) => "answer" in r), JSON.stringify(recording));
+  const s = await h.open([
+    ...recording,
+    call("overview", MONTH, overview(MONTH)),
+    call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, ops(8))),
+    call("banks", {}, []),
+  ]);
+  const { page } = s;
+  await page.getByText("Требует внимания · 3").waitFor();
+  await page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: "Выписки" }).click();
+  await page.getByRole("button", { name: "Какой документ заказать в вашем банке" }).click();
+  assert.ok(await page.getByText("«Выписка по счёту дебетовой карты» в СберБанк Онлайн").isVisible());
+  await page.locator("input[type=file]").setInputFiles(notes);
+  const row = page.locator('[data-reply="notes.txt"]');
+  await row.getByText("ошибка").waitFor();
+  const reply = recording[1].answer;
+  assert.equal(reply.ok, false);
+  assert.ok(await row.getByText(reply.message).isVisible());
+  await s.shot("statements-recorded");
+  await s.check();
+});
