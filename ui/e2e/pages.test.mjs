@@ -1,7 +1,7 @@
 // Every page of the sidebar opens from its item, marks it current, and is screenshotted.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { about, call, directory, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
+import { about, call, directory, MONTH, ops, opsPage, overview, tax, TODAY } from "./fixtures/data.mjs";
 import { startHarness } from "./harness.mjs";
 
 const PAGES = [
@@ -26,6 +26,7 @@ test("each page from the sidebar", async () => {
     call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, ops(8))),
     call("directory", {}, directory),
     call("banks", {}, []),
+    call("tax_year", { year: 2026 }, tax(2026)),
     call("completeness", {}, {
       start: "2025-01-03", end: TODAY, count: 0, in_rub: "0.00", out_rub: "0.00", missing_rates: [], groups: [],
       untracked: { count: 0, in_rub: "0.00", out_rub: "0.00", accounts: [] }, gaps: [],

@@ -421,6 +421,50 @@ export interface MarkPreview {
 export interface UntrackedPreview extends MarkPreview {
   regroup: number;
 }
-export type TaxYearView = Record<string, unknown>;
+export interface SelfPayView {
+  what: string;
+  how: string;
+  due: string;
+  amount: string;
+}
+
+export interface RateForecastView {
+  sample_month: string;
+  monthly_net: string;
+  monthly_gross: string;
+  rate: number;
+  next_rate: number | null;
+  threshold: string | null;
+  from_month: string | null;
+  payout_drop: string | null;
+  year_end_gross: string;
+}
+
+export interface TaxYearView {
+  year: number;
+  as_of: string;
+  salary_net: string;
+  salary_gross: string;
+  salary_tax: string;
+  salary_rate: number;
+  foreign_interest: string;
+  foreign_tax: string;
+  russian_interest: string;
+  exempt: string | null;
+  interest_base: string | null;
+  coupons: string;
+  dividends: string;
+  broker_withheld: string;
+  interest_tax: string | null;
+  invest_rate: number;
+  iis_coupons: string;
+  iis_contributed: string;
+  iis_refund: string;
+  self_pay: SelfPayView[];
+  self_pay_total: string;
+  forecast: RateForecastView | null;
+  total: string;
+  notes: string[];
+}
 export type InvestView = Record<string, unknown>;
 export type BondDetail = Record<string, unknown>;

@@ -6,6 +6,7 @@ import { FeedPage } from "../pages/feed/FeedPage";
 import { LaterPage } from "../pages/later/LaterPage";
 import { OverviewPage } from "../pages/overview/OverviewPage";
 import { StatementsPage } from "../pages/statements/StatementsPage";
+import { TaxPage } from "../pages/tax/TaxPage";
 
 export function Router() {
   const { route, visit } = useNavigation();
@@ -27,7 +28,7 @@ export function Router() {
     case "invest":
       return <LaterPage key="invest" title="Инвестиции" />;
     case "tax":
-      return <LaterPage key="tax" title="Налоги" />;
+      return <TaxPage key="tax" />;
     case "directory":
       return <LaterPage key={`directory-${visit}`} title="Справочник" />;
   }
