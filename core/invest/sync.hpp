@@ -1,0 +1,34 @@
+// One broker synchronisation: every broker account, its operations, today's portfolio, the
+// instruments met, the bond reference data and the daily closes, then each account's value
+// history rebuilt. Each stored step commits on its own; the first failure ends the call and what
+// was committed stays, so the next synchronisation repeats only what is missing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/date.hpp"
+#include "core/invest/api.hpp"
+#include "core/invest/wire.hpp"
+#include "core/result.hpp"
+#include "core/store/sqlite.hpp"
+
+namespace vornelok::invest::sync {
+
+struct SyncCounts {
+    std::uint64_t accounts = 0;
+    std::uint64_t operations = 0;
+    std::uint64_t new_operations = 0;
+    std::uint64_t instruments = 0;
+    std::uint64_t positions = 0;
+    std::uint64_t bonds = 0;
+    std::uint64_t history = 0;
+
+    bool operator==(const SyncCounts&) const = default;
+};
+
+Result<SyncCounts> sync(const store::sqlite::Connection& db, api::Api& api, wire::Instant now);
+// Fetches the missing closes of every traded instrument and rewrites every account's history;
+// answers the number of history rows written.
+Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::Api& api, Date today);
+
+}  // namespace vornelok::invest::sync
