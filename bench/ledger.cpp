@@ -68,6 +68,34 @@ void BM_BookLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_BookLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A registry as stored, with one more party whose alias backtracks without bound when `alias`
+// is given: such a pattern may come from an older version or another program.
+registry::Registry registry_with(const char* alias) {
+    auto value = store::registry::to_json(data().db);
+    if (!value) std::abort();
+    if (alias) (*value)["parties"].push_back({{"label", "Сторона с тяжёлым шаблоном"}, {"aliases", {alias}}});
+    auto built = registry::Registry::from_json(*value);
+    if (!built) std::abort();
+    return std::move(*built);
+}
+
+// Every load starts from a copy of the registry, whose memo of recognised texts is empty, as the
+// first load after an edit does.
+void load_with_fresh_memo(benchmark::State& state, const char* alias) {
+    const registry::Registry base = registry_with(alias);
+    for (auto _ : state) {
+        registry::Registry fresh = base;
+        auto b = ledger::book::Book::load(data().db, fresh);
+        benchmark::DoNotOptimize(b->ops.size());
+    }
+}
+
+void BM_BookLoadFreshRegistry(benchmark::State& state) { load_with_fresh_memo(state, nullptr); }
+BENCHMARK(BM_BookLoadFreshRegistry)->Unit(benchmark::kMillisecond);
+
+void BM_BookLoadRunawayAlias(benchmark::State& state) { load_with_fresh_memo(state, R"(re:^(\w+\s?)+\d$)"); }
+BENCHMARK(BM_BookLoadRunawayAlias)->Unit(benchmark::kMillisecond);
+
 void BM_ClassifyWholeBook(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<ledger::book::Op> copy = book().ops;

@@ -2,6 +2,7 @@
 #include "core/regex.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,17 +74,61 @@ struct RegexCode {
 
 namespace {
 
-// Runs one match from `start`; false for no match and for every matching error (limits included).
-bool run(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
-         std::size_t start, pcre2_match_data* data) {
-    if (start > subject.size()) return false;
+// PCRE2's answer to one match from `start` (`start` within the subject).
+int match_rc(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
+             std::size_t start, pcre2_match_data* data) {
     auto* ctx = const_cast<pcre2_match_context*>(context);
     auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
     int rc = pcre2_match(code, text, subject.size(), start, 0, data, ctx);
     // The interpreter keeps its backtracking on the heap, bounded by the depth and heap limits.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, text, subject.size(), start, PCRE2_NO_JIT, data, ctx);
+    return rc;
+}
+
+// Runs one match from `start`; false for no match and for every matching error (limits included).
+bool run(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
+         std::size_t start, pcre2_match_data* data) {
+    if (start > subject.size()) return false;
     // Zero: matched, with more groups than `data` holds; the whole match is still recorded.
-    return rc >= 0;
+    return match_rc(code, context, subject, start, data) >= 0;
+}
+
+bool limit_hit(int rc) {
+    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+           rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+// Texts on which a pattern that backtracks without bound gives itself away: long runs of one
+// kind of character (Latin and Cyrillic letters, digits, blanks and their mixtures) ending in a
+// character the pattern may require and not find, and statement descriptions of the usual
+// shapes. Short texts prove nothing: nested quantifiers blow up only over a long run.
+constexpr std::size_t kProbeRun = 64;
+constexpr std::array<std::string_view, 14> kProbeUnits = {
+    "a", "Z", "а", "Ж", "7", " ", "a ", "аб ", "a1", "1 ", "x.", "-", "\t", "ab"};
+constexpr std::array<std::string_view, 6> kProbeEnds = {"", "!", "1", "a", " ", "\n"};
+constexpr std::array<std::string_view, 4> kProbeStatements = {
+    "Оплата товаров и услуг PYATEROCHKA 1234 MOSCOW RUS 12.03.2024 1 234,56 RUR MCC5411 ",
+    "Перевод по номеру телефона +7 (900) 123-45-67 Иван Иванович И. ",
+    "SBOL перевод 4276****1234 И. ИВАНОВ Зачисление заработной платы за март 2024 ",
+    "Retail SAMOKAT.RU Moscow RUS Card 5536 91** **** 1234 Operation 000123456789 ",
+};
+
+const std::vector<std::string>& probes() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> out;
+        for (std::string_view unit : kProbeUnits) {
+            std::string run;
+            for (std::size_t i = 0; i < kProbeRun; ++i) run += unit;
+            for (std::string_view end : kProbeEnds) out.push_back(run + std::string(end));
+        }
+        for (std::string_view statement : kProbeStatements) {
+            std::string line;
+            for (int i = 0; i < 3; ++i) line += statement;
+            out.push_back(line);
+        }
+        return out;
+    }();
+    return texts;
 }
 
 Match whole(std::string_view subject, pcre2_match_data* data) {
@@ -142,6 +187,14 @@ std::string Regex::escape(std::string_view text) {
         out.push_back(c);
     }
     return out;
+}
+
+bool Regex::runs_away() const {
+    pcre2_match_data* data = whole_match_data();
+    if (!data) return false;
+    for (const std::string& probe : probes())
+        if (limit_hit(match_rc(code_->code, code_->context, probe, 0, data))) return true;
+    return false;
 }
 
 std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {

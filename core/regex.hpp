@@ -73,6 +73,11 @@ public:
     // Every match replaced by `replacement` taken literally ("$1" stays "$1").
     std::string replace_all(std::string_view subject, std::string_view replacement) const;
 
+    // Whether the pattern hits a match limit on one of a fixed set of long probe texts: a sign
+    // of backtracking without bound, which would cost every text it is tried on the full limit.
+    // Judged by the limits alone, never by the clock.
+    bool runs_away() const;
+
     std::optional<std::size_t> group_index(std::string_view name) const;
     const std::string& pattern() const { return pattern_; }
 

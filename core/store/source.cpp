@@ -1,6 +1,8 @@
 #include "core/store/source.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "core/budget.hpp"
 
@@ -12,6 +14,17 @@ constexpr std::string_view kSeparators = " ,;";
 
 constexpr std::string_view kSourceParties = R"sql(
     SELECT id, label, COALESCE(pay_days, '') FROM party WHERE distribute = 1 ORDER BY label)sql";
+
+constexpr std::string_view kPartyOwner = "SELECT owner FROM party WHERE id = ?";
+constexpr std::string_view kSetSource = "UPDATE party SET distribute = ?, pay_days = ? WHERE id = ?";
+
+// Only a missing party is "стороны нет в справочнике"; the other failures keep their own text.
+Result<bool> owner_of(const sqlite::Connection& db, std::int64_t party) {
+    auto query = TRY(db.prepare(kPartyOwner));
+    TRY(query.bind(1, party));
+    if (!TRY(query.step())) return fail("стороны нет в справочнике");
+    return TRY(query.integer(0)) != 0;
+}
 
 }  // namespace
 
@@ -52,6 +65,15 @@ Result<std::vector<budget::payouts::Source>> sources(const sqlite::Connection& d
     out.reserve(parties.size());
     for (auto& [id, source] : parties) out.push_back(std::move(source));
     return out;
+}
+
+Status set(const sqlite::Connection& db, std::int64_t party, bool distribute, std::string_view days) {
+    bool owner = TRY(owner_of(db, party));
+    if (distribute && owner) return fail("свои переводы не распределяются");
+    std::vector<std::uint8_t> parsed = TRY(parse_days(days));
+    std::optional<std::string> pay_days;
+    for (std::uint8_t day : parsed) pay_days = (pay_days ? *pay_days + "," : std::string()) + std::to_string(day);
+    return db.run(kSetSource, distribute ? 1 : 0, pay_days, party);
 }
 
 }  // namespace vornelok::store::source

@@ -1,4 +1,5 @@
-// Reading payout sources from the party table and parsing their payout-day texts ("5,20").
+// Payout sources in the party table: reading them, parsing their payout-day texts ("5,20") and
+// setting a party's payout settings.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,8 @@ Result<std::vector<std::uint8_t>> parse_days(std::string_view text);
 // The parties marked as payout sources, by label (byte order), with their ids.
 Result<std::vector<std::pair<std::int64_t, ::vornelok::budget::payouts::Source>>> source_parties(const sqlite::Connection& db);
 Result<std::vector<::vornelok::budget::payouts::Source>> sources(const sqlite::Connection& db);
+// Whether party `party` is a payout source and on which days ("" for none); the owner's own
+// transfers are never distributed.
+Status set(const sqlite::Connection& db, std::int64_t party, bool distribute, std::string_view days);
 
 }  // namespace vornelok::store::source
