@@ -363,8 +363,10 @@ std::string_view tag_of(const Edit& edit);
 
 // Reads one edit from its JSON value; the error is the fault's description ("missing field `op`").
 Result<Edit> read_edit(const nlohmann::json& value);
-// The edit as compact JSON, every field written (none as null); none gives "null". Bytes that
-// are not UTF-8 are written as U+FFFD.
+// The edit as a JSON value: the tag, then every field (none as null); none gives null. Bytes of
+// a text that are not UTF-8 become U+FFFD, so the value always dumps.
+nlohmann::ordered_json edit_json(const std::optional<Edit>& edit);
+// The same as compact JSON text.
 std::string write_edit(const std::optional<Edit>& edit);
 
 // What an applied edit answers: the folder of `add_contract`, and the inverse of the ten

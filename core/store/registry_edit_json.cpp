@@ -17,6 +17,7 @@ using nlohmann::ordered_json;
 
 constexpr std::string_view kTagKey = "op";
 constexpr std::size_t kPairSize = 2;
+constexpr char32_t kReplacement = 0xFFFD;
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -191,7 +192,24 @@ std::optional<Result<Edit>> read_variant(std::string_view tag, const json& objec
 
 // ---- writing ----
 
-ordered_json write(const std::string& value) { return value; }
+// Texts read back from the database may hold bytes that are not UTF-8 (another program wrote
+// them); each such byte is written as U+FFFD, since an inverse is answered after the commit.
+ordered_json write(const std::string& value) {
+    bool valid = true;
+    for (std::size_t at = 0; at < value.size() && valid;) {
+        text::CodePoint c = text::decode(value, at);
+        valid = !(c.value == kReplacement && c.size == 1);  // how a byte that is not UTF-8 decodes
+        at += c.size;
+    }
+    if (valid) return value;
+    std::string out;
+    for (std::size_t at = 0; at < value.size();) {
+        text::CodePoint c = text::decode(value, at);
+        text::append(out, c.value);
+        at += c.size;
+    }
+    return out;
+}
 ordered_json write(bool value) { return value; }
 ordered_json write(std::int64_t value) { return value; }
 
@@ -251,9 +269,9 @@ Result<Edit> read_edit(const json& value) {
     return std::move(*edit);
 }
 
-std::string write_edit(const std::optional<Edit>& edit) {
-    if (!edit) return "null";
-    ordered_json out = std::visit(
+nlohmann::ordered_json edit_json(const std::optional<Edit>& edit) {
+    if (!edit) return nullptr;
+    return std::visit(
         [](const auto& variant) {
             ordered_json object = ordered_json::object();
             object[std::string(kTagKey)] = std::string(std::decay_t<decltype(variant)>::tag);
@@ -261,9 +279,10 @@ std::string write_edit(const std::optional<Edit>& edit) {
             return object;
         },
         *edit);
-    // Texts read back from the database may hold bytes that are not UTF-8; they cannot stop an
-    // answer given after the commit.
-    return out.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string write_edit(const std::optional<Edit>& edit) {
+    return edit_json(edit).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 }  // namespace vornelok::store::registry
