@@ -7,6 +7,7 @@
 
 #include "app/commands/about.hpp"
 #include "app/commands/budget.hpp"
+#include "app/commands/directory.hpp"
 #include "app/commands/import.hpp"
 #include "app/commands/link.hpp"
 #include "app/commands/snapshot.hpp"
@@ -23,6 +24,7 @@ using args::Text;
 using args::Year;
 using BudgetEdit = args::Record<store::budget::BudgetEdit, store::budget::read_edit>;
 using state::AppState;
+using EditArg = args::Record<store::registry::Edit, store::registry::read_edit>;
 
 // A command that answers nothing answers null.
 Answer null(Status done) {
@@ -50,8 +52,11 @@ std::vector<Command> build_table() {
                                   unbuilt),
         command("directory", {},
                 unbuilt),
-        command<AnyObject>("registry_edit", {"edit"},
-                           unbuilt),
+        command<EditArg>("registry_edit", {"edit"},
+                         [](AppState& state, store::registry::Edit edit) -> Answer {
+                             auto inverse = TRY(directory::registry_edit(state, edit));
+                             return store::registry::edit_json(inverse);
+                         }),
         command<Text, Text>("mark_preview", {"label", "pattern"},
                             unbuilt),
         command<Integer>("mark_suggest", {"id"},
