@@ -47,14 +47,14 @@ Result<std::optional<std::int64_t>> party_by_label(const Connection& db, std::st
     return TRY(q.integer(0));
 }
 
+}  // namespace
+
 Result<bool> has_alias(const Connection& db, std::int64_t party, std::string_view pattern) {
     Query q = TRY(db.prepare(kHasAlias));
     TRY(q.bind_all(party, pattern));
     TRY(q.step());
     return TRY(q.integer(0)) != 0;
 }
-
-}  // namespace
 
 Result<Checked> check(const Connection& db, std::string_view label, std::string_view pattern) {
     Checked checked{std::string(text::trim(label)), std::string(text::trim(pattern))};

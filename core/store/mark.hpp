@@ -3,6 +3,7 @@
 // and untracked previews, so `check` only reads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,8 @@ struct Checked {
 // The label and the pattern trimmed, or why they cannot make a mark: checked in a fixed order
 // (empty label, service label, pattern too short, the owner's label, an own account's name).
 Result<Checked> check(const sqlite::Connection& db, std::string_view label, std::string_view pattern);
+// Whether party `party` already has an alias with exactly this pattern.
+Result<bool> has_alias(const sqlite::Connection& db, std::int64_t party, std::string_view pattern);
 // Adds the mark; answers its undo: `delete_party` (with the new alias) when the party was
 // created, else `delete_alias`.
 Result<registry::Edit> apply(const sqlite::Connection& db, std::string_view label, std::string_view pattern);

@@ -14,7 +14,6 @@ constexpr std::string_view kPartyByLabel = "SELECT id, untracked, COALESCE(bank,
 constexpr std::string_view kPartyById = "SELECT owner, untracked, COALESCE(bank, '') FROM party WHERE id = ?";
 constexpr std::string_view kMakeUntracked = "UPDATE party SET untracked = 1, bank = NULLIF(?, '') WHERE id = ?";
 constexpr std::string_view kInsertParty = "INSERT INTO party(label, untracked, bank) VALUES (?, 1, NULLIF(?, ''))";
-constexpr std::string_view kHasAlias = "SELECT EXISTS(SELECT 1 FROM alias WHERE party = ? AND pattern = ?)";
 constexpr std::string_view kInsertAlias = "INSERT INTO alias(pattern, party) VALUES (?, ?)";
 constexpr std::string_view kSetUntracked = "UPDATE party SET untracked = ?, bank = NULLIF(?, '') WHERE id = ?";
 constexpr std::string_view kDropAlias = "DELETE FROM alias WHERE id = ? AND party = ?";
@@ -41,13 +40,6 @@ Result<std::optional<Before>> by_id(const Connection& db, std::int64_t id) {
     return Before{id, TRY(q.integer(0)) != 0, TRY(q.integer(1)) != 0, TRY(q.text(2))};
 }
 
-Result<bool> has_alias(const Connection& db, std::int64_t party, std::string_view pattern) {
-    Query q = TRY(db.prepare(kHasAlias));
-    TRY(q.bind_all(party, pattern));
-    TRY(q.step());
-    return TRY(q.integer(0)) != 0;
-}
-
 }  // namespace
 
 Result<registry::Edit> mark(const Connection& db, std::string_view label, std::string_view bank,
@@ -64,7 +56,7 @@ Result<registry::Edit> mark(const Connection& db, std::string_view label, std::s
         TRY(db.run(kInsertParty, checked.label, trimmed_bank));
         party = db.last_insert_rowid();
     }
-    if (TRY(has_alias(db, party, checked.pattern))) {
+    if (TRY(store::mark::has_alias(db, party, checked.pattern))) {
         if (before->untracked) return fail("это правило у счёта уже есть");
         return registry::SetUntracked{party, false, before->bank, std::nullopt};
     }
