@@ -47,10 +47,11 @@ protected:
 TEST_F(VrkRegistryEdit, CategoryAddedUndoneAndRestored) {
     std::string undo = edit(R"({"op":"add_category","name":" Кофе ","kind":"spending"})");
     std::string id = scalar("SELECT id FROM category WHERE name = 'Кофе'");
+    std::string position = scalar("SELECT position FROM category WHERE name = 'Кофе'");
     EXPECT_EQ(undo, R"({"op":"delete_category","id":)" + id + "}");
     std::string restore = edit(undo);
     EXPECT_EQ(restore, R"({"op":"restore_category","category":{"id":)" + id + R"(,"name":"Кофе","kind":"spending","position":)" +
-                           std::to_string(std::stoi(id)) + R"(,"rules":[],"ops":[],"parties":[],"proposals":[]}})");
+                           position + R"(,"rules":[],"ops":[],"parties":[],"proposals":[]}})");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM category WHERE name = 'Кофе'"), "0");
     EXPECT_EQ(edit(restore), "null");
     EXPECT_EQ(scalar("SELECT id FROM category WHERE name = 'Кофе'"), id);
