@@ -8,8 +8,8 @@
 
 #include "core/store/import.hpp"
 #include "core/store/schema.hpp"
-#include "core/testing/fake_http.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/fake_http.hpp"
 
 namespace vornelok::cbr {
 namespace {
