@@ -11,6 +11,7 @@
 #include "core/store/backup.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
+#include "core/store/startup.hpp"
 #include "core/version.hpp"
 
 namespace vornelok::state {
@@ -35,11 +36,7 @@ Date today(const AppState& state) { return state.options().today.value_or(date::
 
 Status prepare() {
     TRY(paths::create_data_dir());
-    auto database = paths::database();
-    TRY(store::backup::before_start(database, version()));
-    auto db = TRY(store::schema::connect(database));
-    TRY(store::registry::ensure(db, paths::registry()));
-    return {};
+    return store::startup::prepare(paths::database(), paths::registry(), version());
 }
 
 Startup start() {

@@ -96,7 +96,7 @@ private:
 Date today(const AppState& state);
 
 // Start-up's preparation of the data: the data directory, the backup before a new version, the
-// migrations and the one-time import of the legacy registry file.
+// migrations and the one-time import of the legacy registry file, one start at a time.
 Status prepare();
 
 // Start-up before any command: the version that ran on this data before is remembered, then the

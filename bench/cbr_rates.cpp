@@ -34,7 +34,7 @@ struct RatesFile {
     RatesFile() {
         fs::create_directories(dir);
         db.emplace(store::schema::connect(dir / "vornelok.db").value());
-        db->exec("BEGIN").value();
+        auto tx = store::sqlite::Transaction::write(*db).value();
         auto add = db->prepare(kAddRate).value();
         auto first = std::chrono::sys_days(kFirst);
         for (int c = 0; c < kCurrencies; ++c) {
@@ -47,7 +47,7 @@ struct RatesFile {
                 add.run().value();
             }
         }
-        db->exec("COMMIT").value();
+        tx.commit().value();
     }
     ~RatesFile() {
         db.reset();

@@ -8,6 +8,7 @@
 #include "core/parsers/common.hpp"
 #include "core/paths.hpp"
 #include "core/store/import.hpp"
+#include "core/sys/file.hpp"
 
 namespace vornelok::import {
 
@@ -70,38 +71,51 @@ Result<statement::Statement> parsed(const fs::path& file) {
 
 std::string error_text(const std::error_code& error) { return error.message(); }
 
-// Step 7 of the pipeline: a target that holds other bytes gives way to a name carrying the
+// Where the PDF is filed. A target that holds other bytes gives way to a name carrying the
 // file's own hash, and further numbered names, so that filing never deletes a different file.
-Result<fs::path> free_target(const fs::path& file, fs::path target, const std::string& sha) {
+// The name is claimed by placing the file there, never over an existing file, so two imports
+// at once can never pick the same name; a name that already holds these bytes is taken as it is.
+struct Filed {
+    fs::path path;
+    Placement placement;
+};
+
+Result<Filed> claim_target(const fs::path& file, fs::path target, const std::string& sha) {
     std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return fail(error_text(error));
     std::string stem = target.stem().string();
     for (std::size_t attempt = 0;; ++attempt) {
-        if (!fs::exists(fs::symlink_status(target, error)) || same_file(file, target)) return target;
-        if (TRY(store::import::sha256_file(target)) == sha) return target;
+        if (same_file(file, target)) return Filed{target, Placement::in_place};
+        if (TRY(sys::place_new(file, target))) return Filed{target, Placement::moved};
+        if (TRY(store::import::sha256_file(target)) == sha) return Filed{target, Placement::inbox_removed};
         std::string name = stem + "_" + sha.substr(0, kHashPrefix);
         if (attempt > 0) name += fmt::format("_{}", attempt + 1);
         target = target.parent_path() / (name + ".pdf");
     }
 }
 
-Result<Placement> file_away(const fs::path& file, const fs::path& target) {
+// The statement is stored: the inbox copy goes, the filed one stays.
+Status finish_filing(const fs::path& file, const Filed& filed) {
     std::error_code error;
-    if (same_file(file, target)) return Placement::in_place;
-    if (fs::exists(fs::symlink_status(target, error))) {
-        if (!fs::remove(file, error)) return fail(error_text(error));
-        return Placement::inbox_removed;
-    }
-    fs::create_directories(target.parent_path(), error);
-    if (error) return fail(error_text(error));
-    fs::rename(file, target, error);
-    if (!error) return Placement::moved;
-    // Across file systems a rename fails: copy, then remove the original.
-    error.clear();
-    fs::copy_file(file, target, fs::copy_options::none, error);
-    if (error) return fail(error_text(error));
-    fs::remove(file, error);
-    if (error) return fail(error_text(error));
-    return Placement::moved;
+    if (filed.placement == Placement::in_place) return {};
+    if (!fs::remove(file, error)) return fail(error_text(error));
+    return {};
+}
+
+// The statement was not stored: only a file this import placed is taken back.
+void undo_filing(const Filed& filed) {
+    std::error_code ignored;
+    if (filed.placement == Placement::moved) fs::remove(filed.path, ignored);
+}
+
+Result<store::import::Stored> store_filed(const statement::Statement& statement,
+                                          const registry::Registry& registry, const store::sqlite::Connection& db,
+                                          const std::string& sha, const Filed& filed) {
+    auto stored = TRY(store::import::import_statement(db, statement, registry, sha, rel(filed.path, paths::data_dir())));
+    if (stored.status == store::import::Stored::Status::conflict)
+        return fail("расходится с загруженными выписками в полных днях: {}", conflict_text(stored.conflicts));
+    return stored;
 }
 
 }  // namespace
@@ -164,20 +178,22 @@ Result<Outcome> import_file(const fs::path& file, const registry::Registry& regi
                                                               *number->currency != statement.currency)
         return fail("валюта выписки {}, по номеру счёта {}", statement.currency, *number->currency);
     auto sha = TRY(store::import::sha256_file(file));
-    *filed = TRY(free_target(file, *filed, sha));
+    auto claimed = TRY(claim_target(file, *filed, sha));
+    auto stored = store_filed(statement, registry, db, sha, claimed);
+    if (!stored) {
+        undo_filing(claimed);
+        return std::unexpected(stored.error());
+    }
+    TRY(finish_filing(file, claimed));
 
-    auto stored = TRY(store::import::import_statement(db, statement, registry, sha, rel(*filed, paths::data_dir())));
-    if (stored.status == store::import::Stored::Status::conflict)
-        return fail("расходится с загруженными выписками в полных днях: {}", conflict_text(stored.conflicts));
-
-    outcome.placement = TRY(file_away(file, *filed));
+    outcome.placement = claimed.placement;
     outcome.account = account_name(statement, registry);
-    outcome.path = rel(*filed, paths::statements());
-    outcome.added = stored.added;
-    outcome.replaced = stored.replaced;
-    outcome.kept = stored.kept;
-    outcome.snapshot = stored.snapshot;
-    outcome.known = stored.status == store::import::Stored::Status::known;
+    outcome.path = rel(claimed.path, paths::statements());
+    outcome.added = stored->added;
+    outcome.replaced = stored->replaced;
+    outcome.kept = stored->kept;
+    outcome.snapshot = stored->snapshot;
+    outcome.known = stored->status == store::import::Stored::Status::known;
     return outcome;
 }
 

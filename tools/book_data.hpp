@@ -108,7 +108,7 @@ inline Result<Generated> generate(const std::filesystem::path& database, const s
                                   std::size_t target = 100000, std::uint32_t seed = 7) {
     std::filesystem::remove(database);
     store::sqlite::Connection db = TRY(store::schema::connect(database));
-    auto tx = TRY(store::sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(store::sqlite::Transaction::write(db));
     for (std::size_t i = 0; i < std::size(kAccounts); ++i) {
         const GenAccount& a = kAccounts[i];
         TRY(db.run("INSERT INTO account (folder, bank, name, kind) VALUES (?, ?, ?, ?)", a.folder,

@@ -1,9 +1,5 @@
 #include "app/commands/import.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <system_error>
 
 #include "app/commands/reply.hpp"
@@ -11,6 +7,7 @@
 #include "core/paths.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
+#include "core/sys/file.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::commands::import {
@@ -27,17 +24,6 @@ ImportReply refused(std::string_view label, std::string message) {
     reply.file = std::string(label);
     reply.message = std::move(message);
     return reply;
-}
-
-Status write_new(const fs::path& target, std::span<const unsigned char> bytes) {
-    struct Close {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Close> out(std::fopen(target.c_str(), "wbx"));
-    if (!out) return fail(std::strerror(errno));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) return fail(std::strerror(errno));
-    if (std::fclose(out.release()) != 0) return fail(std::strerror(errno));
-    return {};
 }
 
 }  // namespace
@@ -80,6 +66,18 @@ ImportReply import_pdf(state::AppState& state, std::string_view name, const args
     return import_bytes([&state] { state.invalidate(); }, name, name, data.data);
 }
 
+namespace {
+
+// The first free inbox name; a name that another import took a moment ago is passed over.
+Result<fs::path> write_inbox(const fs::path& inbox, std::string_view name, std::span<const unsigned char> bytes) {
+    for (;;) {
+        auto target = free_inbox_name(inbox, name);
+        if (TRY(sys::write_new(target, bytes))) return target;
+    }
+}
+
+}  // namespace
+
 ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,
                          std::span<const unsigned char> bytes) {
     std::error_code error;
@@ -88,10 +86,9 @@ ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, s
     if (error) return refused(label, error.message());
     auto base = file_name(fs::path(std::string(name)));
     if (base.size() <= kPdf.size() || !text::lower(base).ends_with(kPdf)) return refused(label, "нужен PDF-файл");
-    auto target = free_inbox_name(inbox, base);
-    if (auto written = write_new(target, bytes); !written)
-        return refused(label, fmt::format("не записан во входящие: {}", written.error()));
-    return import_inbox(invalidate, label, target);
+    auto target = write_inbox(inbox, base, bytes);
+    if (!target) return refused(label, fmt::format("не записан во входящие: {}", target.error()));
+    return import_inbox(invalidate, label, *target);
 }
 
 ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, const fs::path& file) {

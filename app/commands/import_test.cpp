@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "core/paths.hpp"
+#include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/size_limit.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
 namespace vornelok::commands::import {
@@ -114,6 +116,27 @@ TEST_F(InboxImport, UnwritableInboxAndDatabaseAreReported) {
     EXPECT_TRUE(no_db.message.starts_with("база")) << no_db.message;
     EXPECT_FALSE(no_db.inbox);
     EXPECT_EQ(invalidated_, 1);
+}
+
+// A disk too full for the whole file: the inbox keeps no empty or partial file that the next
+// inbox import would fail to open, and the database is untouched.
+TEST_F(InboxImport, AFailedInboxWriteLeavesNoFile) {
+    ASSERT_TRUE(store::schema::connect(paths::database()));
+    fs::create_directories(paths::inbox());
+    ImportReply reply;
+    {
+        testing::SizeLimit limit(pdf_.size() / 2);
+        reply = import("Выписка.pdf", pdf_);
+    }
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.message, "не записан во входящие: File too large");
+    EXPECT_FALSE(reply.inbox);
+    EXPECT_TRUE(fs::is_empty(paths::inbox()));
+    auto db = store::schema::open_readonly(paths::database());
+    ASSERT_TRUE(db) << db.error();
+    auto check = db->prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->step().value_or(false));
+    EXPECT_EQ(check->text(0).value_or(""), "ok");
 }
 
 }  // namespace

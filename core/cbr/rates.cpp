@@ -55,7 +55,7 @@ Result<std::string> service_id(const std::vector<fetch::Code>& list, const std::
 
 Result<std::uint64_t> store_series(const Connection& db, const std::string& currency,
                                    const std::vector<fetch::DayRate>& series) {
-    auto transaction = TRY(store::sqlite::Transaction::begin(db));
+    auto transaction = TRY(store::sqlite::Transaction::write(db));
     auto upsert = TRY(db.prepare(kUpsertRate));
     std::uint64_t changed = 0;
     for (const auto& [day, rate] : series) {

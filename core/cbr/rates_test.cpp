@@ -1,11 +1,15 @@
 #include "core/cbr/rates.hpp"
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/testing/fake_http.hpp"
+#include "core/store/import.hpp"
+#include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/fake_http.hpp"
 
 namespace vornelok::cbr {
 namespace {
@@ -271,6 +275,55 @@ TEST_F(RatesDb, DatabaseFailureRollsBackThatCurrency) {
     ASSERT_FALSE(synced);
     EXPECT_EQ(synced.error(), "база: диск полон");
     EXPECT_EQ(stored(), (std::vector<std::string>{"CNY 2024-03-01 12.6857", "CNY 2024-03-06 12.345"}));
+}
+
+// The rate thread writes on its own connection while imports write on theirs: neither is
+// refused, each waits for the other within the busy timeout.
+TEST_F(RatesDb, SyncRunsBesideImports) {
+    constexpr int kImporters = 2, kStatements = 8, kSyncs = 3;
+    statement("USD", "2024-03-01");
+    FakeHttp server;
+    server.serve_file("XML_valFull.asp", "cbr/codes.xml");
+    server.serve_file("VAL_NM_RQ=R01235", "cbr/usd.xml");
+    fetch::Site site{"http", server.host(), "/usr/bin/curl"};
+    registry::Registry registry;
+    registry.accounts.emplace("40817810000000000001", registry::Account{.bank = "sber",
+                                                                        .number = "40817810000000000001",
+                                                                        .folder = "sber/karta",
+                                                                        .name = "Карта"});
+
+    std::vector<std::string> errors(kImporters + 1);
+    std::vector<std::thread> writers;
+    writers.emplace_back([&] {
+        auto db = store::schema::connect(test_.file());
+        for (int i = 0; db && i < kSyncs && errors[0].empty(); ++i) {
+            auto synced = sync(*db, ymd(2024, 3, 9), site);
+            if (!synced) errors[0] = synced.error();
+        }
+        if (!db) errors[0] = db.error();
+    });
+    for (int t = 1; t <= kImporters; ++t) {
+        writers.emplace_back([&, t] {
+            auto db = store::schema::connect(test_.file());
+            for (int i = 0; db && i < kStatements && errors[t].empty(); ++i) {
+                statement::Statement s;
+                s.bank = "sber";
+                s.contract = "40817810000000000001";
+                s.currency = "RUB";
+                s.period_from = s.period_to = ymd(2020 + t, static_cast<unsigned>(i + 1), 1);
+                s.operations.push_back(statement::Operation::make(s.period_from, *Decimal::parse("-1.00"), "кофе"));
+                auto stored = store::import::import_statement(*db, s, registry, fmt::format("sha-{}-{}", t, i), std::nullopt);
+                if (!stored) errors[t] = stored.error();
+            }
+            if (!db) errors[t] = db.error();
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    for (const auto& error : errors) EXPECT_EQ(error, "");
+    EXPECT_EQ(stored().size(), 4u);
+    auto operations = db_->prepare("SELECT count(*) FROM operation");
+    ASSERT_TRUE(operations && operations->step().value_or(false));
+    EXPECT_EQ(operations->integer(0).value_or(-1), kImporters * kStatements);
 }
 
 }  // namespace

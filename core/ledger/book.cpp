@@ -289,7 +289,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
 Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry, std::size_t workers) {
     Book book;
     // One read transaction, so that the count, the operations and the rates agree.
-    auto snapshot = TRY(store::sqlite::Transaction::begin(db));
+    auto snapshot = TRY(store::sqlite::Transaction::read(db));
     book.account_names = TRY(store::records::account_names(db));
     std::vector<Row> rows;
     rows.reserve(TRY(count_ops(db)));

@@ -123,6 +123,8 @@ Result<std::optional<fs::path>> before_start(const fs::path& database, std::stri
     bool new_version = text::trim(marker) != version;
     std::optional<fs::path> made;
     if (present(database)) {
+        // A write interrupted by a crash is rolled back before anything is read or copied.
+        TRY(schema::recover(database));
         std::int64_t schema_version = TRY(stored_version(database));
         if (new_version || schema_version < schema::kVersion)
             made = TRY(backup(database, fmt::format("before-{}", version)));

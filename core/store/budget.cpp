@@ -171,7 +171,7 @@ Result<plan::Params> load(const sqlite::Connection& db) {
 
 Status apply(const sqlite::Connection& db, const BudgetEdit& edit, Date today) {
     // The write lock is taken at the start, so the read of "remove_item" and its insert agree.
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(sqlite::Transaction::write(db));
     TRY(std::visit(
         [&](const auto& change) -> Status {
             using Change = std::decay_t<decltype(change)>;

@@ -223,7 +223,6 @@ Status insert_operations(const sqlite::Connection& db, std::int64_t statement_id
 Status write(const sqlite::Connection& db, const statement::Statement& statement, const registry::Account& account,
              Date covered, std::string_view file_sha256, const std::optional<std::string>& file_path,
              std::span<const std::string> prints, const Plan& plan, Stored& stored) {
-    auto transaction = TRY(sqlite::Transaction::begin(db, "BEGIN DEFERRED"));
     TRY(db.run(kInsertAccount, account.folder, account.bank, account.name, account.kind()));
     std::optional<std::string> created;
     if (statement.created) created = iso(*statement.created);
@@ -245,7 +244,7 @@ Status write(const sqlite::Connection& db, const statement::Statement& statement
                                                           statement.balance->day, statement.created,
                                                           statement.balance->amount));
     }
-    return transaction.commit();
+    return {};
 }
 
 }  // namespace
@@ -303,6 +302,9 @@ Date covered_to(const statement::Statement& statement) {
 Result<Stored> import_statement(const sqlite::Connection& db, const statement::Statement& statement,
                                 const registry::Registry& registry, std::string_view file_sha256,
                                 const std::optional<std::string>& file_path) {
+    // The reads that decide and the writes share one write lock: a second import of the same
+    // days waits and then sees this one's rows, so nothing is stored twice.
+    auto transaction = TRY(sqlite::Transaction::write(db));
     {
         auto known = TRY(db.prepare(kKnown));
         TRY(known.bind_all(file_sha256));
@@ -338,6 +340,7 @@ Result<Stored> import_statement(const sqlite::Connection& db, const statement::S
     }
     stored.kept = decided.kept;
     TRY(write(db, statement, account->second, covered, file_sha256, file_path, prints, decided, stored));
+    TRY(transaction.commit());
     return stored;
 }
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <numeric>
 #include <set>
+#include <thread>
 
 #include <fmt/ranges.h>
 
@@ -225,6 +227,30 @@ TEST_F(StoreImport, WritesStatementOperationsAndAccount) {
     EXPECT_EQ(count("SELECT count(*) FROM operation WHERE statement_id = 1 AND account = 'sber/karta' AND "
                     "currency = 'RUB' AND length(fp) = 64"),
               3);
+}
+
+// Copies of one statement stored at once from their own connections and threads: each waits
+// for the one before and then finds its days stored, so the operations are written once.
+TEST_F(StoreImport, CopiesImportedAtOnceStoreTheOperationsOnce) {
+    constexpr int kCopies = 4;
+    auto s = january(1, 31, 0, {{3, "-10.50", "кофе"}, {4, "100.00", "зарплата"}, {5, "-1.00"}});
+    std::vector<std::string> errors(kCopies);
+    std::vector<std::size_t> added(kCopies);
+    std::vector<std::thread> imports;
+    for (int i = 0; i < kCopies; ++i) {
+        imports.emplace_back([&, i] {
+            auto db = schema::connect(test_db_.file());
+            auto got = db ? import_statement(*db, s, registry_, fmt::format("sha-{}", i), std::nullopt)
+                          : Result<Stored>(std::unexpected(db.error()));
+            if (got) added[i] = got->added;
+            else errors[i] = got.error();
+        });
+    }
+    for (auto& import : imports) import.join();
+    for (const auto& error : errors) EXPECT_EQ(error, "");
+    EXPECT_EQ(std::accumulate(added.begin(), added.end(), std::size_t{0}), 3u);
+    EXPECT_EQ(count("SELECT count(*) FROM statement"), kCopies);
+    EXPECT_EQ(count("SELECT count(*) FROM operation"), 3);
 }
 
 TEST_F(StoreImport, SameHashIsKnownAndWritesNothing) {

@@ -109,7 +109,7 @@ Result<std::optional<wire::Instant>> last_operation(const sqlite::Connection& db
 
 Result<std::int64_t> save_operations(const sqlite::Connection& db, const std::vector<model::Operation>& operations) {
     if (operations.empty()) return 0;
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(sqlite::Transaction::write(db));
     auto exists = TRY(db.prepare(kOperationExists));
     auto save = TRY(db.prepare(kSaveOperation));
     std::int64_t added = 0;
@@ -131,7 +131,7 @@ Result<std::int64_t> save_operations(const sqlite::Connection& db, const std::ve
 
 Status save_portfolio(const sqlite::Connection& db, const model::Portfolio& portfolio, Date day,
                       const std::string& synced) {
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(sqlite::Transaction::write(db));
     TRY(db.run(kDeletePositions, portfolio.account, iso(day)));
     auto save = TRY(db.prepare(kSavePosition));
     for (const auto& p : portfolio.positions) {

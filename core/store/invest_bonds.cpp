@@ -71,7 +71,7 @@ Result<std::optional<bond::BondInfo>> info(const sqlite::Connection& db, const s
 
 Result<bool> save(const sqlite::Connection& db, const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
                   const std::vector<bond::Event>& events) {
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(sqlite::Transaction::write(db));
     if (!TRY(invest::known_instrument(db, info.uid))) return false;
     TRY(db.run(kSaveBond, info.uid, info.coupons_per_year, flag(info.floating), flag(info.amortization),
                flag(info.perpetual), flag(info.subordinated), invest::stored(info.call_date), info.risk, info.sector,

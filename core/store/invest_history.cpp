@@ -32,7 +32,7 @@ Result<std::optional<Date>> last_candle(const sqlite::Connection& db, const std:
 }
 
 Status save_candles(const sqlite::Connection& db, const std::string& uid, const std::vector<Close>& closes) {
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(sqlite::Transaction::write(db));
     auto save = TRY(db.prepare(kSaveCandle));
     for (const auto& [day, close] : closes) {
         TRY(save.reset());
@@ -56,7 +56,7 @@ Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std:
 }
 
 Status save_history(const sqlite::Connection& db, const std::string& account, const std::vector<Row>& rows) {
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    auto tx = TRY(sqlite::Transaction::write(db));
     TRY(db.run(kDeleteHistory, account));
     auto save = TRY(db.prepare(kSaveHistory));
     for (const auto& row : rows) {

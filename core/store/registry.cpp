@@ -198,15 +198,15 @@ Status insert_cards(const Connection& db, const json& cards) {
     return {};
 }
 
+// Runs inside the caller's write transaction.
 Status replace_tables(const Connection& db, const json& value) {
-    sqlite::Transaction tx = TRY(sqlite::Transaction::begin(db));
     TRY(db.exec(kClearTables));
     const json& owner = member(value, "owner");
     if (owner.is_object()) TRY(insert_party(db, owner, true));
     for (const json& party : array_of(value, "parties")) TRY(insert_party(db, party, false));
     for (const json& account : array_of(value, "accounts")) TRY(insert_account(db, account));
     TRY(insert_cards(db, member(value, "cards")));
-    return tx.commit();
+    return {};
 }
 
 // ---- the legacy file ----
@@ -260,14 +260,21 @@ Result<vornelok::registry::Registry> load(const Connection& db) {
 
 Result<vornelok::registry::Registry> ensure(const Connection& db, const fs::path& legacy) {
     std::error_code ec;
-    if (TRY(is_empty(db)) && fs::exists(legacy, ec) && !ec) {
-        std::string content = TRY(read_file(legacy));
-        json value = TRY(parse_file(content));
-        TRY(import_json(db, value));
-        fs::path moved = legacy;
-        moved.replace_extension(kMigratedExtension);
-        fs::rename(legacy, moved, ec);
-        if (ec) return fail("registry.json перенесён в базу, но не переименован: {}", ec.message());
+    if (fs::exists(legacy, ec) && !ec) {
+        // Emptiness is judged under the write lock: a start that waited for another one's import
+        // finds the tables filled and leaves the file to it.
+        auto tx = TRY(sqlite::Transaction::write(db));
+        if (TRY(is_empty(db)) && fs::exists(legacy, ec) && !ec) {
+            std::string content = TRY(read_file(legacy));
+            json value = TRY(parse_file(content));
+            TRY(vornelok::registry::Registry::from_json(value));
+            TRY(replace_tables(db, value));
+            TRY(tx.commit());
+            fs::path moved = legacy;
+            moved.replace_extension(kMigratedExtension);
+            fs::rename(legacy, moved, ec);
+            if (ec) return fail("registry.json перенесён в базу, но не переименован: {}", ec.message());
+        }
     }
     return load(db);
 }
@@ -281,7 +288,9 @@ Result<bool> is_empty(const Connection& db) {
 Status import_json(const Connection& db, const json& value) {
     // a value that does not build a registry is refused before anything is written
     TRY(vornelok::registry::Registry::from_json(value));
-    return replace_tables(db, value);
+    auto tx = TRY(sqlite::Transaction::write(db));
+    TRY(replace_tables(db, value));
+    return tx.commit();
 }
 
 Status upsert_account(const Connection& db, std::string_view folder, std::string_view bank, std::string_view name,

@@ -381,13 +381,27 @@ Status refuse_newer(std::int64_t version) {
     return {};
 }
 
-Status migrate_one(const sqlite::Connection& db, std::int64_t number) {
-    const Migration& migration = kMigrations[static_cast<std::size_t>(number - 1)];
-    auto tx = TRY(sqlite::Transaction::begin(db, "BEGIN DEFERRED"));
+// Applies the next migration the database still needs; false when it needs none. The version
+// is read under the write lock, so a connection that waited for another one's migration finds it
+// applied instead of running it again.
+Result<bool> migrate_next(const sqlite::Connection& db) {
+    auto tx = TRY(sqlite::Transaction::write(db));
+    std::int64_t version = TRY(schema_version(db));
+    TRY(refuse_newer(version));
+    if (version >= kVersion) return false;
+    std::int64_t number = version + 1;
+    const Migration& migration = kMigrations[static_cast<std::size_t>(version)];
     TRY(db.exec(migration.sql, fmt::format("миграция базы {}: {{}}", number)));
     if (migration.hook) TRY(migration.hook(db));
     TRY(db.exec(fmt::format("PRAGMA user_version = {}", number)));
-    return tx.commit();
+    TRY(tx.commit());
+    return true;
+}
+
+Result<sqlite::Connection> open_reading(const fs::path& database) {
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    TRY(db.busy_timeout(kBusyTimeoutMs));
+    return db;
 }
 
 Status create_parent(const fs::path& database) {
@@ -419,7 +433,10 @@ Result<sqlite::Connection> connect(const fs::path& database) {
     std::int64_t version = TRY(schema_version(db));
     TRY(refuse_newer(version));
     TRY(db.exec(kBaseSchema));
-    for (std::int64_t number = version + 1; number <= kVersion; ++number) TRY(migrate_one(db, number));
+    if (version < kVersion) {
+        while (TRY(migrate_next(db))) {
+        }
+    }
     return db;
 }
 
@@ -427,10 +444,26 @@ Result<sqlite::Connection> open_readonly(const fs::path& database) {
     std::error_code ec;
     (void)fs::status(database, ec);
     if (ec || !fs::exists(database, ec)) return fail("база не создана: vrk import statement/");
-    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
-    TRY(db.busy_timeout(kBusyTimeoutMs));
-    TRY(refuse_newer(TRY(schema_version(db))));
+    auto db = TRY(open_reading(database));
+    auto version = schema_version(db);
+    if (!version && db.met_hot_journal()) {
+        TRY(recover(database));
+        db = TRY(open_reading(database));
+        version = schema_version(db);
+    }
+    if (!version) return std::unexpected(version.error());
+    TRY(refuse_newer(*version));
     return db;
+}
+
+Status recover(const fs::path& database) {
+    std::error_code ec;
+    if (!fs::exists(database, ec) || ec) return {};
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_write));
+    TRY(db.busy_timeout(kBusyTimeoutMs));
+    // Any read takes the shared lock, and taking it rolls a hot journal back.
+    TRY(schema_version(db));
+    return {};
 }
 
 }  // namespace vornelok::store::schema

@@ -15,7 +15,12 @@ namespace vornelok::store::schema {
 inline constexpr std::int64_t kVersion = 14;
 
 Result<sqlite::Connection> connect(const std::filesystem::path& database);
+// Meets the journal of a writer that died inside its transaction by recovering first.
 Result<sqlite::Connection> open_readonly(const std::filesystem::path& database);
+// Opens an existing database once for writing, so that SQLite rolls back the journal a writer
+// left when it died inside its transaction (a read-only connection cannot). Nothing of ours is
+// written and nothing is migrated; a missing file stays missing.
+Status recover(const std::filesystem::path& database);
 Result<std::int64_t> schema_version(const sqlite::Connection& db);
 
 }  // namespace vornelok::store::schema

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vornelok::store::schema {
@@ -212,6 +213,27 @@ TEST_F(Schema, FailedMigrationStaysAtTheLastCommittedVersionAndResumes) {
     ASSERT_TRUE(resumed) << resumed.error();
     EXPECT_EQ(schema_version(*resumed).value(), 14);
     EXPECT_EQ(one(*resumed, "SELECT count(*) FROM category"), "35") << "seeds ran once";
+}
+
+// Connections opened at once on a new file: one migrates, the others wait for each migration
+// and find it applied, so every seed runs once.
+TEST_F(Schema, ConnectionsAtOnceMigrateOnce) {
+    constexpr int kConnections = 4;
+    std::vector<std::string> errors(kConnections);
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kConnections; ++i) {
+        starts.emplace_back([&, i] {
+            auto db = connect(database());
+            if (!db) errors[i] = db.error();
+        });
+    }
+    for (auto& start : starts) start.join();
+    for (const auto& error : errors) EXPECT_EQ(error, "");
+    auto db = open_readonly(database());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(schema_version(*db).value(), 14);
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM category"), "35");
+    EXPECT_EQ(one(*db, "SELECT count(*) FROM party WHERE owner = 1"), "1");
 }
 
 TEST_F(Schema, FailedMigrationLeavesNoneOfItsStatements) {

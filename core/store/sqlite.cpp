@@ -84,6 +84,8 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 
 bool Connection::autocommit() const { return sqlite3_get_autocommit(db_.get()) != 0; }
 
+bool Connection::met_hot_journal() const { return sqlite3_extended_errcode(db_.get()) == SQLITE_READONLY_ROLLBACK; }
+
 void Query::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 std::unexpected<std::string> Query::error() const { return failure(error_pattern_, sqlite3_errmsg(db_)); }
@@ -182,6 +184,10 @@ Result<Transaction> Transaction::begin(const Connection& db, std::string_view be
     TRY(db.exec(begin_sql));
     return Transaction(&db);
 }
+
+Result<Transaction> Transaction::write(const Connection& db) { return begin(db, "BEGIN IMMEDIATE"); }
+
+Result<Transaction> Transaction::read(const Connection& db) { return begin(db, "BEGIN DEFERRED"); }
 
 Transaction::~Transaction() {
     if (db_ && !db_->autocommit()) (void)db_->exec("ROLLBACK");

@@ -52,6 +52,9 @@ public:
     std::int64_t changes() const;
     std::int64_t last_insert_rowid() const;
     bool autocommit() const;
+    // The last failure was this read-only connection meeting the journal of a writer that died
+    // inside its transaction: only a connection that may write can roll it back.
+    bool met_hot_journal() const;
 
 private:
     struct Close {
@@ -126,11 +129,18 @@ private:
     std::string_view error_pattern_;
 };
 
-// A transaction that rolls back unless committed. Begin it with the words the caller needs
-// ("BEGIN DEFERRED", "BEGIN IMMEDIATE").
+// A transaction that rolls back unless committed.
+//
+// `write` is the one form for every transaction that writes: it takes the write lock as it
+// begins ("BEGIN IMMEDIATE"). A deferred transaction that reads first and then writes cannot wait
+// for a competing writer (SQLite answers "database is locked" at once, without the busy timeout,
+// to avoid a deadlock); one that holds the write lock from its start waits out the busy timeout
+// instead, and everything it reads stays what its writes apply to.
+// `read` is for work that only reads: one consistent view, no write lock.
 class Transaction {
 public:
-    static Result<Transaction> begin(const Connection& db, std::string_view begin_sql = "BEGIN DEFERRED");
+    static Result<Transaction> write(const Connection& db);
+    static Result<Transaction> read(const Connection& db);
     Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();
@@ -138,6 +148,7 @@ public:
     Status commit();
 
 private:
+    static Result<Transaction> begin(const Connection& db, std::string_view begin_sql);
     explicit Transaction(const Connection* db) : db_(db) {}
     const Connection* db_;
 };

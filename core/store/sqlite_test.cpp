@@ -4,9 +4,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "core/testing/db.hpp"
 
 namespace vornelok::store::sqlite {
 namespace {
@@ -142,14 +148,14 @@ TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
     Connection db = memory();
     ASSERT_TRUE(db.exec("CREATE TABLE t(v INTEGER)"));
     {
-        auto tx = Transaction::begin(db);
+        auto tx = Transaction::write(db);
         ASSERT_TRUE(tx);
         ASSERT_TRUE(db.run("INSERT INTO t(v) VALUES (?)", 1));
         EXPECT_FALSE(db.autocommit());
     }
     EXPECT_TRUE(db.autocommit());
     {
-        auto tx = Transaction::begin(db, "BEGIN IMMEDIATE");
+        auto tx = Transaction::write(db);
         ASSERT_TRUE(tx);
         ASSERT_TRUE(db.run("INSERT INTO t(v) VALUES (?)", 2));
         ASSERT_TRUE(tx->commit());
@@ -177,6 +183,80 @@ TEST(Sqlite, ReadOnlyOpenNeverCreatesAndNeverWrites) {
     ASSERT_FALSE(write);
     EXPECT_NE(write.error().find("readonly"), std::string::npos) << write.error();
     fs::remove_all(dir);
+}
+
+// Writers that read first and then write, on their own connections and threads: with deferred
+// transactions SQLite refuses one of two at once ("database is locked", the busy timeout is not
+// consulted for a lock upgrade). Write transactions wait for each other and lose no update.
+TEST(Sqlite, WriteTransactionsWaitForEachOtherAndLoseNoUpdate) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / "x.db";
+    ASSERT_TRUE(Connection::open(file, Mode::read_write)->exec("CREATE TABLE n(v INTEGER); INSERT INTO n VALUES (0)"));
+    constexpr int kThreads = 4, kRounds = 10;
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            auto db = Connection::open(file, Mode::read_write);
+            Status done = db ? db->busy_timeout(15000) : Status(std::unexpected(db.error()));
+            for (int round = 0; done && round < kRounds; ++round) {
+                done = [&]() -> Status {
+                    auto tx = TRY(Transaction::write(*db));
+                    auto read = TRY(db->prepare("SELECT v FROM n"));
+                    TRY(read.step());
+                    std::int64_t seen = TRY(read.integer(0));
+                    TRY(read.reset());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    TRY(db->run("UPDATE n SET v = ?", seen + 1));
+                    return tx.commit();
+                }();
+            }
+            if (!done) errors[t] = done.error();
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    for (const auto& error : errors) EXPECT_EQ(error, "");
+    auto db = Connection::open(file, Mode::read_only);
+    auto total = db->prepare("SELECT v FROM n");
+    ASSERT_TRUE(total->step().value());
+    EXPECT_EQ(total->integer(0).value(), kThreads * kRounds);
+}
+
+// A write lock held by another connection makes a writer wait within its busy timeout; past
+// the timeout the writer answers SQLite's "database is locked".
+TEST(Sqlite, WriteTransactionWaitsForAHeldLockUntilItsTimeout) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / "x.db";
+    ASSERT_TRUE(Connection::open(file, Mode::read_write)->exec("CREATE TABLE t(v INTEGER)"));
+    auto holder = Connection::open(file, Mode::read_write);
+    auto waiter = Connection::open(file, Mode::read_write);
+    ASSERT_TRUE(holder && waiter);
+
+    ASSERT_TRUE(waiter->busy_timeout(100));
+    {
+        auto held = Transaction::write(*holder);
+        ASSERT_TRUE(held);
+        auto refused = Transaction::write(*waiter);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "база: database is locked");
+    }
+
+    ASSERT_TRUE(waiter->busy_timeout(15000));
+    auto held = Transaction::write(*holder);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(holder->run("INSERT INTO t(v) VALUES (1)"));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(held->commit());
+    });
+    auto start = std::chrono::steady_clock::now();
+    auto waited = Transaction::write(*waiter);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    release.join();
+    ASSERT_TRUE(waited) << waited.error();
+    EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+    ASSERT_TRUE(waiter->run("INSERT INTO t(v) VALUES (2)"));
+    ASSERT_TRUE(waited->commit());
 }
 
 }  // namespace

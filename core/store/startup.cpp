@@ -1,0 +1,74 @@
+#include "core/store/startup.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/store.hpp"
+#include "core/store/backup.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
+
+namespace vornelok::store::startup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(15);  // as long as a connection waits for a lock
+constexpr auto kPoll = std::chrono::milliseconds(10);
+
+// An exclusive flock on the database's folder, held until destroyed. Each lock opens the folder
+// itself, so two threads of one process exclude each other as two processes do.
+class FolderLock {
+public:
+    static Result<FolderLock> take(const fs::path& folder);
+    FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FolderLock& operator=(FolderLock&&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    explicit FolderLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+Result<FolderLock> FolderLock::take(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("папка базы: {}", ec.message());
+    FolderLock lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock.fd_ < 0) return fail("папка базы: {}", std::strerror(errno));
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return fail("папка базы: {}", std::strerror(errno));
+        if (std::chrono::steady_clock::now() >= deadline) return fail(db_err("database is locked"));
+        std::this_thread::sleep_for(kPoll);
+    }
+    return lock;
+}
+
+fs::path folder_of(const fs::path& database) {
+    fs::path parent = database.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+}  // namespace
+
+Status prepare(const fs::path& database, const fs::path& legacy_registry, std::string_view version) {
+    auto lock = TRY(FolderLock::take(folder_of(database)));
+    TRY(backup::before_start(database, version));
+    auto db = TRY(schema::connect(database));
+    TRY(registry::ensure(db, legacy_registry));
+    return {};
+}
+
+}  // namespace vornelok::store::startup
