@@ -11,6 +11,7 @@
 #include "app/commands/import.hpp"
 #include "app/commands/link.hpp"
 #include "app/commands/snapshot.hpp"
+#include "app/commands/tax.hpp"
 
 namespace vornelok::commands::dispatch {
 namespace {
@@ -93,7 +94,7 @@ std::vector<Command> build_table() {
         command("distribution", {},
                 [](AppState& state) { return budget::distribution(state); }),
         command<Year>("tax_year", {"year"},
-                      unbuilt),
+                      [](AppState& state, std::int32_t year) { return tax::tax_year(state, year); }),
         command("invest", {},
                 unbuilt),
         command<Text>("invest_bond", {"uid"},
