@@ -11,12 +11,14 @@ using store::sqlite::Connection;
 using ledger::book::Book;
 
 Result<view::overview::Overview> overview(state::AppState& state, std::string_view start, std::string_view end) {
-    return state.with_book([&](const Connection& db, const Book& book) -> Result<view::overview::Overview> {
+    auto answer = state.with_book([&](const Connection& db, const Book& book) -> Result<view::overview::Overview> {
         Date today = state::today(state);
         Date first = TRY(store::parse_iso(start));
         Date last = TRY(store::parse_iso(end));
         return view::overview::overview(db, book, today, first, last);
     });
+    if (!answer || !anon::enabled()) return answer;
+    return anon::overview(std::move(*answer));
 }
 
 Result<view::completeness::Completeness> completeness(state::AppState& state) {
@@ -27,8 +29,11 @@ Result<view::completeness::Completeness> completeness(state::AppState& state) {
 }
 
 Result<view::operations::OpsPage> operations(state::AppState& state, const view::operations::OpsQuery& query) {
-    return state.with_book(
-        [&](const Connection& db, const Book& book) { return view::operations::operations(db, book, query); });
+    return state.with_book([&](const Connection& db, const Book& book) -> Result<view::operations::OpsPage> {
+        auto page = TRY(view::operations::operations(db, book, query));
+        if (!anon::enabled()) return page;
+        return anon::operations(std::move(page), book);
+    });
 }
 
 Result<view::analytics::Analytics> analytics(state::AppState& state, std::string_view start, std::string_view end) {

@@ -110,7 +110,7 @@ Result<std::vector<GapView>> gaps(const store::sqlite::Connection& db, const led
 
 std::string account_name(const ledger::book::Book& book, std::string_view folder) {
     auto found = book.account_names.find(std::string(folder));
-    return found == book.account_names.end() ? std::string(folder) : found->second;
+    return found == book.account_names.end() || found->second.empty() ? std::string(folder) : found->second;
 }
 
 std::optional<Bank> bank_of(std::string_view text) {
