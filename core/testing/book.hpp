@@ -1,4 +1,5 @@
-// Test support: the book of a test database, loaded with a registry given as JSON text.
+// Test support: the book of a test database, loaded with a registry given as JSON text, and days
+// written as "%Y-%m-%d".
 #pragma once
 
 #include <string_view>
@@ -6,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/date.hpp"
 #include "core/ledger/book.hpp"
 #include "core/registry.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok::testing {
+
+inline Date day(const char* text) { return *date::parse_ymd(text); }
 
 inline ledger::book::Book load_book(const TestDb& t, std::string_view registry_json = "{}") {
     auto registry = registry::Registry::from_json(nlohmann::json::parse(registry_json));

@@ -9,8 +9,7 @@ namespace vornelok::view::accounts {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 const ledger::book::Rates kRates{{"RUB", Decimal(1)}, {"EUR", *Decimal::parse("100.5")}};
 

@@ -8,6 +8,7 @@
 #include "core/store.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
+#include "core/view/completeness.hpp"
 #include "core/view/limits.hpp"
 #include "core/view/rates.hpp"
 
@@ -109,13 +110,7 @@ std::vector<CategorySeries> series(const std::vector<Acc>& side, const ledger::b
 
 Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::book::Book& book, Date start, Date end,
                             bool anonymised) {
-    if (book.ops.empty()) {
-        start = std::max(start, end);
-    } else {
-        Date earliest = book.ops.front().date;
-        for (const Op& op : book.ops) earliest = std::min(earliest, op.date);
-        start = std::max(start, earliest);
-    }
+    start = std::max(start, completeness::earliest_date(book).value_or(end));
     Analytics reply{.start = store::iso(start), .end = store::iso(end)};
     if (end < start) return reply;
     if (month_number(end) - month_number(start) + 1 > kMaxPeriodMonths) return fail(std::string(kPeriodTooLong));

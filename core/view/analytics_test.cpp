@@ -8,8 +8,7 @@ namespace vornelok::view::analytics {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 constexpr const char* kRegistry = R"({
     "parties": [{"label": "Брат", "untracked": true, "aliases": ["брат"]}]

@@ -8,8 +8,7 @@ namespace vornelok::view::capital {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 TEST(Capital, SamplesAboutOneHundredFiftyPointsAndTheEndDay) {
     TestDb t;

@@ -120,12 +120,15 @@ std::optional<Bank> bank_of(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<Date> earliest_date(const ledger::book::Book& book) {
+    if (book.ops.empty()) return std::nullopt;
+    Date earliest = book.ops.front().date;  // booking order: an earlier operation date may come later
+    for (const Op& op : book.ops) earliest = std::min(earliest, op.date);
+    return earliest;
+}
+
 Result<AllTime> all_time(const store::sqlite::Connection& db, const ledger::book::Book& book, Date today) {
-    Date start = today;
-    if (!book.ops.empty()) {
-        start = book.ops.front().date;
-        for (const Op& op : book.ops) start = std::min(start, op.date);
-    }
+    Date start = earliest_date(book).value_or(today);
     return AllTime{start, TRY(ledger::report::period_report(db, book, start, today, {}))};
 }
 

@@ -76,6 +76,8 @@ struct UnmatchedCount {
     Date since = {};
 };
 
+// The earliest operation date of the book; none for an empty book.
+std::optional<Date> earliest_date(const ledger::book::Book& book);
 // The period report from the first operation to today.
 Result<AllTime> all_time(const store::sqlite::Connection& db, const ledger::book::Book& book, Date today);
 // Own transfers without a pair over all time, untracked accounts excluded.

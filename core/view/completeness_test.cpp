@@ -9,8 +9,7 @@ namespace vornelok::view::completeness {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 TEST(BankOf, FirstRowOfTheTableInAnyCase) {
     struct Case {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/json_kind.hpp"
 #include "core/store.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
@@ -21,23 +22,9 @@ constexpr std::size_t kQueryFields = 9;
 
 // ---- reading the query: faults worded like the command layer's readers, values never quoted ----
 
-std::string_view kind_of(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "integer";
-        case json::value_t::number_float: return "floating point";
-        case json::value_t::string: return "string";
-        case json::value_t::array: return "sequence";
-        case json::value_t::object: return "map";
-        default: return "value";
-    }
-}
-
 Result<std::optional<std::string>> optional_text(const json& value) {
     if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) return fail("invalid type: {}, expected a string", kind_of(value));
+    if (!value.is_string()) return fail("invalid type: {}, expected a string", json_kind(value));
     return value.get<std::string>();
 }
 
@@ -51,7 +38,7 @@ Result<std::optional<std::uint64_t>> optional_limit(const json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
     if (value.is_number_integer()) return fail("invalid value: integer, expected u64");
-    return fail("invalid type: {}, expected u64", kind_of(value));
+    return fail("invalid type: {}, expected u64", json_kind(value));
 }
 
 // ---- texts searched, lowered and folded once per distinct text of a call ----
@@ -200,7 +187,7 @@ Result<OpsQuery> OpsQuery::from_json(const json& value) {
             return fail("invalid length {}, expected struct OpsQuery with {} elements", value.size(), kQueryFields);
         for (const json& field : value) fields.push_back(&field);
     } else {
-        return fail("invalid type: {}, expected struct OpsQuery", kind_of(value));
+        return fail("invalid type: {}, expected struct OpsQuery", json_kind(value));
     }
     return OpsQuery{.start = TRY(required_text(*fields[0], "start")),
                     .end = TRY(required_text(*fields[1], "end")),

@@ -8,8 +8,7 @@ namespace vornelok::view::overview {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 TEST(Overview, EmptyDatabase) {
     TestDb t;

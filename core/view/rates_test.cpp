@@ -9,8 +9,7 @@ namespace vornelok::view {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 std::string show(const ledger::book::Rates& rates) {
     std::string out;

@@ -9,8 +9,7 @@ namespace vornelok::view::untracked {
 namespace {
 
 using testing::TestDb;
-
-Date day(const char* text) { return *date::parse_ymd(text); }
+using testing::day;
 
 constexpr const char* kRegistry = R"({
     "parties": [
