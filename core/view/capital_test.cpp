@@ -42,7 +42,7 @@ TEST(Capital, PricesEachAccountAndNamesTheMissing) {
     t.account("c-cash", "Касса");
     t.statement("a-usd", "u", "2024-03-01", "2024-03-31", "10.00", "10.00", "USD");
     t.statement("b-rub", "r", "2024-03-01", "2024-03-31", "500.00", "500.00");
-    t.statement("c-cash", "c", "2024-04-01", "2024-04-30", "0.00", "0.00");
+    t.statement("c-cash", "c", "2024-04-01", "2024-04-30", "1500.00", "1500.00");
     t.snapshot("c-cash", "2024-03-01", "1000.00");
     t.snapshot("c-cash", "2024-03-11", "1500.00");
     t.rate("USD", "2024-03-05", "90.5");

@@ -36,6 +36,15 @@ struct KeyHash {
     }
 };
 
+// "Отмена" or "Сторно" at the start, in any case; the first letter is tested before the pattern.
+bool storno_text(std::string_view text) {
+    text = text::trim(text);
+    if (text.empty()) return false;
+    char32_t first = text::decode(text, 0).value;
+    if (first != U'о' && first != U'О' && first != U'с' && first != U'С') return false;
+    return storno().matches(text);
+}
+
 std::optional<std::int64_t> units(const Op& op) {
     auto minor = store::minor(op.amount.abs());
     if (!minor) return std::nullopt;
@@ -49,14 +58,20 @@ int days_before(Date earlier, Date later) {
 }  // namespace
 
 Cancelled cancelled(const std::vector<Op>& ops) {
-    std::unordered_map<Key, std::vector<const Op*>, KeyHash> debits;
-    std::vector<const Op*> credits;
+    // Storno credits are rare: find them first, then group only the debits of their amounts.
     const Decimal zero = Decimal::from_minor(0);
+    std::vector<const Op*> credits;
+    std::unordered_set<std::int64_t> amounts;
     for (const Op& op : ops) {
-        if (op.amount < zero) {
-            if (auto u = units(op)) debits[{op.account(), *u}].push_back(&op);
-        } else if (op.amount > zero && storno().matches(text::trim(op.stored_description()))) {
-            credits.push_back(&op);
+        if (op.amount <= zero || !storno_text(op.stored_description())) continue;
+        credits.push_back(&op);
+        if (auto u = units(op)) amounts.insert(*u);
+    }
+    std::unordered_map<Key, std::vector<const Op*>, KeyHash> debits;
+    if (!amounts.empty()) {
+        for (const Op& op : ops) {
+            if (op.amount >= zero) continue;
+            if (auto u = units(op); u && amounts.contains(*u)) debits[{op.account(), *u}].push_back(&op);
         }
     }
     Cancelled set;

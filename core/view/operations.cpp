@@ -43,42 +43,71 @@ Result<std::optional<std::uint64_t>> optional_limit(const json& value) {
 
 // ---- texts searched, lowered and folded once per distinct text of a call ----
 
+// What one searched text gives: its lowered form with the plain test's answer, and its fold with
+// the variants' answer once asked for.
 struct Forms {
     std::string lowered;
-    std::optional<std::string> folded;
+    bool plain = false;
+    std::optional<std::string> folded = {};
+    bool variant = false;
 };
 
 class SearchTexts {
 public:
-    explicit SearchTexts(const search::Needle& needle) : needle_(needle) {}
+    explicit SearchTexts(const search::Needle& needle) : needle_(needle) {
+        // A needle without a blank can only be found inside one of the joined texts, so each
+        // text's answer is computed once and the texts are never joined.
+        auto blank = [](std::string_view text) { return text.find(' ') != std::string_view::npos; };
+        joined_ = blank(needle.query) || std::ranges::any_of(needle.variants, blank);
+    }
 
     bool matches(std::initializer_list<std::string_view> parts) {
-        std::vector<Forms*> forms;
-        forms.reserve(parts.size());
-        for (std::string_view part : parts) forms.push_back(&of(part));
-        std::string joined;
-        for (Forms* f : forms) {
-            if (!joined.empty() || f != forms.front()) joined.push_back(' ');
-            joined += f->lowered;
-        }
-        if (needle_.lowered(joined)) return true;
-        joined.clear();
-        for (Forms* f : forms) {
-            if (!f->folded) f->folded = search::fold(f->lowered);
-            if (f != forms.front()) joined.push_back(' ');
-            joined += *f->folded;
-        }
-        return needle_.folded(joined);
+        if (joined_) return matches_joined(parts);
+        for (std::string_view part : parts)
+            if (of(part).plain) return true;
+        for (std::string_view part : parts)
+            if (folded(of(part)).variant) return true;
+        return false;
     }
 
 private:
     Forms& of(std::string_view text) {
         auto [it, added] = forms_.try_emplace(text);
-        if (added) it->second.lowered = search::lower(text);
+        if (added) {
+            it->second.lowered = search::lower(text);
+            it->second.plain = needle_.lowered(it->second.lowered);
+        }
         return it->second;
     }
 
+    Forms& folded(Forms& f) {
+        if (!f.folded) {
+            f.folded = search::fold(f.lowered);
+            f.variant = needle_.folded(*f.folded);
+        }
+        return f;
+    }
+
+    bool matches_joined(std::initializer_list<std::string_view> parts) {
+        std::string lowered, folded_text;
+        bool first = true;
+        for (std::string_view part : parts) {
+            if (!first) lowered.push_back(' ');
+            first = false;
+            lowered += of(part).lowered;
+        }
+        if (needle_.lowered(lowered)) return true;
+        first = true;
+        for (std::string_view part : parts) {
+            if (!first) folded_text.push_back(' ');
+            first = false;
+            folded_text += *folded(of(part)).folded;
+        }
+        return needle_.folded(folded_text);
+    }
+
     const search::Needle& needle_;
+    bool joined_ = false;
     std::unordered_map<std::string_view, Forms> forms_;  // keys point into the book or the report
 };
 
@@ -212,9 +241,12 @@ Result<OpsPage> operations(const store::sqlite::Connection& db, const ledger::bo
 }
 
 OpsPage page(const ledger::book::Book& book, const ledger::report::Report& report, const OpsQuery& query) {
+    // The other legs, by id: only ids some operation of the period names as its pair.
     std::unordered_map<std::int64_t, const Op*> by_id;
-    by_id.reserve(report.ops.size());
-    for (const Op& op : report.ops) by_id.emplace(op.id, &op);
+    for (const Op& op : report.ops)
+        if (op.pair) by_id.emplace(*op.pair, nullptr);
+    for (const Op& op : report.ops)
+        if (auto leg = by_id.find(op.id); leg != by_id.end()) leg->second = &op;
     marks::Cancelled cancelled = marks::cancelled(book.ops);
     Filter filter{.query = query, .needle = query.text ? search::Needle::parse(*query.text) : std::nullopt};
     std::optional<SearchTexts> texts;

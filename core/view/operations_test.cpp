@@ -56,15 +56,15 @@ TEST(Operations, PairsConversionsSweepsAndCodes) {
     TestDb t;
     t.account("a", "Карта");
     t.account("b", "Вклад");
-    t.account("usd", "Доллары");
+    t.account("a/usd", "Доллары");  // the same bank as "a": conversions pair within one bank
     auto op = [&](TestDb::Op o) { return t.op(o); };
     std::int64_t out = op({.folder = "a", .date = "2024-04-02", .amount = "-100.00", .kind = "transfer_out", .description = "Перевод себе"});
     std::int64_t in = op({.folder = "b", .date = "2024-04-02", .amount = "100.00", .kind = "transfer_in", .description = "Перевод себе"});
     op({.folder = "a", .date = "2024-03-30", .amount = "-70.00", .kind = "transfer_out", .description = "Перевод себе"});
     std::int64_t late = op({.folder = "b", .date = "2024-04-01", .amount = "70.00", .book_date = "2024-04-02", .kind = "transfer_in", .description = "Перевод себе"});
     op({.folder = "a", .date = "2024-03-31", .amount = "-900.00", .book_date = "2024-04-01", .kind = "conversion", .description = "Покупка валюты"});
-    std::int64_t fx = op({.folder = "usd", .date = "2024-04-01", .amount = "10.00", .kind = "conversion", .description = "Покупка валюты", .currency = "USD"});
-    std::int64_t lone = op({.folder = "usd", .date = "2024-04-20", .amount = "-5.00", .kind = "conversion", .description = "Продажа валюты", .currency = "USD"});
+    std::int64_t fx = op({.folder = "a/usd", .date = "2024-04-01", .amount = "10.00", .kind = "conversion", .description = "Покупка валюты", .currency = "USD"});
+    std::int64_t lone = op({.folder = "a/usd", .date = "2024-04-20", .amount = "-5.00", .kind = "conversion", .description = "Продажа валюты", .currency = "USD"});
     op({.folder = "a", .date = "2024-04-03", .amount = "-50.00", .kind = "sweep_to_deposit", .description = "На вклад"});
     std::int64_t salary = op({.folder = "a", .date = "2024-04-05", .amount = "1000.00", .description = "Зарплата ООО Ромашка"});
     t.rate("USD", "2024-03-01", "90");
