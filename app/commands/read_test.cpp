@@ -80,7 +80,8 @@ TEST_F(ReadCommands, OperationsReadsTheObjectAndTheNineElementForms) {
     auto object = nlohmann::json::parse(answer("operations", R"({"query":{"start":"2024-05-01","end":"2024-05-31"}})"));
     ASSERT_EQ(object["items"].size(), 1u);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : nlohmann::ordered_json::parse(object["items"][0].dump()).items()) keys.push_back(key);
+    auto item = nlohmann::ordered_json::parse(object["items"][0].dump());
+    for (const auto& [key, value] : item.items()) keys.push_back(key);
     EXPECT_EQ(keys.front(), "id");
     EXPECT_EQ(call("operations", R"({"query":["2024-05-01","2024-05-31",null,null,null,null,null,null]})"),
               Result<std::string>(fail("invalid args `query` for command `operations`: invalid length 8, expected "
