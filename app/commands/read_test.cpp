@@ -77,11 +77,10 @@ TEST_F(ReadCommands, OperationsReadsTheObjectAndTheNineElementForms) {
         answer("operations", R"({"query":["2024-05-01","2024-05-31",null,null,null,null,null,null,0]})"));
     EXPECT_EQ(array["total"], 1);
     EXPECT_EQ(array["items"], nlohmann::json::array());
-    auto object = nlohmann::json::parse(answer("operations", R"({"query":{"start":"2024-05-01","end":"2024-05-31"}})"));
+    auto object = nlohmann::ordered_json::parse(answer("operations", R"({"query":{"start":"2024-05-01","end":"2024-05-31"}})"));
     ASSERT_EQ(object["items"].size(), 1u);
     std::vector<std::string> keys;
-    auto item = nlohmann::ordered_json::parse(object["items"][0].dump());
-    for (const auto& [key, value] : item.items()) keys.push_back(key);
+    for (const auto& [key, value] : object["items"][0].items()) keys.push_back(key);
     EXPECT_EQ(keys.front(), "id");
     EXPECT_EQ(call("operations", R"({"query":["2024-05-01","2024-05-31",null,null,null,null,null,null]})"),
               Result<std::string>(fail("invalid args `query` for command `operations`: invalid length 8, expected "
@@ -94,8 +93,8 @@ TEST_F(ReadCommands, HistorySnapshotsAndAnalyticsRanges) {
     t_.snapshot("a", "2024-05-01", "100.00");
     t_.snapshot("a", "2024-05-05", "90.00");
     install();
-    auto history = nlohmann::json::parse(answer("history", R"({"account":"a","from":"2024-05-01","to":"2024-05-01"})"));
-    EXPECT_EQ(history.dump(), R"([{"day":"2024-05-01","balance":"100.00","unknown":false}])");
+    EXPECT_EQ(answer("history", R"({"account":"a","from":"2024-05-01","to":"2024-05-01"})"),
+              R"([{"day":"2024-05-01","balance":"100.00","unknown":false}])");
     EXPECT_EQ(call("history", R"({"account":"a","from":"0001-01-01","to":"9999-12-31"})"),
               Result<std::string>(fail("период длиннее 100 лет")));
     EXPECT_EQ(call("history", R"({"account":"a","from":"2024-05-01","to":"x"})"),
