@@ -134,7 +134,7 @@ Result<std::vector<Point>> history(const Connection& db, std::string_view accoun
         bool unknown = false;
         for (const auto& check : checks)
             if (check.from < day && day < check.day && !check.covered) unknown = true;
-        auto securities = TRY(store::invest_history::securities(db, account, day));
+        auto securities = TRY(store::invest_history::securities(db, std::string(account), day));
         auto balance = TRY(ledger::balance::balance(db, account, day));
         Point p{.day = store::iso(day), .unknown = unknown};
         if (balance) p.balance = money(*balance + securities.value_or(Decimal::from_minor(0)));
