@@ -1,9 +1,26 @@
 // The anonymised display: on exactly when the environment variable VORNELOK_ANON is "1". Read
-// anew by every command that anonymises its answer or guards an edit, never cached.
+// anew by every command that anonymises its answer or guards an edit, never cached. The rewrites
+// below take a finished view record and copy what they change; the cached book stays untouched.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/ledger/book.hpp"
+#include "core/view/operations.hpp"
+#include "core/view/overview.hpp"
 
 namespace vornelok::anon {
 
 bool enabled();
+
+// Every ASCII digit becomes "•" (U+2022); other digits and every other character stay.
+std::string mask_digits(std::string_view text);
+
+// Rows show the processed texts of the book's operations and cards without digits; order,
+// `total` and `totals` stay as the view computed them.
+view::operations::OpsPage operations(view::operations::OpsPage page, const ledger::book::Book& book);
+// Statement file names and paths without digits.
+view::overview::Overview overview(view::overview::Overview answer);
 
 }  // namespace vornelok::anon

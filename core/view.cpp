@@ -8,4 +8,9 @@ std::string money(const Decimal& amount) {
     return rounded.rescaled(2).value_or(rounded).to_string();
 }
 
+std::optional<std::string> money(const std::optional<Decimal>& amount) {
+    if (!amount) return std::nullopt;
+    return money(*amount);
+}
+
 }  // namespace vornelok::view

@@ -3,26 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/json_kind.hpp"
+
 namespace vornelok::commands::args {
 namespace {
 
 using json = nlohmann::json;
 
 constexpr std::string_view kByte = "a byte 0..255";
-
-std::string_view kind_of(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "integer";
-        case json::value_t::number_float: return "floating point";
-        case json::value_t::string: return "string";
-        case json::value_t::array: return "sequence";
-        case json::value_t::object: return "map";
-        default: return "value";
-    }
-}
 
 std::string invalid_type(std::string_view kind, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", kind, expected);
@@ -33,7 +21,7 @@ std::string invalid_value(std::string_view expected) {
 }
 
 Result<std::int64_t> integer_in(const json& value, std::int64_t min, std::int64_t max, std::string_view expected) {
-    if (!value.is_number_integer()) return fail(invalid_type(kind_of(value), expected));
+    if (!value.is_number_integer()) return fail(invalid_type(json_kind(value), expected));
     if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
         return fail(invalid_value(expected));
     auto number = value.get<std::int64_t>();
@@ -204,7 +192,7 @@ std::string invalid(std::string_view command, std::string_view key, std::string_
 }
 
 Result<std::string> Text::read(const json& value) {
-    if (!value.is_string()) return fail(invalid_type(kind_of(value), "a string"));
+    if (!value.is_string()) return fail(invalid_type(json_kind(value), "a string"));
     return value.get<std::string>();
 }
 
@@ -219,7 +207,7 @@ Result<std::int32_t> Year::read(const json& value) {
 }
 
 Result<std::vector<std::int64_t>> Integers::read(const json& value) {
-    if (!value.is_array()) return fail(invalid_type(kind_of(value), "a sequence"));
+    if (!value.is_array()) return fail(invalid_type(json_kind(value), "a sequence"));
     std::vector<std::int64_t> numbers;
     numbers.reserve(value.size());
     for (const auto& element : value) numbers.push_back(TRY(Integer::read(element)));
@@ -232,7 +220,7 @@ Result<std::optional<std::string>> OptionalText::read(const json& value) {
 }
 
 Result<Bytes> ByteArray::read(const json& value) {
-    if (!value.is_array()) return fail(invalid_type(kind_of(value), "a sequence"));
+    if (!value.is_array()) return fail(invalid_type(json_kind(value), "a sequence"));
     Bytes bytes;
     bytes.data.reserve(value.size());
     for (const auto& element : value) {
@@ -243,7 +231,7 @@ Result<Bytes> ByteArray::read(const json& value) {
 }
 
 Result<json> object(const json& value) {
-    if (!value.is_object()) return fail(invalid_type(kind_of(value), "a map"));
+    if (!value.is_object()) return fail(invalid_type(json_kind(value), "a map"));
     return value;
 }
 

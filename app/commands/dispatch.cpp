@@ -10,6 +10,7 @@
 #include "app/commands/directory.hpp"
 #include "app/commands/import.hpp"
 #include "app/commands/link.hpp"
+#include "app/commands/read.hpp"
 #include "app/commands/snapshot.hpp"
 #include "app/commands/tax.hpp"
 
@@ -27,6 +28,15 @@ using BudgetEdit = args::Record<store::budget::BudgetEdit, store::budget::read_e
 using state::AppState;
 using EditArg = args::Record<store::registry::Edit, store::registry::read_edit>;
 
+using Query = args::Record<view::operations::OpsQuery, view::operations::OpsQuery::from_json>;
+
+// A view's record, or its error text.
+template <class T>
+Answer json_of(Result<T> value) {
+    if (!value) return fail(std::move(value.error()));
+    return Json(*value);
+}
+
 // A command that answers nothing answers null.
 Answer null(Status done) {
     if (!done) return fail(std::move(done.error()));
@@ -42,15 +52,23 @@ std::vector<Command> build_table() {
         command("update_install", {},
                 unbuilt),
         command<Text, Text>("overview", {"start", "end"},
-                            unbuilt),
+                            [](AppState& state, std::string start, std::string end) {
+                                return json_of(read::overview(state, start, end));
+                            }),
         command<Text, Text>("analytics", {"start", "end"},
-                            unbuilt),
-        command<AnyObject>("operations", {"query"},
-                           unbuilt),
+                            [](AppState& state, std::string start, std::string end) {
+                                return json_of(read::analytics(state, start, end));
+                            }),
+        command<Query>("operations", {"query"},
+                       [](AppState& state, view::operations::OpsQuery query) {
+                           return json_of(read::operations(state, query));
+                       }),
         command("completeness", {},
-                unbuilt),
+                [](AppState& state) { return json_of(read::completeness(state)); }),
         command<Text, Text, Text>("history", {"account", "from", "to"},
-                                  unbuilt),
+                                  [](AppState&, std::string account, std::string from, std::string to) {
+                                      return json_of(read::history(account, from, to));
+                                  }),
         command("directory", {},
                 unbuilt),
         command<EditArg>("registry_edit", {"edit"},
@@ -75,7 +93,7 @@ std::vector<Command> build_table() {
         command<Text, OptionalText, Text>("adopt_pdf", {"inbox", "folder", "name"},
                                           unbuilt),
         command<Text>("snapshots", {"account"},
-                      unbuilt),
+                      [](AppState&, std::string account) { return json_of(snapshot::snapshots(account)); }),
         command<Text, Text, Text, Text>("set_snapshot", {"account", "dayIso", "amount", "note"},
                                         [](AppState& state, std::string account, std::string day,
                                            std::string amount, std::string note) {

@@ -72,6 +72,11 @@ Result<Decimal> parse_amount(std::string_view amount) {
     return fail("не сумма: {}", amount);
 }
 
+Result<std::vector<view::snapshots::SnapshotView>> snapshots(std::string_view account) {
+    auto db = TRY(store::schema::open_readonly(paths::database()));
+    return view::snapshots::snapshots(db, account);
+}
+
 Status set_snapshot(state::AppState& state, std::string_view account, std::string_view day,
                     std::string_view amount, std::string_view note) {
     auto db = TRY(store::schema::connect(paths::database()));

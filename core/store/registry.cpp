@@ -152,10 +152,6 @@ Result<json> cards_json(const Connection& db) {
     return cards;
 }
 
-Status bind_param(Query& q, int index, const Param& param) {
-    return std::visit([&](const auto& value) { return q.bind(index, value); }, param);
-}
-
 // ---- importing a JSON value ----
 
 Status insert_party(const Connection& db, const json& party, bool owner) {
@@ -317,13 +313,10 @@ Result<std::vector<std::string>> label_conflicts(const Connection& db) {
 
 Result<std::vector<json>> query_json(const Connection& db, std::string_view sql, const std::vector<Param>& params,
                                      const RowReader& reader) {
-    Query q = TRY(db.prepare(sql));
-    if (q.parameter_count() != static_cast<int>(params.size()))
-        return fail("база: запросу нужно параметров: {}, дано: {}", q.parameter_count(), params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) TRY(bind_param(q, static_cast<int>(i) + 1, params[i]));
-    std::vector<json> rows;
-    while (TRY(q.step())) rows.push_back(TRY(reader(q)));
-    return rows;
+    Query q = TRY(rows::bound(db, sql, params));
+    std::vector<json> found;
+    while (TRY(q.step())) found.push_back(TRY(reader(q)));
+    return found;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "core/registry.hpp"
 #include "core/result.hpp"
+#include "core/store/rows.hpp"
 #include "core/store/sqlite.hpp"
 
 namespace vornelok::store::registry {
@@ -46,7 +47,7 @@ Result<nlohmann::json> aliases(const sqlite::Connection& db, AliasOf column, con
 // Party labels (the owner's included) that are also account names, ascending.
 Result<std::vector<std::string>> label_conflicts(const sqlite::Connection& db);
 
-using Param = std::variant<sqlite::Null, std::int64_t, std::string>;
+using Param = rows::Param;
 using RowReader = std::function<Result<nlohmann::json>(const sqlite::Query&)>;
 // Every row of `sql` mapped by `reader`; refuses a statement whose parameter count differs from
 // the parameters given.

@@ -1,0 +1,199 @@
+#include "core/view/analytics.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/ledger/report.hpp"
+#include "core/registry.hpp"
+#include "core/store.hpp"
+#include "core/title.hpp"
+#include "core/view.hpp"
+#include "core/view/completeness.hpp"
+#include "core/view/limits.hpp"
+#include "core/view/rates.hpp"
+
+namespace vornelok::view::analytics {
+
+namespace {
+
+using ledger::book::Flow;
+using ledger::book::Op;
+
+constexpr std::size_t kTopParties = 8;
+
+Decimal zero() { return Decimal::from_minor(0); }
+
+int month_number(Date day) { return static_cast<int>(day.year()) * 12 + static_cast<int>(unsigned(day.month())) - 1; }
+
+Date day_before(Date day) { return Date{std::chrono::sys_days{day} - std::chrono::days{1}}; }
+
+struct Month {
+    Date first;
+    Date start;
+    Date end;
+    bool partial = false;
+    Decimal income = zero();
+    Decimal spending = zero();
+    Decimal outside = zero();
+    Decimal unmatched_in = zero();
+    Decimal unmatched_out = zero();
+};
+
+std::vector<Month> months_of(Date start, Date end) {
+    std::vector<Month> months;
+    for (Date first = month_start(start); first <= end; first = next_month(first)) {
+        Date last = day_before(next_month(first));
+        Month m{.first = first, .start = std::max(first, start), .end = std::min(last, end)};
+        m.partial = start > first || end < last;
+        months.push_back(m);
+    }
+    return months;
+}
+
+void add(std::vector<Acc>& side, std::size_t month_count, std::size_t month, const Op& op, const Decimal& value,
+         bool anonymised) {
+    auto acc = std::ranges::find(side, op.category, &Acc::name);
+    if (acc == side.end()) acc = side.insert(side.end(), Acc{op.category, std::vector<Decimal>(month_count, zero()), {}});
+    acc->months[month] += value;
+    std::string name = !op.party().empty() && !registry::Registry::is_class_label(op.party())
+                           ? std::string(op.party())
+                           : title::title(anonymised ? op.description() : op.stored_description(), op.kind());
+    auto party = std::ranges::find(acc->parties, name, &Party::name);
+    if (party == acc->parties.end()) party = acc->parties.insert(acc->parties.end(), Party{std::move(name)});
+    party->sum += value;
+    ++party->count;
+}
+
+Merchant merchant(const Party& p) { return Merchant{p.name, money(p.sum), p.count}; }
+
+}  // namespace
+
+Date month_start(Date day) { return day.year() / day.month() / 1; }
+
+Date next_month(Date day) { return month_start(day) + std::chrono::months{1}; }
+
+std::vector<CategorySeries> series(const std::vector<Acc>& side, const ledger::book::Book& book,
+                                   const std::vector<bool>& full_months, const std::set<std::string_view>& by_party) {
+    auto full = static_cast<std::int64_t>(std::ranges::count(full_months, true));
+    std::vector<std::pair<Decimal, CategorySeries>> out;
+    for (const Acc& acc : side) {
+        Decimal total = zero(), in_full = zero();
+        CategorySeries s{.name = acc.name, .by_party = by_party.contains(acc.name)};
+        for (std::size_t m = 0; m < acc.months.size(); ++m) {
+            total += acc.months[m];
+            if (full_months[m]) in_full += acc.months[m];
+            s.months.push_back(money(acc.months[m]));
+        }
+        Decimal average = full > 0 ? in_full / Decimal(full)
+                                   : total / Decimal(std::max<std::int64_t>(1, static_cast<std::int64_t>(acc.months.size())));
+        if (const category::Category* known = book.categories.by_name(acc.name)) s.code = known->code;
+        s.total = money(total);
+        s.average = money(average);
+        std::vector<Party> parties = acc.parties;
+        std::ranges::stable_sort(parties, [](const Party& a, const Party& b) { return a.sum > b.sum; });
+        for (std::size_t i = 0; i < parties.size() && i < kTopParties; ++i) s.top.push_back(merchant(parties[i]));
+        if (parties.size() > kTopParties) {
+            Party rest{fmt::format("остальные ({})", parties.size() - kTopParties)};
+            for (std::size_t i = kTopParties; i < parties.size(); ++i) {
+                rest.sum += parties[i].sum;
+                rest.count += parties[i].count;
+            }
+            s.rest = merchant(rest);
+        }
+        out.emplace_back(total, std::move(s));
+    }
+    std::ranges::stable_sort(out, [](const auto& a, const auto& b) { return a.first.abs() > b.first.abs(); });
+    std::vector<CategorySeries> sorted;
+    for (auto& [total, s] : out) sorted.push_back(std::move(s));
+    return sorted;
+}
+
+Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::book::Book& book, Date start, Date end,
+                            bool anonymised) {
+    start = std::max(start, completeness::earliest_date(book).value_or(end));
+    Analytics reply{.start = store::iso(start), .end = store::iso(end)};
+    if (end < start) return reply;
+    if (month_number(end) - month_number(start) + 1 > kMaxPeriodMonths) return fail(std::string(kPeriodTooLong));
+
+    std::vector<Month> months = months_of(start, end);
+    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}));
+    std::vector<Acc> spending, income;
+    std::set<std::string> missing;
+    const int first_month = month_number(start);
+    for (const Op& op : report.ops) {
+        auto m = static_cast<std::size_t>(month_number(op.date) - first_month);
+        Month& month = months[m];
+        bool totalled = op.flow == Flow::spending || op.flow == Flow::income || op.flow == Flow::outside;
+        if (!totalled && op.flow != Flow::unpaired) continue;
+        if (op.flow == Flow::unpaired && book.to_untracked(op)) continue;
+        auto rub = book.rub(op, {});
+        if (!rub) {
+            if (totalled) missing.emplace(op.currency());
+            continue;
+        }
+        switch (op.flow) {
+            case Flow::spending:
+                month.spending -= *rub;
+                add(spending, months.size(), m, op, -*rub, anonymised);
+                break;
+            case Flow::income:
+                month.income += *rub;
+                add(income, months.size(), m, op, *rub, anonymised);
+                break;
+            case Flow::outside: month.outside += *rub; break;
+            default:
+                if (*rub > zero())
+                    month.unmatched_in += *rub;
+                else
+                    month.unmatched_out -= *rub;
+        }
+    }
+
+    std::vector<bool> full;
+    for (const Month& m : months) {
+        full.push_back(!m.partial);
+        reply.months.push_back({.month = date::month(m.first),
+                                .start = store::iso(m.start),
+                                .end = store::iso(m.end),
+                                .partial = m.partial,
+                                .income_rub = money(m.income),
+                                .spending_rub = money(m.spending),
+                                .outside_rub = money(m.outside),
+                                .unmatched_in_rub = money(m.unmatched_in),
+                                .unmatched_out_rub = money(m.unmatched_out)});
+    }
+    std::set<std::string_view> by_party = party_categories(report.ops);
+    reply.spending = series(spending, book, full, by_party);
+    reply.income = series(income, book, full, by_party);
+    reply.capital = TRY(capital::capital(db, book, start, end));
+    reply.missing_rates.assign(missing.begin(), missing.end());
+    return reply;
+}
+
+void to_json(Json& out, const MonthView& v) {
+    out = Json{{"month", v.month},
+               {"start", v.start},
+               {"end", v.end},
+               {"partial", v.partial},
+               {"income_rub", v.income_rub},
+               {"spending_rub", v.spending_rub},
+               {"outside_rub", v.outside_rub},
+               {"unmatched_in_rub", v.unmatched_in_rub},
+               {"unmatched_out_rub", v.unmatched_out_rub}};
+}
+
+void to_json(Json& out, const Merchant& v) { out = Json{{"name", v.name}, {"rub", v.rub}, {"count", v.count}}; }
+
+void to_json(Json& out, const CategorySeries& v) {
+    out = Json{{"name", v.name},       {"code", nullable(v.code)}, {"by_party", v.by_party},
+               {"months", v.months},   {"total", v.total},         {"average", v.average},
+               {"top", v.top},         {"rest", nullable(v.rest)}};
+}
+
+void to_json(Json& out, const Analytics& v) {
+    out = Json{{"start", v.start},       {"end", v.end},         {"months", v.months},
+               {"spending", v.spending}, {"income", v.income},   {"capital", v.capital},
+               {"missing_rates", v.missing_rates}};
+}
+
+}  // namespace vornelok::view::analytics

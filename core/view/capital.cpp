@@ -1,0 +1,103 @@
+#include "core/view/capital.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "core/ledger/balance.hpp"
+#include "core/ledger/snapshots.hpp"
+#include "core/store.hpp"
+#include "core/store/invest_history.hpp"
+#include "core/view.hpp"
+#include "core/view/completeness.hpp"
+#include "core/view/query.hpp"
+
+namespace vornelok::view::capital {
+
+namespace {
+
+using store::sqlite::Query;
+
+constexpr int kPoints = 150;
+constexpr std::string_view kRouble = "RUB";
+
+constexpr auto kAccounts = R"sql(
+    SELECT account, MAX(currency) FROM statement GROUP BY account ORDER BY account)sql";
+
+struct Account {
+    std::string folder;
+    std::string currency;
+    std::vector<ledger::snapshots::SnapshotCheck> checks = {};
+};
+
+Result<Account> account_row(const Query& q) { return Account{TRY(q.text(0)), TRY(q.text(1))}; }
+
+std::vector<Date> sample_days(Date start, Date end) {
+    std::vector<Date> days;
+    if (end < start) return days;
+    auto first = std::chrono::sys_days{start}, last = std::chrono::sys_days{end};
+    auto n = (last - first).count();
+    std::chrono::days step{std::max<decltype(n)>(1, (n + kPoints) / kPoints)};
+    for (auto d = first; d < last; d += step) days.emplace_back(d);
+    days.push_back(end);
+    return days;
+}
+
+struct Holding {
+    std::string currency;
+    Decimal amount = Decimal::from_minor(0);
+    Decimal rub = Decimal::from_minor(0);
+};
+
+Result<CapitalPoint> point(const store::sqlite::Connection& db, const ledger::book::Book& book,
+                           const std::vector<Account>& accounts, Date day) {
+    CapitalPoint p{.day = store::iso(day)};
+    Decimal total = Decimal::from_minor(0);
+    std::vector<Holding> holdings;
+    for (const Account& a : accounts) {
+        auto balance = TRY(ledger::balance::balance(db, a.folder, day));
+        auto rate = book.rates.on(a.currency, day);
+        if (!balance || !rate) {
+            p.missing.push_back(completeness::account_name(book, a.folder));
+            continue;
+        }
+        if (auto securities = TRY(store::invest_history::securities(db, a.folder, day))) *balance += *securities;
+        Decimal rub = *balance * *rate;
+        total += rub;
+        auto held = std::ranges::find(holdings, a.currency, &Holding::currency);
+        if (held == holdings.end()) held = holdings.insert(holdings.end(), Holding{a.currency});
+        held->amount += *balance;
+        held->rub += rub;
+    }
+    for (const Account& a : accounts)
+        for (const auto& check : a.checks)
+            if (!check.covered && check.from < day && day < check.day) p.unknown = true;
+    std::ranges::stable_sort(holdings, [](const Holding& x, const Holding& y) {
+        return (x.currency != kRouble) < (y.currency != kRouble);
+    });
+    for (const Holding& h : holdings)
+        p.by_currency.push_back({.currency = h.currency, .amount = money(h.amount), .rub = money(h.rub)});
+    p.rub = money(total);
+    return p;
+}
+
+}  // namespace
+
+Result<std::vector<CapitalPoint>> capital(const store::sqlite::Connection& db, const ledger::book::Book& book,
+                                          Date start, Date end) {
+    std::vector<Account> accounts = TRY(query(db, kAccounts, {}, account_row));
+    for (Account& a : accounts) a.checks = TRY(ledger::snapshots::snapshot_checks(db, a.folder));
+    std::vector<CapitalPoint> points;
+    for (Date day : sample_days(start, end)) points.push_back(TRY(point(db, book, accounts, day)));
+    return points;
+}
+
+void to_json(Json& out, const CapitalPoint& v) {
+    out = Json{{"day", v.day},
+               {"rub", v.rub},
+               {"missing", v.missing},
+               {"unknown", v.unknown},
+               {"by_currency", v.by_currency}};
+}
+
+}  // namespace vornelok::view::capital
