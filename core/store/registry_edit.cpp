@@ -166,7 +166,7 @@ Status rebuild_check(const Connection& db) {
 }  // namespace
 
 Result<Applied> apply_undoable(const Connection& db, const Edit& edit) {
-    sqlite::Transaction tx = TRY(sqlite::Transaction::begin(db, "BEGIN IMMEDIATE"));
+    sqlite::Transaction tx = TRY(sqlite::Transaction::write(db));
     Applied applied = TRY(std::visit([&](const auto& variant) { return work(db, variant); }, edit));
     TRY(rebuild_check(db));
     TRY(tx.commit());
