@@ -29,7 +29,7 @@ constexpr auto kAccounts = R"sql(
 constexpr std::string_view kKinds[] = {"expense", "item", "buffer", "savings", "other"};
 constexpr std::string_view kStatuses[] = {"done", "partial", "pending", "unknown", "stays"};
 
-Text money_of(const std::optional<Decimal>& amount) { return amount.transform(view::money); }
+Text money_of(const std::optional<Decimal>& amount) { return view::money(amount); }
 Text date_of(const std::optional<Date>& day) { return day.transform(date::ymd); }
 
 std::string display_name(const ledger::book::Book& book, const std::string& folder, const std::string& stored) {
