@@ -115,5 +115,29 @@ TEST_F(RegistryEdit, OnlyASuccessfulEditEmptiesTheCache) {
     EXPECT_EQ(cached_ops(), 1u);
 }
 
+TEST_F(RegistryEdit, OnlyAnAccountWithAKnownZeroBalanceIsArchived) {
+    {
+        auto db = store::schema::connect(paths::database());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(R"sql(
+            INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+            INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', '1', 'RUB', '2024-01-01', '2024-01-01', 'x', '2024-01-02T00:00:00');
+            INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+            VALUES (1, 'sber/card', '1', 'RUB', '2024-01-01', '2024-01-01', -100, 'кофе', 'fp1'))sql"));
+    }
+    std::string archive = R"({"op": "set_archived", "folder": "sber/card", "archived": true})";
+    auto refused = call(archive);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("Карта: остаток неизвестен")) << refused.error();
+    EXPECT_EQ(scalar("SELECT archived FROM account WHERE folder = 'sber/card'"), "0");
+
+    ASSERT_TRUE(dispatch::call(state_, "set_snapshot", R"({"account": "sber/card", "dayIso": "2024-01-01", "amount": "0", "note": ""})"));
+    EXPECT_EQ(call(archive), "null");
+    EXPECT_EQ(scalar("SELECT archived FROM account WHERE folder = 'sber/card'"), "1");
+    EXPECT_EQ(call(R"({"op": "set_archived", "folder": "sber/card", "archived": false})"), "null");
+    EXPECT_EQ(scalar("SELECT archived FROM account WHERE folder = 'sber/card'"), "0");
+}
+
 }  // namespace
 }  // namespace vornelok::commands::directory
