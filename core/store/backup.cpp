@@ -104,7 +104,7 @@ bool is_backup_name(const fs::path& path) {
 }
 
 Result<std::int64_t> stored_version(const fs::path& database) {
-    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    auto db = TRY(schema::open_reading(database));
     return schema::schema_version(db);
 }
 
@@ -150,7 +150,7 @@ Status copy_to(const fs::path& database, const fs::path& destination) {
     std::error_code ec;
     if (fs::path parent = destination.parent_path(); !parent.empty()) fs::create_directories(parent, ec);
     if (ec) return fail("папка копии: {}", ec.message());
-    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    auto db = TRY(schema::open_reading(database));
     auto vacuum = TRY(db.prepare("VACUUM INTO ?", "копия базы: {}"));
     TRY(vacuum.bind(1, utf8_path(destination)));
     return vacuum.run();

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "core/regex.hpp"
 #include "core/store/schema.hpp"
@@ -107,6 +108,34 @@ TEST_F(Backup, NewVersionIsBackedUpThenMarked) {
     auto count = copy->prepare("SELECT count(*) FROM category");
     ASSERT_TRUE(count->step().value());
     EXPECT_EQ(count->integer(0).value(), 35);
+}
+
+// Runs `work` while `holder` keeps the database locked for the first 300 ms.
+template <class Work>
+auto while_locked(const sqlite::Connection& holder, Work work) {
+    EXPECT_TRUE(holder.exec("BEGIN EXCLUSIVE"));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(holder.exec("COMMIT"));
+    });
+    auto result = work();
+    release.join();
+    return result;
+}
+
+// Another process may be committing while a start reads the version or copies the database:
+// both wait for the lock instead of failing the start.
+TEST_F(Backup, StartAndCopyWaitForAWriterHoldingTheDatabase) {
+    create_database();
+    write(marker(), "0.0.1");
+    auto holder = schema::connect(database());
+    ASSERT_TRUE(holder);
+    for (std::string_view version : {"0.0.1", "0.0.2"}) {
+        auto started = while_locked(*holder, [&] { return before_start(database(), version); });
+        EXPECT_TRUE(started) << version << ": " << started.error();
+    }
+    auto copied = while_locked(*holder, [&] { return backup(database(), "held"); });
+    EXPECT_TRUE(copied) << copied.error();
 }
 
 TEST_F(Backup, OlderSchemaIsBackedUpAtEveryStart) {

@@ -398,12 +398,6 @@ Result<bool> migrate_next(const sqlite::Connection& db) {
     return true;
 }
 
-Result<sqlite::Connection> open_reading(const fs::path& database) {
-    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
-    TRY(db.busy_timeout(kBusyTimeoutMs));
-    return db;
-}
-
 Status create_parent(const fs::path& database) {
     fs::path parent = database.parent_path();
     if (parent.empty()) return {};
@@ -437,6 +431,12 @@ Result<sqlite::Connection> connect(const fs::path& database) {
         while (TRY(migrate_next(db))) {
         }
     }
+    return db;
+}
+
+Result<sqlite::Connection> open_reading(const fs::path& database) {
+    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+    TRY(db.busy_timeout(kBusyTimeoutMs));
     return db;
 }
 
