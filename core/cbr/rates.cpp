@@ -22,8 +22,13 @@ constexpr std::string_view kTableExists = R"sql(
 constexpr std::string_view kSelectRates = R"sql(
     SELECT currency, day, rate FROM cbr_rate)sql";
 
-constexpr std::string_view kStatementCurrencies = R"sql(
-    SELECT currency, MIN(period_from) FROM statement WHERE currency <> 'RUB' GROUP BY currency)sql";
+// Statement currencies and the currencies of broker positions, each from its first day.
+constexpr std::string_view kWantedCurrencies = R"sql(
+    SELECT currency, MIN(first_day) FROM (
+        SELECT currency, period_from AS first_day FROM statement WHERE currency <> 'RUB'
+        UNION ALL
+        SELECT currency, day FROM invest_position WHERE currency <> 'RUB')
+    GROUP BY currency)sql";
 
 constexpr std::string_view kUpsertRate = R"sql(
     INSERT INTO cbr_rate(currency, day, rate) VALUES (?, ?, ?)
@@ -37,7 +42,7 @@ struct Wanted {
 };
 
 Result<std::vector<Wanted>> wanted_currencies(const Connection& db) {
-    auto query = TRY(db.prepare(kStatementCurrencies));
+    auto query = TRY(db.prepare(kWantedCurrencies));
     std::vector<Wanted> wanted;
     while (TRY(query.step())) wanted.push_back(Wanted{TRY(query.text(0)), TRY(query.text(1))});
     return wanted;

@@ -189,6 +189,21 @@ TEST_F(RatesDb, SyncDownloadsAndStoresEveryStatementCurrency) {
     EXPECT_EQ(rates->on("USD", ymd(2024, 3, 21))->to_string(), "92.5058");
 }
 
+TEST_F(RatesDb, SyncAlsoAsksForTheCurrenciesOfBrokerPositions) {
+    test_.exec(R"sql(INSERT INTO invest_account (id, name, kind) VALUES ('a', 'Брокер', 'брокерский'))sql");
+    test_.exec(R"sql(INSERT INTO invest_position (account, day, instrument, kind, quantity, currency)
+                     VALUES ('a', '2024-03-04', 'fund', 'etf', '1', 'USD'))sql");
+    FakeHttp server;
+    server.serve_file("XML_valFull.asp", "cbr/codes.xml");
+    server.serve_file("VAL_NM_RQ=R01235", "cbr/usd.xml");
+    auto synced = sync(*db_, ymd(2024, 3, 9), {"http", server.host(), "/usr/bin/curl"});
+    ASSERT_TRUE(synced) << synced.error();
+    ASSERT_EQ(synced->size(), 1u);
+    EXPECT_EQ(synced->front().currency, "USD");
+    EXPECT_EQ(targets(server)[1],
+              "/scripts/XML_dynamic.asp?date_req1=26/02/2024&date_req2=10/03/2024&VAL_NM_RQ=R01235");
+}
+
 // A currency the Bank does not list, or lists under an id unfit for an address, is skipped; the
 // currencies after it are still synchronised and the first such error is the answer.
 TEST_F(RatesDb, SyncSkipsCurrenciesItCannotAskFor) {

@@ -17,14 +17,6 @@ constexpr double kYearDays = 365.0;
 constexpr int kHorizonDays = 365;
 const Decimal kTaxRate = *Decimal::from_parts(13, 2);
 
-double as_double(const Decimal& value) { return number::to_double(value).value_or(0.0); }
-
-std::optional<double> rate_of(const std::vector<xirr::Flow>& cash) {
-    auto rate = xirr::xirr(cash);
-    if (!rate) return std::nullopt;
-    return *rate * kPercent;
-}
-
 // The latest fixed coupon paid by today, else the earliest fixed one to come.
 std::optional<Decimal> reference_coupon(const std::vector<bond::Coupon>& coupons, Date today) {
     for (auto it = coupons.rbegin(); it != coupons.rend(); ++it)
@@ -34,19 +26,10 @@ std::optional<Decimal> reference_coupon(const std::vector<bond::Coupon>& coupons
     return std::nullopt;
 }
 
-// part ÷ whole × 100 taken exactly before the one conversion: 70 ÷ 1000 × 100 is 7.0, not 7.000000000000001.
-std::optional<double> percent_of(const Decimal& part, const Decimal& whole) {
-    if (whole.is_zero()) return std::nullopt;
-    auto share = part.checked_div(whole);
-    if (!share) return 0.0;
-    auto percent = share->checked_mul(Decimal(100));
-    return percent ? as_double(*percent) : 0.0;
-}
-
 std::optional<double> duration(const std::vector<Flow>& flows, double ytm, Date today) {
     double weighted = 0, total = 0;
     for (const auto& f : flows) {
-        double amount = as_double(f.amount);
+        double amount = number::as_double(f.amount);
         if (f.date <= today || !(amount > 0.0)) continue;
         double t = static_cast<double>((std::chrono::sys_days(f.date) - std::chrono::sys_days(today)).count()) / kYearDays;
         double pv = amount / std::pow(1 + ytm / kPercent, t);
@@ -61,9 +44,9 @@ std::optional<double> duration(const std::vector<Flow>& flows, double ytm, Date 
 
 std::optional<double> yield_of(const Decimal& price, const std::vector<Flow>& flows, Date today) {
     if (flows.empty() || price.is_zero() || price.is_negative()) return std::nullopt;
-    std::vector<xirr::Flow> cash{{today, -as_double(price)}};
-    for (const auto& f : flows) cash.emplace_back(f.date, as_double(f.amount));
-    return rate_of(cash);
+    std::vector<xirr::Flow> cash{{today, -number::as_double(price)}};
+    for (const auto& f : flows) cash.emplace_back(f.date, number::as_double(f.amount));
+    return xirr::percent(cash);
 }
 
 Result<Metrics> holding(const BondPosition& p, Date today) {
@@ -76,8 +59,8 @@ Result<Metrics> holding(const BondPosition& p, Date today) {
         m.ytc = yield_of(dirty, flows::future(p.info, p.coupons, p.events, today, true), today);
     if (auto coupon = reference_coupon(p.coupons, today)) {
         Decimal annual = TRY(number::mul(*coupon, Decimal(std::max<std::int64_t>(p.info.coupons_per_year, 0))));
-        if (p.info.nominal) m.coupon_rate = percent_of(annual, *p.info.nominal);
-        m.current_yield = percent_of(annual, p.price);
+        if (p.info.nominal) m.coupon_rate = number::percent(annual, *p.info.nominal);
+        m.current_yield = number::percent(annual, p.price);
     }
     if (m.ytm) m.duration = duration(per_bond, *m.ytm, today);
 
@@ -109,11 +92,11 @@ Result<Metrics> holding(const BondPosition& p, Date today) {
 
 std::optional<double> portfolio_ytm(const std::vector<std::pair<Decimal, Metrics>>& pairs, Date today) {
     double paid = 0;
-    for (const auto& [value, m] : pairs) paid += as_double(value);
+    for (const auto& [value, m] : pairs) paid += number::as_double(value);
     std::vector<xirr::Flow> cash{{today, -paid}};
     for (const auto& [value, m] : pairs)
-        for (const auto& f : m.flows) cash.emplace_back(f.date, as_double(f.amount));
-    return rate_of(cash);
+        for (const auto& f : m.flows) cash.emplace_back(f.date, number::as_double(f.amount));
+    return xirr::percent(cash);
 }
 
 }  // namespace vornelok::invest::analytics::metrics

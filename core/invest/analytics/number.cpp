@@ -15,6 +15,8 @@ std::optional<double> to_double(const Decimal& value) {
     return out;
 }
 
+double as_double(const Decimal& value) { return to_double(value).value_or(0.0); }
+
 std::optional<Decimal> from_double(double value, int places) {
     if (!std::isfinite(value)) return std::nullopt;
     // Room for the longest fixed text of a double (a subnormal has over a thousand digits).
@@ -30,6 +32,14 @@ std::optional<Decimal> from_double(double value, int places) {
         if (point == std::string_view::npos || text.size() <= point + 1) return std::nullopt;
         text.remove_suffix(1);
     }
+}
+
+std::optional<double> percent(const Decimal& part, const Decimal& whole) {
+    if (whole.is_zero()) return std::nullopt;
+    auto share = part.checked_div(whole);
+    if (!share) return 0.0;
+    auto hundredfold = share->checked_mul(Decimal(100));
+    return hundredfold ? to_double(*hundredfold).value_or(0.0) : 0.0;
 }
 
 Result<Decimal> add(const Decimal& a, const Decimal& b) {

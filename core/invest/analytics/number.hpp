@@ -12,9 +12,15 @@ namespace vornelok::invest::analytics::number {
 
 // The double nearest to the decimal.
 std::optional<double> to_double(const Decimal& value);
+// The same, 0.0 for a decimal without a double value: how amounts enter rate computations.
+double as_double(const Decimal& value);
 // The double's shortest text, rounded half-even to at most `places` digits (and the decimal
 // scale limit); none for NaN, infinities and magnitudes the decimal cannot hold.
 std::optional<Decimal> from_double(double value, int places = Decimal::kMaxScale);
+
+// part ÷ whole × 100 taken exactly before the one conversion (70 ÷ 1000 × 100 is 7.0, not
+// 7.000000000000001); none for a zero whole, 0.0 for a quotient the decimal cannot hold.
+std::optional<double> percent(const Decimal& part, const Decimal& whole);
 
 // The error text of an overflowing exact computation.
 inline constexpr std::string_view kTooLarge = "число слишком велико";

@@ -51,4 +51,9 @@ std::optional<double> xirr(const std::vector<Flow>& flows) {
     return (lo + hi) / 2;
 }
 
+std::optional<double> percent(const std::vector<Flow>& flows) {
+    constexpr double kPercent = 100.0;
+    return xirr(flows).transform([](double rate) { return rate * kPercent; });
+}
+
 }  // namespace vornelok::invest::analytics::xirr

@@ -15,5 +15,7 @@ using Flow = std::pair<Date, double>;
 
 // The rate as a fraction a year (0.125 is 12.5 %); none without both signs or a bracket.
 std::optional<double> xirr(const std::vector<Flow>& flows);
+// The same rate in percent a year (12.5 is 12.5 %).
+std::optional<double> percent(const std::vector<Flow>& flows);
 
 }  // namespace vornelok::invest::analytics::xirr
