@@ -10,6 +10,25 @@ namespace vornelok::anon {
 
 namespace {
 constexpr std::string_view kBullet = "•";
+constexpr std::string_view kHidden = "•••";
+
+// Every operation of the book by id with its processed text, pointing into the book.
+std::unordered_map<std::int64_t, std::string_view> processed_texts(const ledger::book::Book& book) {
+    std::unordered_map<std::int64_t, std::string_view> processed;
+    processed.reserve(book.ops.size());
+    for (const ledger::book::Op& op : book.ops) processed.insert_or_assign(op.id, op.description());
+    return processed;
+}
+
+std::string_view processed_text(const std::unordered_map<std::int64_t, std::string_view>& processed,
+                                std::int64_t id) {
+    auto found = processed.find(id);
+    return found == processed.end() ? std::string_view() : found->second;
+}
+
+void hide(std::vector<view::directory::AliasView>& aliases) {
+    for (auto& alias : aliases) alias.pattern = kHidden;
+}
 }
 
 bool enabled() {
@@ -32,12 +51,9 @@ std::string mask_digits(std::string_view text) {
 
 view::operations::OpsPage operations(view::operations::OpsPage page, const ledger::book::Book& book) {
     // The processed texts stay in the book; only the page's rows get copies.
-    std::unordered_map<std::int64_t, std::string_view> processed;
-    processed.reserve(book.ops.size());
-    for (const ledger::book::Op& op : book.ops) processed.insert_or_assign(op.id, op.description());
+    auto processed = processed_texts(book);
     for (view::operations::OpView& row : page.items) {
-        auto found = processed.find(row.id);
-        row.description = found == processed.end() ? std::string() : std::string(found->second);
+        row.description = std::string(processed_text(processed, row.id));
         auto fx = view::operations::fx_title(row);
         row.title = fx ? std::move(*fx) : title::title(row.description, row.kind);
         row.card = mask_digits(row.card);
@@ -52,6 +68,32 @@ view::overview::Overview overview(view::overview::Overview answer) {
             if (statement.name) statement.name = mask_digits(*statement.name);
         }
     }
+    return answer;
+}
+
+view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledger::book::Book& book) {
+    auto processed = processed_texts(book);
+    for (auto& sample : preview.samples) sample.title = title::title(processed_text(processed, sample.id), sample.kind);
+    return preview;
+}
+
+std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list) {
+    for (auto& suggestion : list) suggestion.pattern = mask_digits(suggestion.pattern);
+    return list;
+}
+
+view::directory::Directory directory(view::directory::Directory answer) {
+    for (auto& account : answer.accounts) {
+        for (auto& contract : account.contracts) {
+            contract.number = mask_digits(contract.number);
+            hide(contract.aliases);
+        }
+    }
+    for (auto& party : answer.parties) hide(party.aliases);
+    for (auto& category : answer.categories)
+        for (auto& rule : category.rules) rule.pattern = kHidden;
+    for (auto& proposal : answer.proposals)
+        if (proposal.pattern) proposal.pattern = std::string(kHidden);
     return answer;
 }
 

@@ -5,8 +5,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ledger/book.hpp"
+#include "core/view/directory.hpp"
+#include "core/view/mark.hpp"
 #include "core/view/operations.hpp"
 #include "core/view/overview.hpp"
 
@@ -22,5 +25,12 @@ std::string mask_digits(std::string_view text);
 view::operations::OpsPage operations(view::operations::OpsPage page, const ledger::book::Book& book);
 // Statement file names and paths without digits.
 view::overview::Overview overview(view::overview::Overview answer);
+// Samples titled from the processed texts of the book's operations.
+view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledger::book::Book& book);
+// Suggested patterns without digits.
+std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list);
+// Contract numbers without digits; every alias, rule and proposal pattern hidden, since a pattern
+// can hold a phone, account or taxpayer number. The caller replaces the proposals beforehand.
+view::directory::Directory directory(view::directory::Directory answer);
 
 }  // namespace vornelok::anon

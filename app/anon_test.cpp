@@ -74,5 +74,43 @@ TEST(AnonOverview, StatementFileNamesLoseTheirDigits) {
     EXPECT_EQ(got.accounts[0].id, "sber/card");
 }
 
+TEST(AnonMarkPreview, SamplesAreTitledFromProcessedTexts) {
+    testing::TestDb t;
+    t.account("a", "Карта");
+    std::int64_t id = t.op({.folder = "a", .date = "2024-04-02", .amount = "-10.00",
+                            .description = "Перевод на счёт 40817810000000001234"});
+    auto book = testing::load_book(t);
+    view::mark::MarkPreview preview{.gain = 2, .already = 1, .taken = {{"Ромашка", 3}}, .samples = {}};
+    preview.samples.push_back({.id = id, .date = "2024-04-02", .title = "x", .kind = "", .amount = "-10.00", .currency = "RUB"});
+    preview.samples.push_back({.id = 999, .date = "2024-04-01", .title = "y", .kind = "interest", .amount = "1.00", .currency = "RUB"});
+    auto got = mark_preview(preview, book);
+    EXPECT_EQ(got.samples[0].title, title::title(book.ops[0].description(), ""));
+    EXPECT_EQ(got.samples[1].title, title::title("", "interest"));
+    EXPECT_EQ(view::Json(got.taken).dump(), R"([{"label":"Ромашка","count":3}])");
+    EXPECT_EQ(got.gain, 2u);
+    EXPECT_EQ(suggestions({{R"(re:ИНН\D{0,3}7707083893)", "ИНН"}}).at(0).pattern, R"(re:ИНН\D{•,•}••••••••••)");
+}
+
+TEST(AnonDirectory, NumbersMaskedAndEveryPatternHidden) {
+    view::directory::Directory answer;
+    answer.accounts.push_back({.folder = "sber/x", .bank = "sber", .bank_name = "", .name = "Счёт 1", .archived = false,
+                               .contracts = {{.number = "40817810000000001234", .kind = "счёт", .operations = 2,
+                                              .last_day = "2024-01-02", .aliases = {{5, "re:Зарплата 1234"}}}}});
+    answer.parties.push_back({.id = 2, .label = "Мама", .aliases = {{6, "phone:+79161234567"}}});
+    answer.cards.push_back({"1234", "Жена"});
+    answer.categories.push_back({.id = 36, .name = "Книги", .kind = "spending", .code = {}, .rules = {{7, "mcc:5942"}}});
+    answer.proposals.push_back({.id = 1, .pattern = "re:ИНН 7701234567"});
+    answer.proposals.push_back({.id = 2, .pattern = std::nullopt});
+    view::Json got = directory(answer);
+    EXPECT_EQ(got["accounts"][0]["name"], "Счёт 1");
+    EXPECT_EQ(got["accounts"][0]["contracts"][0]["number"], "••••••••••••••••••••");
+    EXPECT_EQ(got["accounts"][0]["contracts"][0]["aliases"].dump(), R"([{"id":5,"pattern":"•••"}])");
+    EXPECT_EQ(got["parties"][0]["aliases"].dump(), R"([{"id":6,"pattern":"•••"}])");
+    EXPECT_EQ(got["cards"].dump(), R"([{"tail":"1234","holder":"Жена"}])");
+    EXPECT_EQ(got["categories"][0]["rules"].dump(), R"([{"id":7,"pattern":"•••"}])");
+    EXPECT_EQ(got["proposals"][0]["pattern"], "•••");
+    EXPECT_EQ(got["proposals"][1]["pattern"], nullptr);
+}
+
 }  // namespace
 }  // namespace vornelok::anon

@@ -4,10 +4,14 @@
 #include "core/paths.hpp"
 #include "core/store/schema.hpp"
 #include "core/view/accounts.hpp"
+#include "core/view/proposals.hpp"
 
 namespace vornelok::commands::directory {
 
 namespace registry = store::registry;
+
+using ledger::book::Book;
+using store::sqlite::Connection;
 
 namespace {
 
@@ -30,6 +34,57 @@ Status archive_check(state::AppState& state, const registry::Edit& edit) {
 }
 
 }  // namespace
+
+Result<view::directory::Directory> directory(state::AppState& state) {
+    return state.with_book([&](const Connection& db, const Book& book) -> Result<view::directory::Directory> {
+        auto answer = TRY(view::directory::directory(db, book));
+        if (!anon::enabled()) return answer;
+        // The view's proposals carry statement texts; these carry the processed ones.
+        answer.proposals = TRY(view::proposals::proposals(db, book, false));
+        return anon::directory(std::move(answer));
+    });
+}
+
+Result<view::mark::MarkPreview> mark_preview(state::AppState& state, std::string_view label, std::string_view pattern) {
+    return state.with_book([&](const Connection& db, const Book& book) -> Result<view::mark::MarkPreview> {
+        auto answer = TRY(view::mark::mark_preview(db, book, label, pattern));
+        if (!anon::enabled()) return answer;
+        return anon::mark_preview(std::move(answer), book);
+    });
+}
+
+Result<std::vector<view::mark::MarkSuggestion>> mark_suggest(state::AppState& state, std::int64_t id) {
+    auto answer = state.with_book([&](const Connection&, const Book& book) { return view::mark::mark_suggest(book, id); });
+    if (!answer || !anon::enabled()) return answer;
+    return anon::suggestions(std::move(*answer));
+}
+
+Result<view::untracked::UntrackedPreview> untracked_preview(state::AppState& state, std::string_view label,
+                                                            std::string_view pattern) {
+    return state.with_book([&](const Connection& db, const Book& book) -> Result<view::untracked::UntrackedPreview> {
+        auto answer = TRY(view::untracked::untracked_preview(db, book, label, pattern));
+        if (!anon::enabled()) return answer;
+        answer.preview = anon::mark_preview(std::move(answer.preview), book);
+        return answer;
+    });
+}
+
+Result<std::vector<view::mark::MarkSuggestion>> untracked_suggest(state::AppState& state,
+                                                                  const std::vector<std::int64_t>& ids) {
+    auto answer = state.with_book([&](const Connection&, const Book& book) -> Result<std::vector<view::mark::MarkSuggestion>> {
+        return view::untracked::untracked_suggest(book, ids);
+    });
+    if (!answer || !anon::enabled()) return answer;
+    return anon::suggestions(std::move(*answer));
+}
+
+Result<view::category_effect::CategoryEffect> category_rule_preview(state::AppState& state, std::int64_t category,
+                                                                    std::string_view pattern) {
+    return state.with_book([&](const Connection&, const Book& book) {
+        bool reveal = !anon::enabled();
+        return view::category_effect::rule_preview(book, pattern, category, reveal);
+    });
+}
 
 Result<std::optional<registry::Edit>> registry_edit(state::AppState& state, const registry::Edit& edit) {
     TRY(guard(edit));

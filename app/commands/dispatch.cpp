@@ -70,22 +70,30 @@ std::vector<Command> build_table() {
                                       return json_of(read::history(account, from, to));
                                   }),
         command("directory", {},
-                unbuilt),
+                [](AppState& state) { return json_of(directory::directory(state)); }),
         command<EditArg>("registry_edit", {"edit"},
                          [](AppState& state, store::registry::Edit edit) -> Answer {
                              auto inverse = TRY(directory::registry_edit(state, edit));
                              return store::registry::edit_json(inverse);
                          }),
         command<Text, Text>("mark_preview", {"label", "pattern"},
-                            unbuilt),
+                            [](AppState& state, std::string label, std::string pattern) {
+                                return json_of(directory::mark_preview(state, label, pattern));
+                            }),
         command<Integer>("mark_suggest", {"id"},
-                         unbuilt),
+                         [](AppState& state, std::int64_t id) { return json_of(directory::mark_suggest(state, id)); }),
         command<Text, Text>("untracked_preview", {"label", "pattern"},
-                            unbuilt),
+                            [](AppState& state, std::string label, std::string pattern) {
+                                return json_of(directory::untracked_preview(state, label, pattern));
+                            }),
         command<Integers>("untracked_suggest", {"ids"},
-                          unbuilt),
+                          [](AppState& state, std::vector<std::int64_t> ids) {
+                              return json_of(directory::untracked_suggest(state, ids));
+                          }),
         command<Integer, Text>("category_rule_preview", {"category", "pattern"},
-                               unbuilt),
+                               [](AppState& state, std::int64_t category, std::string pattern) {
+                                   return json_of(directory::category_rule_preview(state, category, pattern));
+                               }),
         command<Text, ByteArray>("import_pdf", {"name", "data"},
                                  [](AppState& state, std::string name, args::Bytes data) -> Answer {
                                      return import::to_json(import::import_pdf(state, name, data));

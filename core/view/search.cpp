@@ -43,8 +43,8 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 constexpr char32_t kDottedCapitalI = U'\u0130';  // lowers to "i" and a combining dot above
 
-// The full Unicode lower-case mapping (Greek, Kazakh and every other script, not only Russian
-// and Latin-1), through the C library's built-in UTF-8 character classes.
+}  // namespace
+
 std::string lower_unicode(std::string_view text) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
     std::string out;
@@ -65,6 +65,8 @@ std::string lower_unicode(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 bool sign(char32_t c) { return c == U'+' || c == U'-' || c == U'−' || c == U'–'; }
 

@@ -31,6 +31,9 @@ struct Needle {
     bool amount(const Decimal& value) const;
 };
 
+// The full Unicode lower-case mapping (Greek, Kazakh and every other script, not only Russian
+// and Latin-1), through the C library's built-in UTF-8 character classes.
+std::string lower_unicode(std::string_view text);
 // Lower case with "ё" as "е": what the needle's query is compared with.
 std::string lower(std::string_view text);
 // Lower case, Russian letters spelled in Latin, then "shch"→"sch", "kh"→"h", "x"→"ks", "w"→"v".

@@ -1,0 +1,67 @@
+#include "core/view/categories.hpp"
+
+#include <map>
+#include <unordered_map>
+
+#include "core/view/query.hpp"
+
+namespace vornelok::view::categories {
+
+namespace {
+
+constexpr auto kRules = R"sql(SELECT id, category, pattern FROM category_rule ORDER BY id DESC)sql";
+
+struct Count {
+    std::uint64_t operations = 0;
+    std::uint64_t manual = 0;
+};
+
+std::unordered_map<std::string, Count> counts(const ledger::book::Book& book) {
+    std::vector<ledger::book::Op> ops = book.ops;
+    book.classify_with(ops, book.categories);
+    std::unordered_map<std::string, Count> by_name;
+    for (const auto& op : ops) {
+        if (op.category.empty()) continue;
+        Count& count = by_name[op.category];
+        ++count.operations;
+        if (op.manual) ++count.manual;
+    }
+    return by_name;
+}
+
+}  // namespace
+
+Result<std::vector<CategoryView>> categories(const store::sqlite::Connection& db, const ledger::book::Book& book) {
+    struct Row {
+        std::int64_t category;
+        CategoryRuleView rule;
+    };
+    auto rows = TRY(query(db, kRules, {}, [](const store::sqlite::Query& q) -> Result<Row> {
+        return Row{TRY(q.integer(1)), {TRY(q.integer(0)), TRY(q.text(2))}};
+    }));
+    std::map<std::int64_t, std::vector<CategoryRuleView>> rules;
+    for (Row& row : rows) rules[row.category].push_back(std::move(row.rule));
+
+    auto by_name = counts(book);
+    std::vector<CategoryView> out;
+    for (const category::Category& c : book.categories.list) {
+        CategoryView view{.id = c.id, .name = c.name, .kind = std::string(c.kind.text()), .code = c.code};
+        if (auto found = rules.find(c.id); found != rules.end()) view.rules = std::move(found->second);
+        if (auto found = by_name.find(c.name); found != by_name.end()) {
+            view.operations = found->second.operations;
+            view.manual = found->second.manual;
+        }
+        out.push_back(std::move(view));
+    }
+    return out;
+}
+
+void to_json(Json& out, const CategoryRuleView& v) { out = Json{{"id", v.id}, {"pattern", v.pattern}}; }
+
+void to_json(Json& out, const CategoryView& v) {
+    out = Json{{"id", v.id},       {"name", v.name},   {"kind", v.kind},
+               {"code", nullable(v.code)}, {"rules", v.rules}, {"operations", v.operations},
+               {"manual", v.manual}};
+}
+
+}  // namespace vornelok::view::categories

@@ -1,0 +1,179 @@
+#include "core/view/mark.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "core/accounts.hpp"
+#include "core/regex.hpp"
+#include "core/registry.hpp"
+#include "core/store.hpp"
+#include "core/store/mark.hpp"
+#include "core/store/registry.hpp"
+#include "core/text.hpp"
+#include "core/title.hpp"
+#include "core/view.hpp"
+#include "core/view/search.hpp"
+
+namespace vornelok::view::mark {
+
+using ledger::book::Book;
+using ledger::book::Op;
+
+namespace {
+
+constexpr std::size_t kMinCandidate = 3;
+constexpr std::size_t kSamples = 6;
+constexpr std::string_view kNoParty = "без стороны";
+
+const Regex& quoted_name() {
+    static const Regex re = Regex::constant(R"re(["«]([^"«»]{3,80})["»])re");
+    return re;
+}
+
+const Regex& taxpayer_number() {
+    static const Regex re = Regex::constant(R"re(ИНН\D{0,3}(\d{10}|\d{12})\b)re");
+    return re;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_candidate(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+const Op* find_op(const Book& book, std::int64_t id) {
+    auto found = std::ranges::find(book.ops, id, &Op::id);
+    return found == book.ops.end() ? nullptr : &*found;
+}
+
+// The registry JSON with `pattern` appended to the aliases of the party `label`, or a new party.
+Status add_alias(nlohmann::json& registry, const std::string& label, const std::string& pattern) {
+    auto parties = registry.find("parties");
+    if (parties == registry.end() || !parties->is_array()) return fail("справочник без сторон");
+    for (nlohmann::json& party : *parties) {
+        auto name = party.find("label");
+        if (name == party.end() || !name->is_string() || name->get_ref<const std::string&>() != label) continue;
+        auto aliases = party.find("aliases");
+        if (aliases == party.end() || !aliases->is_array()) return fail("сторона без псевдонимов");
+        aliases->push_back(pattern);
+        return {};
+    }
+    parties->push_back(nlohmann::json{{"label", label}, {"aliases", nlohmann::json::array({pattern})}});
+    return {};
+}
+
+MarkSample sample_of(const Op& op) {
+    return MarkSample{.id = op.id,
+                      .date = store::iso(op.date),
+                      .title = title::title(op.stored_description(), op.kind()),
+                      .kind = std::string(op.kind()),
+                      .amount = money(op.amount),
+                      .currency = std::string(op.currency())};
+}
+
+// Answers of the new alias per distinct statement text of the call.
+class Probe {
+public:
+    explicit Probe(const Regex& pattern) : pattern_(pattern) {}
+
+    bool matches(std::string_view subject) {
+        auto [known, added] = answers_.try_emplace(subject, false);
+        if (added) known->second = pattern_.matches(subject);
+        return known->second;
+    }
+
+private:
+    const Regex& pattern_;
+    std::unordered_map<std::string_view, bool> answers_;  // keys point into the book's texts
+};
+
+std::vector<MarkTaken> taken_rows(const std::map<std::string, std::uint64_t>& counts) {
+    std::vector<MarkTaken> rows;
+    for (const auto& [label, count] : counts) rows.push_back({label, count});
+    std::ranges::stable_sort(rows, std::greater<>{}, &MarkTaken::count);
+    return rows;
+}
+
+}  // namespace
+
+void add_candidate(std::vector<MarkSuggestion>& list, std::string_view text, std::string_view kind) {
+    std::string_view trimmed = text::trim(text);
+    if (text::length(trimmed) < kMinCandidate) return;
+    if (std::ranges::any_of(list, [&](const MarkSuggestion& s) { return same_candidate(s.pattern, trimmed); })) return;
+    list.push_back({std::string(trimmed), std::string(kind)});
+}
+
+void add_title(std::vector<MarkSuggestion>& list, const Op& op, std::string_view squashed) {
+    std::string title = title::title(op.stored_description(), op.kind());
+    if (search::lower_unicode(squashed).find(search::lower_unicode(title)) == std::string::npos) return;
+    add_candidate(list, title, "текст");
+}
+
+Result<std::vector<MarkSuggestion>> mark_suggest(const Book& book, std::int64_t id) {
+    const Op* op = find_op(book, id);
+    if (!op) return fail("операции нет в книге");
+    std::string text = registry::squash(op->stored_description());
+    std::vector<MarkSuggestion> list;
+    for (const Captures& c : quoted_name().captures_all(text)) add_candidate(list, c.group(1)->text, "название");
+    for (const Captures& c : taxpayer_number().captures_all(text))
+        add_candidate(list, fmt::format("re:ИНН\\D{{0,3}}{}", c.group(1)->text), "ИНН");
+    for (const Match& m : ::vornelok::accounts::account_pattern().find_all(text)) {
+        auto cls = ::vornelok::accounts::classify(m.text);
+        if (cls && cls->holder) add_candidate(list, m.text, "счёт получателя");
+    }
+    add_title(list, *op, text);
+    return list;
+}
+
+Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const Book& book, std::string_view label,
+                                 std::string_view pattern) {
+    store::mark::Checked checked = TRY(store::mark::check(db, label, pattern));
+    Regex compiled = TRY(registry::pattern(checked.pattern));
+    // The limits bound one match, not a walk over the whole book.
+    if (compiled.runs_away()) return fail("шаблон слишком сложный: {}", checked.pattern);
+    nlohmann::json json = TRY(store::registry::to_json(db));
+    TRY(add_alias(json, checked.label, checked.pattern));
+    registry::Registry changed = TRY(registry::Registry::from_json(json));
+
+    Probe probe(compiled);
+    WithIds out;
+    std::map<std::string, std::uint64_t> taken;
+    for (auto op = book.ops.rbegin(); op != book.ops.rend(); ++op) {
+        auto name = book.account_names.find(std::string(op->account()));
+        std::string_view own = name == book.account_names.end() ? std::string_view() : name->second;
+        std::string party = changed.anonymize(op->stored_description(), own).party.value_or("");
+        if (party != checked.label) {
+            if (probe.matches(op->stored_description())) ++taken[party.empty() ? std::string(kNoParty) : party];
+        } else if (op->party() == checked.label) {
+            ++out.preview.already;
+        } else {
+            ++out.preview.gain;
+            out.gained.insert(op->id);
+            if (out.preview.samples.size() < kSamples) out.preview.samples.push_back(sample_of(*op));
+        }
+    }
+    out.preview.taken = taken_rows(taken);
+    return out;
+}
+
+Result<MarkPreview> mark_preview(const store::sqlite::Connection& db, const Book& book, std::string_view label,
+                                 std::string_view pattern) {
+    return TRY(preview_with_ids(db, book, label, pattern)).preview;
+}
+
+void to_json(Json& out, const MarkSuggestion& v) { out = Json{{"pattern", v.pattern}, {"kind", v.kind}}; }
+
+void to_json(Json& out, const MarkTaken& v) { out = Json{{"label", v.label}, {"count", v.count}}; }
+
+void to_json(Json& out, const MarkSample& v) {
+    out = Json{{"id", v.id},     {"date", v.date},     {"title", v.title},
+               {"kind", v.kind}, {"amount", v.amount}, {"currency", v.currency}};
+}
+
+void to_json(Json& out, const MarkPreview& v) {
+    out = Json{{"gain", v.gain}, {"already", v.already}, {"taken", v.taken}, {"samples", v.samples}};
+}
+
+}  // namespace vornelok::view::mark
