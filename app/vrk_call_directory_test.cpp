@@ -117,7 +117,9 @@ TEST_F(VrkDirectory, AnswersMatchTheGoldenFilesPlainAndAnonymised) {
             EXPECT_EQ(pretty, read_file(file));
             if (!anonymised) continue;
             for (std::string_view secret : kPrivate) EXPECT_EQ(got.find(secret), std::string::npos) << secret;
-            if (call.name == "operations") EXPECT_NE(got.find("лицевой счёт <номер>"), std::string::npos);
+            if (call.name == "operations") {
+                EXPECT_NE(got.find("лицевой счёт <номер>"), std::string::npos);
+            }
         }
     }
 }
