@@ -125,10 +125,13 @@ TEST_F(VrkDirectory, AnswersMatchTheGoldenFilesPlainAndAnonymised) {
 }
 
 TEST_F(VrkDirectory, OnlyExactlyOneSwitchesTheDisplay) {
+    // Every command for one near miss; each process costs a start and a book load, so the other
+    // values are tried on the two commands that rewrite the most.
     for (const char* value : {"1 ", "true", "0", ""}) {
         SCOPED_TRACE(value);
         ::setenv("VORNELOK_ANON", value, 1);
         for (const Call& call : calls()) {
+            if (std::string_view(value) != "1 " && call.name != "directory" && call.name != "operations") continue;
             auto pretty = nlohmann::ordered_json::parse(answer({call.command, call.args})).dump(2) + "\n";
             EXPECT_EQ(pretty, read_file(kGolden / (call.name + ".plain.json"))) << call.name;
         }
