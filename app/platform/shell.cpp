@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/commands/about.hpp"
 #include "app/commands/dispatch.hpp"
@@ -26,7 +27,8 @@ constexpr const char* kCsp =
     "connect-src 'none'";
 constexpr int kWidth = 1320, kHeight = 860, kMinWidth = 980, kMinHeight = 620;
 constexpr guint kReadyPollMs = 100;
-constexpr int kReadyPolls = 150;   // at most 15 s for the page to settle before a screenshot
+constexpr int kReadyPolls = 300;   // at most 30 s for the page to settle before a screenshot
+constexpr int kSteadyPolls = 3;    // polls in a row that saw the same text
 constexpr guint kPaintMs = 300;    // one more frame after the page said it is ready
 
 // The page's only door to the core: a frozen object whose calls go through the one message
@@ -111,6 +113,8 @@ struct Shell {
     ShellOptions options;
     int exit_status = 0;
     int polls = 0;
+    int steady = 0;
+    std::string shown;  // the page's visible text at the last readiness poll
 };
 
 std::string text_of(JSCValue* value, const char* property) {
@@ -322,7 +326,9 @@ gboolean grab(gpointer data) {
     }
     if (error) g_error_free(error);
     if (shot) g_object_unref(shot);
-    fmt::print("title: {}\n", webkit_web_view_get_title(shell->view) ? webkit_web_view_get_title(shell->view) : "");
+    const char* title = webkit_web_view_get_title(shell->view);
+    fmt::print("title: {}\ntext: {}\n", title ? title : "",
+               nlohmann::json(shell->shown).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     std::fflush(stdout);
     gtk_widget_destroy(shell->window);
     return G_SOURCE_REMOVE;
@@ -333,8 +339,16 @@ void poll_ready(Shell* shell);
 void on_ready_answer(GObject* view, GAsyncResult* result, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-    bool ready = value != nullptr && jsc_value_to_boolean(value);
+    std::string shown;
+    if (value != nullptr && jsc_value_is_string(value)) {
+        char* chars = jsc_value_to_string(value);
+        shown = chars;
+        g_free(chars);
+    }
     if (value) g_object_unref(value);
+    shell->steady = !shown.empty() && shown == shell->shown ? shell->steady + 1 : 0;
+    shell->shown = std::move(shown);
+    bool ready = shell->steady >= kSteadyPolls;
     if (ready || ++shell->polls >= kReadyPolls) {
         g_timeout_add(kPaintMs, grab, shell);
     } else {
@@ -345,10 +359,13 @@ void on_ready_answer(GObject* view, GAsyncResult* result, gpointer data) {
     }
 }
 
-// Ready: loaded, and no element says it is still busy (aria-busy="true").
+// Ready: loaded, no element says it is still busy (aria-busy="true"), and the page has shown
+// the same text for a few polls. A loaded document is not yet a drawn one: the interface
+// mounts itself after the load and then fills in its first answers.
 void poll_ready(Shell* shell) {
     constexpr const char* kReady =
-        "document.readyState === 'complete' && document.querySelector('[aria-busy=\"true\"]') === null";
+        "document.readyState === 'complete' && document.querySelector('[aria-busy=\"true\"]') === null"
+        " ? document.body.innerText : ''";
     webkit_web_view_evaluate_javascript(shell->view, kReady, -1, nullptr, nullptr, nullptr, on_ready_answer, shell);
 }
 

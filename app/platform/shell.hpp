@@ -16,7 +16,7 @@ namespace vornelok::platform {
 
 struct ShellOptions {
     // Grab the window (menu included) into this PNG once the page is ready, print the page's
-    // title on standard output, and quit.
+    // title and visible text (as a JSON string) on standard output, and quit.
     std::optional<std::filesystem::path> screenshot;
     // A menu item id to activate once the page has loaded (tests of the menu).
     std::optional<std::string> activate;

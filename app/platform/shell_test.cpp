@@ -24,8 +24,17 @@ namespace fs = std::filesystem;
 struct Shot {
     int code = -1;
     nlohmann::json title;
+    std::string text;  // what the page showed when it was grabbed
     std::string err;
 };
+
+// The value of the stdout line "KEY: JSON", or null.
+nlohmann::json line_value(const std::string& out, std::string_view key) {
+    auto at = out.find(fmt::format("{}: ", key));
+    if (at == std::string::npos) return nullptr;
+    at += key.size() + 2;
+    return nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
+}
 
 class Window : public ::testing::Test {
 protected:
@@ -35,25 +44,25 @@ protected:
         fs::create_directories(home_);
     }
 
-    // One run of the window that grabs itself once the probe is done; the probe's report is
+    // One run of the window that grabs itself once the page has settled; the probe's report is
     // the page title.
-    Shot run() {
+    Shot run(std::string_view program = "vornelok-probe --activate check-updates") {
         auto shot_file = dir_.path() / "shot.png";
         std::string env = fmt::format(
             "VORNELOK_DATA={} HOME={} XDG_DATA_HOME={}/.local/share XDG_CACHE_HOME={}/.cache "
             "LSAN_OPTIONS=suppressions={}/tests/lsan-toolkit.supp",
             data_.string(), home_.string(), home_.string(), home_.string(), VORNELOK_SOURCE_DIR);
-        std::vector<std::string> args{"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' {}/vornelok-probe "
-                                                        "--screenshot {} --activate check-updates",
-                                                        env, std::getenv("VORNELOK_BIN"), shot_file.string())};
+        std::vector<std::string> args{"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' {}/{} "
+                                                        "--screenshot {}",
+                                                        env, std::getenv("VORNELOK_BIN"), program, shot_file.string())};
         auto out = sys::run(sys::Command{"/bin/sh", args});
         EXPECT_TRUE(out) << out.error();
         Shot shot;
         if (!out) return shot;
         shot.code = out->exit.code.value_or(-1);
         shot.err = out->err;
-        auto at = out->out.find("title: ");
-        if (at != std::string::npos) shot.title = nlohmann::json::parse(out->out.substr(at + 7), nullptr, false);
+        shot.title = line_value(out->out, "title");
+        if (auto text = line_value(out->out, "text"); text.is_string()) shot.text = text.get<std::string>();
         shot_ = shot_file;
         return shot;
     }
@@ -106,6 +115,18 @@ TEST_F(Window, OpensAfterAFailedStartAndShowsWhatRanBefore) {
     ASSERT_EQ(upgraded.code, 0) << upgraded.err;
     EXPECT_EQ(upgraded.title["previous_version"], "1.21.0");
     EXPECT_EQ(upgraded.title["startup_error"], nullptr);
+}
+
+// The program itself with the interface it ships: the page must have drawn itself (its
+// sidebar and first page), not merely loaded.
+TEST_F(Window, TheEmbeddedInterfaceDrawsItsFirstPage) {
+    if (!fs::exists(fs::path(VORNELOK_SOURCE_DIR) / "ui" / "package.json")) GTEST_SKIP() << "no interface in this tree";
+    auto shot = run("vornelok");
+    ASSERT_EQ(shot.code, 0) << shot.err;
+    for (const char* text : {"Обзор", "Лента", "Справочник"}) {
+        EXPECT_NE(shot.text.find(text), std::string::npos) << text << " not in: " << shot.text;
+    }
+    EXPECT_EQ(shot.text.find("вне приложения"), std::string::npos) << shot.text;
 }
 
 }  // namespace
