@@ -99,7 +99,10 @@ std::vector<Command> build_table() {
                                      return import::to_json(import::import_pdf(state, name, data));
                                  }),
         command<Text, OptionalText, Text>("adopt_pdf", {"inbox", "folder", "name"},
-                                          unbuilt),
+                                          [](AppState& state, std::string inbox, std::optional<std::string> folder,
+                                             std::string name) -> Answer {
+                                              return import::to_json(import::adopt_pdf(state, inbox, folder, name));
+                                          }),
         command<Text>("snapshots", {"account"},
                       [](AppState&, std::string account) { return json_of(snapshot::snapshots(account)); }),
         command<Text, Text, Text, Text>("set_snapshot", {"account", "dayIso", "amount", "note"},

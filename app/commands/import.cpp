@@ -6,6 +6,7 @@
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
 #include "core/store/registry.hpp"
+#include "core/store/registry_edit.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/file.hpp"
 #include "core/text.hpp"
@@ -89,6 +90,35 @@ ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, s
     auto target = write_inbox(inbox, base, bytes);
     if (!target) return refused(label, fmt::format("не записан во входящие: {}", target.error()));
     return import_inbox(invalidate, label, *target);
+}
+
+namespace {
+
+// Files the statement's contract unless the registry has it already.
+Status adopt_contract(const fs::path& file, const std::optional<std::string>& folder, std::string_view name) {
+    auto [bank, number] = TRY(pipeline::contract_of(file));
+    auto db = TRY(store::schema::connect(paths::database()));
+    auto registry = TRY(store::registry::load(db));
+    if (registry.accounts.contains(number)) return {};
+    TRY(store::registry::apply(db, store::registry::AddContract{bank, number, folder, std::string(name)}));
+    return {};
+}
+
+}  // namespace
+
+ImportReply adopt_pdf(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
+                      std::string_view name) {
+    // Only a name inside the inbox is taken: folders in the argument never lead elsewhere.
+    auto base = file_name(fs::path(std::string(inbox)));
+    auto file = paths::inbox() / base;
+    std::error_code error;
+    if (base.empty() || !fs::is_regular_file(file, error)) return refused(inbox, "файла нет во входящих");
+    if (auto adopted = adopt_contract(file, folder, name); !adopted) {
+        ImportReply reply = refused(base, adopted.error());
+        reply.inbox = base;
+        return reply;
+    }
+    return import_inbox([&state] { state.invalidate(); }, base, file);
 }
 
 ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, const fs::path& file) {

@@ -46,6 +46,13 @@ ImportReply import_pdf(state::AppState& state, std::string_view name, const args
 ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,
                          std::span<const unsigned char> bytes);
 
+// The command "adopt_pdf": files the contract of a statement waiting in the inbox, under the
+// account `folder` or, without one, a new account called `name`, and imports the file. A contract
+// already filed (an earlier adoption whose import failed) is left as it is, so the call can be
+// repeated.
+ImportReply adopt_pdf(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
+                      std::string_view name);
+
 // Imports one file that lies in the inbox.
 ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, const std::filesystem::path& file);
 
