@@ -14,18 +14,32 @@ constexpr std::string_view kUsageText =
 bool is_help(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "help"; }
 
 Result<Invocation> parse_call(std::span<const std::string_view> rest) {
-    std::optional<Date> today;
-    if (!rest.empty() && rest[0] == "--today") {
-        if (rest.size() < 2) return fail("vrk call: --today без даты");
-        auto day = date::parse_ymd(rest[1]);
-        if (!day) return fail("vrk call: --today: не дата {}: {}", rest[1], day.error());
-        today = *day;
-        rest = rest.subspan(2);
+    Call call;
+    for (;;) {
+        if (!rest.empty() && rest[0] == "--today") {
+            if (rest.size() < 2) return fail("vrk call: --today без даты");
+            auto day = date::parse_ymd(rest[1]);
+            if (!day) return fail("vrk call: --today: не дата {}: {}", rest[1], day.error());
+            call.today = *day;
+            rest = rest.subspan(2);
+            continue;
+        }
+#ifdef VORNELOK_DEV
+        if (!rest.empty() && rest[0] == "--updater") {
+            if (rest.size() < 2) return fail("vrk call: --updater без файла");
+            call.updater = std::string(rest[1]);
+            rest = rest.subspan(2);
+            continue;
+        }
+#endif
+        break;
     }
     if (rest.empty()) return fail("vrk call: не указана команда");
     if (rest.size() > 2) return fail("vrk call: лишний аргумент: {}", rest[2]);
     if (rest[0].empty() || rest[0].starts_with('-')) return fail("vrk call: не команда: {}", rest[0]);
-    return Call{std::string(rest[0]), rest.size() == 2 ? std::string(rest[1]) : "{}", today};
+    call.command = std::string(rest[0]);
+    call.json = rest.size() == 2 ? std::string(rest[1]) : "{}";
+    return call;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //   vrk call [--today YYYY-MM-DD] COMMAND [JSON|-]
 //                            runs one command of the command table and prints its JSON answer;
 //                            "-" reads the argument object from standard input, --today fixes
-//                            the date the commands take for today
+//                            the date the commands take for today; development builds also take
+//                            --updater FILE, a test update server
 // Parsing is kept apart from running so that the grammar and its Russian messages are tested.
 #pragma once
 
@@ -34,6 +35,9 @@ struct Call {
     std::string command;
     std::string json;  // the argument object as text; "{}" when none is given, "-" for standard input
     std::optional<Date> today;
+    // Development builds: a JSON file {"origin", "key", "root", "cacert"} naming a test update
+    // server in place of the build's own.
+    std::optional<std::string> updater;
 };
 using Invocation = std::variant<Help, Import, Call>;
 

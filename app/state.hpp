@@ -7,6 +7,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/sys/process.hpp"
+#include "core/sys/update.hpp"
 
 namespace vornelok::state {
 
@@ -38,11 +40,21 @@ using Emit = std::function<void(std::string_view event, const nlohmann::ordered_
 // Runs a prepared child program to its end (the browser opener).
 using Run = std::function<Result<sys::Exit>(const sys::Command&)>;
 
+// Hands over to the program just installed; returns only when it could not be started.
+using Restart = std::function<Status(const std::filesystem::path& program)>;
+
+inline Status relaunch(const std::filesystem::path& program) {
+    return sys::update::relaunch(program, sys::update::own_arguments());
+}
+
 struct Options {
     Startup startup;
     std::optional<Date> today;  // a fixed date in place of the clock's (`vrk call --today`)
     Emit emit;                  // events are dropped when empty
     Run run = sys::call;
+    Restart restart = relaunch;
+    // An updater in place of the build's own (`vrk call --updater` in development builds).
+    std::optional<sys::update::Config> updater = std::nullopt;
 };
 
 inline constexpr std::string_view kBookUnavailable = "книга операций недоступна";
@@ -80,6 +92,8 @@ public:
     void invalidate();
 
     const Options& options() const { return options_; }
+    // Held while an update installs, so a second install is refused.
+    std::mutex& update_lock() { return update_lock_; }
     void emit(std::string_view event, const nlohmann::ordered_json& payload = nullptr) const;
 
 private:
@@ -88,6 +102,7 @@ private:
 
     Options options_;
     std::mutex mutex_;
+    std::mutex update_lock_;
     std::optional<ledger::book::Book> book_;
     bool poisoned_ = false;
 };

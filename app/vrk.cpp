@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,23 @@ void print_event(std::string_view event, const nlohmann::ordered_json& payload) 
     fmt::print(stderr, "event: {} {}\n", event, payload.dump());
 }
 
+// A test update server: {"origin", "key", "root", "cacert"}.
+Result<sys::update::Config> updater_of(const std::string& file) {
+    std::ifstream in(file);
+    auto value = nlohmann::json::parse(in, nullptr, false);
+    if (!value.is_object()) return fail("vrk call: --updater: не объект JSON: {}", file);
+    auto text = [&](const char* key) { return value.value(key, std::string()); };
+    sys::update::Config config{text("origin"), text("key"), text("root"), std::nullopt};
+    if (!text("cacert").empty()) config.cacert = text("cacert");
+    return config;
+}
+
+// The restart after an update ends vrk quietly: there is no window to start again.
+Status quit(const fs::path&) {
+    std::fflush(nullptr);
+    std::_Exit(cli::kOk);
+}
+
 int run_call(const cli::Call& call) {
     auto startup = state::start();
     const auto* command = commands::dispatch::find(call.command);
@@ -112,6 +130,15 @@ int run_call(const cli::Call& call) {
     options.startup = std::move(startup);
     options.today = call.today;
     options.emit = print_event;
+    options.restart = quit;
+    if (call.updater) {
+        auto updater = updater_of(*call.updater);
+        if (!updater) {
+            fmt::print(stderr, "{}\n{}", updater.error(), cli::usage());
+            return cli::kUsage;
+        }
+        options.updater = std::move(*updater);
+    }
     state::AppState app(std::move(options));
     auto answer = commands::dispatch::run(*command, app, *args);
     if (!answer) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/paths.hpp"
+#include "core/sys/update.hpp"
 #include "core/version.hpp"
 
 namespace vornelok::commands::about {
@@ -22,12 +23,6 @@ constexpr std::array<BankDoc, 9> kBanks{{
     {"sber", "Сбербанк", "«Выписка по счёту дебетовой карты» в СберБанк Онлайн"},
     {"freedom", "Freedom Bank KZ", "«Выписка по счёту»"},
 }};
-
-#ifdef VORNELOK_DEV
-constexpr bool kDev = true;
-#else
-constexpr bool kDev = false;
-#endif
 
 }  // namespace
 
@@ -48,7 +43,7 @@ About about(const state::AppState& state) {
     const auto& startup = state.options().startup;
     return About{
         .version = std::string(version()),
-        .dev = kDev,
+        .dev = !sys::update::available(),  // only the released program is built with an updater
         .data_dir = shown_dir(paths::data_dir().string(), home ? home : ""),
         .startup_error = startup.error,
         .previous_version = startup.previous_version,

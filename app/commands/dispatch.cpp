@@ -13,6 +13,7 @@
 #include "app/commands/read.hpp"
 #include "app/commands/snapshot.hpp"
 #include "app/commands/tax.hpp"
+#include "app/commands/update.hpp"
 
 namespace vornelok::commands::dispatch {
 namespace {
@@ -47,10 +48,8 @@ std::vector<Command> build_table() {
     return {
         command("about", {},
                 [](AppState& state) -> Answer { return about::to_json(about::about(state)); }),
-        command("update_check", {},
-                unbuilt),
-        command("update_install", {},
-                unbuilt),
+        command("update_check", {}, [](AppState& state) -> Answer { return update::update_check(state); }),
+        command("update_install", {}, [](AppState& state) -> Answer { return update::update_install(state); }),
         command<Text, Text>("overview", {"start", "end"},
                             [](AppState& state, std::string start, std::string end) {
                                 return json_of(read::overview(state, start, end));

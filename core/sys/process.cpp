@@ -162,20 +162,28 @@ Result<Exit> wait_for(pid_t pid) {
     return exit;
 }
 
-// Reads what is available; closes the descriptor at end of stream or on a read error.
-void drain(Fd& fd, std::string& into) {
+// Hands on what is available; closes the descriptor at end of stream or on a read error. False
+// when the sink refused a piece: the reader wants no more.
+bool drain(Fd& fd, const Sink& sink) {
     char buffer[kReadChunk];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n > 0) {
-            into.append(buffer, static_cast<size_t>(n));
+            if (!sink(std::string_view(buffer, static_cast<size_t>(n)))) return false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         fd.reset();
-        return;
+        return true;
     }
+}
+
+Sink append_to(std::string& into) {
+    return [&into](std::string_view piece) {
+        into.append(piece);
+        return true;
+    };
 }
 
 // Writes what the pipe accepts; closes the descriptor when all is written or the child is gone.
@@ -193,7 +201,10 @@ void feed(Fd& fd, std::string_view& rest) {
     fd.reset();
 }
 
-Status exchange(Fd& in, std::string_view input, Fd& out, Fd& err, Output& output) {
+// Feeds the input and passes both outputs on until the child closes them; true when the
+// output sink stopped the exchange early.
+Result<bool> exchange(Fd& in, std::string_view input, Fd& out, const Sink& on_out, Fd& err, std::string& errors) {
+    auto on_err = append_to(errors);
     while (in.open() || out.open() || err.open()) {
         pollfd fds[3];
         nfds_t count = 0;
@@ -210,16 +221,22 @@ Status exchange(Fd& in, std::string_view input, Fd& out, Fd& err, Output& output
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
             if (in.open() && fds[i].fd == in.get()) feed(in, input);
-            else if (out.open() && fds[i].fd == out.get()) drain(out, output.out);
-            else if (err.open() && fds[i].fd == err.get()) drain(err, output.err);
+            else if (out.open() && fds[i].fd == out.get() && !drain(out, on_out)) return true;
+            else if (err.open() && fds[i].fd == err.get()) drain(err, on_err);
         }
     }
-    return {};
+    return false;
 }
 
-}  // namespace
+struct Ran {
+    Exit exit;
+    std::string err;
+    bool stopped = false;
+};
 
-std::expected<Output, RunError> attempt(const Command& command, std::optional<std::string_view> input) {
+// Runs the command with piped standard streams; a child whose output was refused is killed.
+std::expected<Ran, RunError> run_piped(const Command& command, std::optional<std::string_view> input,
+                                       const Sink& on_out) {
     auto not_started = [](std::string text) { return std::unexpected(RunError{false, std::move(text)}); };
     auto in_pipe = make_pipe();
     auto out_pipe = make_pipe();
@@ -242,13 +259,14 @@ std::expected<Output, RunError> attempt(const Command& command, std::optional<st
     err.write.reset();
     if (!input) in.write.reset();
 
-    Output output;
-    Status exchanged = [&]() -> Status {
+    Ran ran;
+    Result<bool> exchanged = [&]() -> Result<bool> {
         if (in.write.open()) TRY(set_nonblocking(in.write));
         TRY(set_nonblocking(out.read));
         TRY(set_nonblocking(err.read));
-        return exchange(in.write, input.value_or(""), out.read, err.read, output);
+        return exchange(in.write, input.value_or(""), out.read, on_out, err.read, ran.err);
     }();
+    if (exchanged && *exchanged) ::kill(pid, SIGKILL);
     // The child is reaped even when the exchange failed; closing our ends lets it finish.
     in.write.reset();
     out.read.reset();
@@ -256,7 +274,19 @@ std::expected<Output, RunError> attempt(const Command& command, std::optional<st
     auto waited = wait_for(pid);
     if (!waited) return std::unexpected(RunError{true, waited.error()});
     if (!exchanged) return std::unexpected(RunError{true, exchanged.error()});
-    output.exit = *waited;
+    ran.exit = *waited;
+    ran.stopped = *exchanged;
+    return ran;
+}
+
+}  // namespace
+
+std::expected<Output, RunError> attempt(const Command& command, std::optional<std::string_view> input) {
+    Output output;
+    auto ran = run_piped(command, input, append_to(output.out));
+    if (!ran) return std::unexpected(std::move(ran.error()));
+    output.exit = ran->exit;
+    output.err = std::move(ran->err);
     return output;
 }
 
@@ -264,6 +294,30 @@ Result<Output> run(const Command& command, std::optional<std::string_view> input
     auto done = attempt(command, input);
     if (!done) return std::unexpected(std::move(done.error().text));
     return std::move(*done);
+}
+
+Result<Streamed> stream(const Command& command, const Sink& sink) {
+    auto ran = run_piped(command, std::nullopt, sink);
+    if (!ran) return std::unexpected(std::move(ran.error().text));
+    return Streamed{ran->exit, std::move(ran->err), ran->stopped};
+}
+
+Status start(const Command& command) {
+    FileActions actions;
+    TRY(spawn(command, actions));
+    return {};
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> found;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        found.push_back(line);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return found;
 }
 
 Result<Exit> call(const Command& command) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,27 @@ struct RunError {
 std::expected<Output, RunError> attempt(const Command& command, std::optional<std::string_view> input = std::nullopt);
 // `attempt` for callers that need only the system's text of a failure.
 Result<Output> run(const Command& command, std::optional<std::string_view> input = std::nullopt);
+
+// Takes each piece of a child's standard output as it arrives; false stops the child.
+using Sink = std::function<bool(std::string_view piece)>;
+
+struct Streamed {
+    Exit exit;
+    std::string err;
+    bool stopped = false;  // the sink refused a piece and the child was killed
+};
+
+// Starts the command without input and hands its standard output to `sink` piece by piece, in
+// arrival order; standard error is kept whole.
+Result<Streamed> stream(const Command& command, const Sink& sink);
+
+// Starts the command with this process's standard streams and leaves it running: for a program
+// that takes over from this one.
+Status start(const Command& command);
+
+// The lines of a child's output (or any text) without their ends ("\n" or "\r\n"); a final line
+// end opens no empty line.
+std::vector<std::string_view> lines(std::string_view text);
 
 // Starts the command with this process's standard streams and waits for it to end.
 Result<Exit> call(const Command& command);
