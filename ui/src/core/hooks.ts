@@ -1,5 +1,6 @@
 // Data loading and small measuring hooks shared by every page.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type DependencyList, type RefObject } from "react";
+import { errorText } from "./bridge";
 
 export interface DataState<T> {
   data: T | undefined;
@@ -36,6 +37,34 @@ export function useData<T>(load: () => Promise<T>, deps: DependencyList): DataSt
 
   const reload = useCallback(() => setTick((t) => t + 1), []);
   return { ...state, reload };
+}
+
+export interface Action {
+  busy: boolean;
+  error: string | null;
+  setError: (error: string | null) => void;
+  act: (work: () => Promise<unknown>) => Promise<boolean>;
+}
+
+// A save started from a form or dialog: busy while it runs; a failure's text stays for the
+// control that started it, a success clears it.
+export function useAction(): Action {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const act = useCallback(async (work: () => Promise<unknown>) => {
+    setBusy(true);
+    try {
+      await work();
+      setError(null);
+      return true;
+    } catch (failure) {
+      setError(errorText(failure));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  }, []);
+  return { busy, error, setError, act };
 }
 
 export function useDebounced<T>(value: T, delay = 250): T {

@@ -2,6 +2,7 @@
 import { useNavigation } from "../core/navigation";
 import { AccountPage } from "../pages/account/AccountPage";
 import { CompletenessPage } from "../pages/completeness/CompletenessPage";
+import { DirectoryPage } from "../pages/directory/DirectoryPage";
 import { FeedPage } from "../pages/feed/FeedPage";
 import { LaterPage } from "../pages/later/LaterPage";
 import { OverviewPage } from "../pages/overview/OverviewPage";
@@ -30,6 +31,6 @@ export function Router() {
     case "tax":
       return <TaxPage key="tax" />;
     case "directory":
-      return <LaterPage key={`directory-${visit}`} title="Справочник" />;
+      return <DirectoryPage key={`directory-${visit}`} initialParty={route.party} />;
   }
 }
