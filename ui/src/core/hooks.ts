@@ -47,12 +47,13 @@ export interface Action {
 }
 
 // A save started from a form or dialog: busy while it runs; a failure's text stays for the
-// control that started it, a success clears it.
+// control that started it until the next attempt.
 export function useAction(): Action {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const act = useCallback(async (work: () => Promise<unknown>) => {
     setBusy(true);
+    setError(null);
     try {
       await work();
       setError(null);

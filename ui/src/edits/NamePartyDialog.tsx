@@ -1,6 +1,7 @@
 // "Назвать сторону": the counterparty's own name with the statement-text rule that finds it.
 import { useEffect, useId, useState } from "react";
-import { api, errorText } from "../core/bridge";
+import { api } from "../core/bridge";
+import { useAction } from "../core/hooks";
 import { plural } from "../core/format";
 import type { CategoryView, OpView, PartyView } from "../core/types";
 import { Button, Field, Input } from "../kit/controls";
@@ -30,8 +31,7 @@ export function NamePartyDialog({
   const [name, setName] = useState(op.party);
   const [parties, setParties] = useState<PartyView[]>([]);
   const [categories, setCategories] = useState<CategoryView[]>([]);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, act } = useAction();
   const [suggestions, pattern, setPattern] = useSuggestions(open, () => api.markSuggest(op.id), String(op.id));
 
   useEffect(() => {
@@ -50,7 +50,7 @@ export function NamePartyDialog({
     return () => {
       live = false;
     };
-  }, [open, op.id, op.party]);
+  }, [open, op.id, op.party, setError]);
 
   const label = name.trim();
   const rule = pattern.trim();
@@ -59,19 +59,13 @@ export function NamePartyDialog({
   const newCategory = namingCategory(op, name, parties, categories);
   const gain = preview.data?.gain ?? 0;
 
-  const save = async () => {
-    setBusy(true);
-    try {
+  const save = () =>
+    act(async () => {
       const detail = gain > 0 ? `«${label}» — у ${gain} ${plural(gain, "операции", "операций", "операций")}` : undefined;
       await edit({ op: "mark", label, pattern: rule }, detail);
       onOpenChange(false);
       onSaved();
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   return (
     <DialogShell

@@ -1,6 +1,7 @@
 // A new category, created and chosen for the operation at once; undo removes it again.
 import { useEffect, useState } from "react";
-import { api, errorText } from "../core/bridge";
+import { api } from "../core/bridge";
+import { useAction } from "../core/hooks";
 import { useNotice } from "../core/notice";
 import type { CategoryKind, OpView } from "../core/types";
 import { Button, Field, Input } from "../kit/controls";
@@ -27,8 +28,7 @@ export function NewCategoryDialog({
   const kinds = KINDS.filter((k) => allowedKinds(op).includes(k.kind));
   const [name, setName] = useState("");
   const [kind, setKind] = useState<CategoryKind>(kinds[0].kind);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, act } = useAction();
 
   useEffect(() => {
     if (!open) return;
@@ -39,11 +39,9 @@ export function NewCategoryDialog({
 
   const chosen = kinds.find((k) => k.kind === kind) ?? kinds[0];
 
-  const create = async () => {
-    const trimmed = name.trim();
-    setBusy(true);
-    setError(null);
-    try {
+  const create = () =>
+    act(async () => {
+      const trimmed = name.trim();
       const inverse = await api.editRegistry({ op: "add_category", name: trimmed, kind });
       let id = inverse?.op === "delete_category" ? Number(inverse.id) : null;
       if (id == null) id = (await api.directory()).categories.find((c) => c.name === trimmed)?.id ?? null;
@@ -61,12 +59,7 @@ export function NewCategoryDialog({
       });
       onOpenChange(false);
       onCreated(created, trimmed);
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   return (
     <DialogShell

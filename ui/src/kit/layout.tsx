@@ -24,11 +24,24 @@ export function PageBody({ children, className }: { children: ReactNode; classNa
   );
 }
 
-export function PageHeader({ title, subtitle, actions }: { title: ReactNode; subtitle?: ReactNode; actions?: ReactNode }) {
+export function PageHeader({
+  title,
+  info,
+  subtitle,
+  actions,
+}: {
+  title: ReactNode;
+  info?: ReactNode;
+  subtitle?: ReactNode;
+  actions?: ReactNode;
+}) {
   return (
     <header className="mb-5 flex flex-wrap items-end justify-between gap-x-4 gap-y-2">
       <div className="min-w-0">
-        <h1 className="truncate text-[20px] font-semibold tracking-tight">{title}</h1>
+        <div className="flex items-center gap-1.5">
+          <h1 className="truncate text-[20px] font-semibold tracking-tight">{title}</h1>
+          {info}
+        </div>
         {subtitle ? <div className="text-[12px] text-ink-3">{subtitle}</div> : null}
       </div>
       {actions ? <div className="flex flex-wrap items-center gap-2">{actions}</div> : null}

@@ -1,6 +1,7 @@
 // Declares the other side of unmatched transfers an own account without statements.
 import { useEffect, useState } from "react";
-import { api, errorText } from "../../core/bridge";
+import { api } from "../../core/bridge";
+import { useAction } from "../../core/hooks";
 import { plural } from "../../core/format";
 import type { UnmatchedGroup, UntrackedPreview } from "../../core/types";
 import { MarkPreviewView } from "../../edits/EffectViews";
@@ -25,8 +26,7 @@ export function UntrackedDialog({
   const edit = useEditWithUndo();
   const [name, setName] = useState("");
   const [bank, setBank] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, act } = useAction();
   const ids = group.ops.map((o) => o.id);
   const [suggestions, pattern, setPattern] = useSuggestions(open, () => api.untrackedSuggest(ids), ids.join());
 
@@ -35,7 +35,7 @@ export function UntrackedDialog({
     setName(group.bank ? `Счёт в ${group.source}` : "");
     setBank(group.bank ? group.source : "");
     setError(null);
-  }, [open, group]);
+  }, [open, group, setError]);
 
   const label = name.trim();
   const rule = pattern.trim();
@@ -45,9 +45,8 @@ export function UntrackedDialog({
   const total = (preview.data?.gain ?? 0) + (preview.data?.already ?? 0);
   const regroup = preview.data?.regroup ?? 0;
 
-  const save = async () => {
-    setBusy(true);
-    try {
+  const save = () =>
+    act(async () => {
       const detail =
         preview.data && !preview.stale && total > 0
           ? `«${label}» — ${total} ${plural(total, "перевод", "перевода", "переводов")}`
@@ -55,12 +54,7 @@ export function UntrackedDialog({
       await edit({ op: "mark_untracked", label, bank: bank.trim(), pattern: rule }, detail);
       onOpenChange(false);
       onSaved();
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   return (
     <DialogShell

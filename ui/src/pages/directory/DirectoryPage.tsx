@@ -61,14 +61,12 @@ export function DirectoryPage({ initialParty }: { initialParty?: number }) {
     <div className="relative flex min-h-0 flex-1">
       <PageBody>
         <PageHeader
-          title={
-            <span className="flex items-center gap-1.5">
-              Справочник
-              <InfoTip
-                title="Зачем справочник"
-                text="По нему выписки раскладываются по счетам, а текст для агента обезличивается. Правки применяются сразу, отчёты пересчитываются."
-              />
-            </span>
+          title="Справочник"
+          info={
+            <InfoTip
+              title="Зачем справочник"
+              text="По нему выписки раскладываются по счетам, а текст для агента обезличивается. Правки применяются сразу, отчёты пересчитываются."
+            />
           }
         />
         <ErrorBox error={error} />
