@@ -27,6 +27,20 @@ test("each page from the sidebar", async () => {
     call("directory", {}, directory),
     call("banks", {}, []),
     call("tax_year", { year: 2026 }, tax(2026)),
+    call("analytics", { start: "2025-04-01", end: TODAY }, {
+      start: "2025-04-01", end: TODAY, months: [], spending: [], income: [], capital: [], missing_rates: [],
+    }),
+    call("invest", {}, {
+      connected: false, token_place: "связке ключей входа", accounts: [], as_of: null, positions: [], history: [],
+      analytics: { summary: null, hold: null, months: [], years: [], results: [], iis: [], structure: [], warnings: [], risk: [] },
+    }),
+    call("distribution", {}, {
+      today: TODAY, current: null, payouts: [], accounts: [], items: [], sources: [],
+      next: {
+        source: null, nominal: null, day: TODAY, salary: null, salary_estimated: false, income_account: null, income_before: null,
+        before_day: TODAY, available: null, fact_to: null, has_params: false, lines: [],
+      },
+    }),
     call("completeness", {}, {
       start: "2025-01-03", end: TODAY, count: 0, in_rub: "0.00", out_rub: "0.00", missing_rates: [], groups: [],
       untracked: { count: 0, in_rub: "0.00", out_rub: "0.00", accounts: [] }, gaps: [],

@@ -1,5 +1,6 @@
 // Answers recorded from the core itself (`vrk call` on a fresh data folder): the real bank
-// catalogue of `about` and the core's reply to a file that is no PDF, shown by the statements page.
+// catalogue of `about`, the core's reply to a file that is no PDF shown by the statements page,
+// the update check the footer asks for, and empty analytics and distribution of a fresh book.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -20,6 +21,9 @@ before(async () => {
     recording = record(VRK, data, [
       { command: "about", args: {} },
       { command: "import_pdf", args: { name: notes.name, data: [...notes.buffer] } },
+      { command: "update_check", args: {} },
+      { command: "analytics", args: { start: "2025-04-01", end: TODAY } },
+      { command: "distribution", args: {} },
     ], TODAY);
   } finally {
     rmSync(data, { recursive: true, force: true });
@@ -30,7 +34,8 @@ before(async () => {
 after(async () => h?.stop());
 
 test("the statements page over recorded answers", async () => {
-  assert.ok(recording.every((r) => "answer" in r), JSON.stringify(recording));
+  const data = recording.filter((r) => r.command !== "update_check");
+  assert.ok(data.every((r) => "answer" in r), JSON.stringify(recording));
   const s = await h.open([
     ...recording,
     call("overview", MONTH, overview(MONTH)),
@@ -49,5 +54,25 @@ test("the statements page over recorded answers", async () => {
   assert.equal(reply.ok, false);
   assert.ok(await row.getByText(reply.message).isVisible());
   await s.shot("statements-recorded");
+  await s.check();
+});
+
+test("analytics and distribution of a fresh book", async () => {
+  const s = await h.open([
+    ...recording,
+    call("overview", MONTH, overview(MONTH)),
+    call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, ops(8))),
+  ]);
+  const { page } = s;
+  const nav = page.getByRole("navigation", { name: "Разделы" });
+  await page.getByText("Требует внимания · 3").waitFor();
+  await nav.getByRole("button", { name: "Аналитика" }).click();
+  await page.locator("[data-card=months]").getByText("среднее за 1 полн. мес.").waitFor();
+  assert.ok(await page.getByText("Счетов с остатками пока нет — загрузите выписки").isVisible());
+  assert.ok(await page.getByText("Нет операций за период").isVisible());
+  assert.equal(await page.locator("[data-card=category-detail]").count(), 0);
+  await nav.getByRole("button", { name: "Распределение" }).click();
+  await page.getByText("Здесь будет план распределения зарплаты").waitFor();
+  await s.shot("recorded-distribution");
   await s.check();
 });

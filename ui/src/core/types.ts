@@ -389,11 +389,133 @@ export interface Completeness {
   gaps: GapView[];
 }
 
-// Replies of the pages still to come; their records are filled in with those pages.
-export type UpdateInfo = Record<string, unknown>;
-export type Analytics = Record<string, unknown>;
-export type Distribution = Record<string, unknown>;
-export type BudgetEdit = Record<string, unknown>;
+export interface UpdateInfo {
+  version: string;
+  notes: string | null;
+}
+
+export interface AnalyticsMonth {
+  month: string;
+  start: string;
+  end: string;
+  partial: boolean;
+  income_rub: string;
+  spending_rub: string;
+  outside_rub: string;
+  unmatched_in_rub: string;
+  unmatched_out_rub: string;
+}
+
+export interface Merchant {
+  name: string;
+  rub: string;
+  count: number;
+}
+
+export interface CategorySeries {
+  name: string;
+  code: string | null;
+  by_party: boolean;
+  months: string[];
+  total: string;
+  average: string;
+  top: Merchant[];
+  rest: Merchant | null;
+}
+
+export interface CapitalPoint {
+  day: string;
+  rub: string;
+  missing: string[];
+  unknown: boolean;
+  by_currency: { currency: string; amount: string; rub: string }[];
+}
+
+export interface Analytics {
+  start: string;
+  end: string;
+  months: AnalyticsMonth[];
+  spending: CategorySeries[];
+  income: CategorySeries[];
+  capital: CapitalPoint[];
+  missing_rates: string[];
+}
+
+export type Role = "income" | "savings" | "expense" | "none";
+export type Mode = "limit" | "fixed" | "on_demand";
+export type LineKind = "expense" | "item" | "buffer" | "savings" | "other";
+export type LineStatus = "done" | "partial" | "pending" | "unknown" | "stays";
+
+export interface LineView {
+  kind: LineKind;
+  name: string;
+  account: string | null;
+  mode: Mode | null;
+  amount: string | null;
+  before: string | null;
+  before_on: string | null;
+  plan: string | null;
+  fact: string | null;
+  after: string | null;
+  status: LineStatus | null;
+  remaining: string | null;
+}
+
+export interface PlanView {
+  source: string | null;
+  nominal: string | null;
+  day: string;
+  salary: string | null;
+  salary_estimated: boolean;
+  income_account: string | null;
+  income_before: string | null;
+  before_day: string;
+  available: string | null;
+  fact_to: string | null;
+  has_params: boolean;
+  lines: LineView[];
+}
+
+export interface AccountParamView {
+  account: string;
+  name: string;
+  currency: string;
+  role: Role;
+  mode: Mode | null;
+  amount: string | null;
+  payouts: string;
+  since: string | null;
+}
+
+export interface ItemView {
+  name: string;
+  amount: string;
+  payout: string;
+  account: string | null;
+  since: string;
+}
+
+export interface SourceView {
+  party: number;
+  label: string;
+  days: number[];
+}
+
+export interface Distribution {
+  today: string;
+  current: PlanView | null;
+  next: PlanView;
+  payouts: PlanView[];
+  accounts: AccountParamView[];
+  items: ItemView[];
+  sources: SourceView[];
+}
+
+export type BudgetEdit =
+  | { kind: "account"; account: string; role: Role; mode: Mode | null; amount: string | null; payouts: string }
+  | { kind: "item"; name: string; amount: string; payout: string; account: string | null }
+  | { kind: "remove_item"; name: string };
+
 // One registry change, tagged by "op"; inverse edits come back from the core and are sent back unchanged.
 export type Edit = { op: string } & Record<string, unknown>;
 
@@ -466,5 +588,189 @@ export interface TaxYearView {
   total: string;
   notes: string[];
 }
-export type InvestView = Record<string, unknown>;
-export type BondDetail = Record<string, unknown>;
+
+export interface BrokerAccountView {
+  name: string;
+  kind: string;
+  value: string | null;
+  currency: string | null;
+  day: string | null;
+  operations: number;
+}
+
+export interface BondInfo {
+  ytm: number | null;
+  ytc: number | null;
+  coupon_rate: number | null;
+  current_yield: number | null;
+  floating: boolean;
+  duration: number | null;
+  coupons_year: string | null;
+  potential: string | null;
+  potential_net: string | null;
+  call_date: string | null;
+  amortization: boolean;
+  rating: string | null;
+  risk: string | null;
+  next_coupon: string | null;
+  next_coupon_amount: string | null;
+}
+
+export interface PositionHold {
+  sell_now: string;
+  total: string;
+  xirr: number | null;
+}
+
+export interface PositionView {
+  uid: string;
+  account: string;
+  name: string;
+  ticker: string;
+  kind: string;
+  quantity: string | number;
+  value: string;
+  currency: string;
+  maturity: string | null;
+  price: string | null;
+  nkd: string | null;
+  average: string | null;
+  expected_yield: string | null;
+  bond: BondInfo | null;
+  hold: PositionHold | null;
+}
+
+export interface HistoryPoint {
+  day: string;
+  value: string;
+  invested: string;
+  securities: string;
+  cash: string;
+}
+
+export interface BondsSummary {
+  bonds_value: string;
+  ytm: number | null;
+  inflation: number | null;
+  estimated: boolean;
+  coupons_year: string;
+  coupons_year_net: string;
+  potential: string;
+  potential_net: string;
+  horizon: string | null;
+  key_rate: number | null;
+  macro_month: string | null;
+}
+
+export interface HoldSummary {
+  paid: string;
+  received: string;
+  to_come: string;
+  sell_now: string;
+  total: string;
+  xirr: number | null;
+}
+
+export interface PaymentMonth {
+  month: string;
+  coupons: string;
+  principal: string;
+}
+
+export interface ResultView {
+  label: string;
+  since: string;
+  day: string | null;
+  invested: string;
+  withdrawn: string;
+  value: string;
+  coupons: string;
+  dividends: string;
+  taxes: string;
+  fees: string;
+  price: string;
+  total: string;
+  total_pct: number | null;
+  xirr: number | null;
+}
+
+export interface IisScenario {
+  value_end: string;
+  contributed: string;
+  refunds: string;
+  income: string;
+  xirr_with: number | null;
+  xirr_without: number | null;
+}
+
+export interface IisForecast {
+  end: string;
+  rate: number | null;
+  as_is: IisScenario;
+  full: IisScenario;
+  early_cost: string;
+}
+
+export interface IisView {
+  account: string;
+  opened: string;
+  year: number;
+  contributed: string;
+  base: string;
+  refund: string;
+  left: string;
+  refund_more: string;
+  exempt_from: string | null;
+  term: number;
+  gross: string;
+  full_term: IisForecast | null;
+}
+
+export interface StructureGroup {
+  title: string;
+  bonds: boolean;
+  items: { label: string; value: string; share: number }[];
+}
+
+export interface RiskView {
+  issuer: string;
+  state: boolean;
+  share: number;
+  rating: string | null;
+  risk: string | null;
+  at_risk: string;
+  to_come: string;
+}
+
+export interface InvestAnalytics {
+  summary: BondsSummary | null;
+  hold: HoldSummary | null;
+  months: PaymentMonth[];
+  years: PaymentMonth[];
+  results: ResultView[];
+  iis: IisView[];
+  structure: StructureGroup[];
+  warnings: string[];
+  risk: RiskView[];
+}
+
+export interface InvestView {
+  connected: boolean;
+  token_place: string;
+  accounts: BrokerAccountView[];
+  as_of: string | null;
+  positions: PositionView[];
+  analytics: InvestAnalytics;
+  history: HistoryPoint[];
+}
+
+export interface BondDetail {
+  hold: (HoldSummary & { at_risk: string }) | null;
+  path: { day: string; value: string }[];
+  cost_clean: string | null;
+  nominal: string | null;
+  coupons_per_year: number | null;
+  coupons_received: string;
+  flows: { date: string; kind: string; amount: string; estimated: boolean }[];
+  trades: { day: string; kind: string; quantity: string | number; price: string | null; payment: string }[];
+}

@@ -129,3 +129,13 @@ export function InfoTip({ title, text, side = "top" }: { title: string; text: Re
     </Tooltip.Root>
   );
 }
+
+// A label followed by its pinnable question-mark tip.
+export function LabelWithTip({ children, title, text }: { children: ReactNode; title: string; text: ReactNode }) {
+  return (
+    <span className="inline-flex items-center gap-1">
+      {children}
+      <InfoTip title={title} text={text} />
+    </span>
+  );
+}

@@ -1,10 +1,12 @@
 // Picks the page for the route; some pages start afresh on every visit, others when their key changes.
 import { useNavigation } from "../core/navigation";
 import { AccountPage } from "../pages/account/AccountPage";
+import { AnalyticsPage } from "../pages/analytics/AnalyticsPage";
 import { CompletenessPage } from "../pages/completeness/CompletenessPage";
+import { DistributionPage } from "../pages/distribution/DistributionPage";
 import { DirectoryPage } from "../pages/directory/DirectoryPage";
 import { FeedPage } from "../pages/feed/FeedPage";
-import { LaterPage } from "../pages/later/LaterPage";
+import { InvestPage } from "../pages/invest/InvestPage";
 import { OverviewPage } from "../pages/overview/OverviewPage";
 import { StatementsPage } from "../pages/statements/StatementsPage";
 import { TaxPage } from "../pages/tax/TaxPage";
@@ -17,9 +19,9 @@ export function Router() {
     case "feed":
       return <FeedPage key={`feed-${visit}`} initial={route.filter} />;
     case "analytics":
-      return <LaterPage key="analytics" title="Аналитика" />;
+      return <AnalyticsPage key={`analytics-${visit}`} />;
     case "distribution":
-      return <LaterPage key="distribution" title="Распределение" />;
+      return <DistributionPage key={`distribution-${visit}`} />;
     case "account":
       return <AccountPage key={`account-${route.id}`} id={route.id} />;
     case "statements":
@@ -27,7 +29,7 @@ export function Router() {
     case "completeness":
       return <CompletenessPage key={`completeness-${visit}`} gap={route.gap} />;
     case "invest":
-      return <LaterPage key="invest" title="Инвестиции" />;
+      return <InvestPage key={`invest-${visit}`} />;
     case "tax":
       return <TaxPage key="tax" />;
     case "directory":

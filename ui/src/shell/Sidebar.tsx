@@ -18,6 +18,7 @@ import { InfoTip, Tip } from "../kit/Tip";
 import { accountStatus, DOT_LEGEND } from "./accountStatus";
 import { SIDEBAR_PAGES } from "./pages";
 import { isNarrow, sidebarFolded } from "./sidebarFold";
+import { VersionFooter } from "./version/VersionFooter";
 
 const SIDEBAR_LIMITS: WidthLimits = { initial: 264, min: 200, max: 480 };
 const FOLDED_WIDTH = 56;
@@ -160,7 +161,9 @@ export function Sidebar() {
         </div>
         {folded ? null : <Accounts route={route} />}
       </div>
-      <footer data-slot="version" className="shrink-0" />
+      <footer data-slot="version" className="shrink-0 border-t border-line-soft">
+        <VersionFooter compact={folded} />
+      </footer>
     </nav>
   );
 }

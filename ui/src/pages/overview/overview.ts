@@ -62,6 +62,6 @@ export function salarySplit(income: Category[], incomeRub: string): { salary: st
   return { salary: kopecksText(salary), rest: kopecksText(kopecks(incomeRub) - salary) };
 }
 
-export function categoryLabel(c: Category): string {
+export function categoryLabel(c: Pick<Category, "name" | "by_party">): string {
   return c.by_party ? `${c.name} · по стороне` : c.name;
 }
