@@ -1,6 +1,9 @@
 #include "core/ledger/balance.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
+#include <map>
 #include <string>
 
 #include "core/store.hpp"
@@ -40,11 +43,25 @@ constexpr auto kContractStatements = R"sql(
     SELECT period_from, covered_to, opening, closing FROM statement
     WHERE contract = ? ORDER BY period_from, covered_to, id)sql";
 
+// The account's operations and those of its contracts, each row once: the first column tells
+// the account's own rows from rows of its contracts kept under another account.
+constexpr auto kSweptOps = R"sql(
+    SELECT account = ?1, contract, date, book_date, amount FROM operation
+    WHERE (account = ?1 OR contract IN (SELECT contract FROM statement WHERE account = ?1))
+      AND COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit'))sql";
+
+using Shots = std::vector<std::pair<Date, Decimal>>;
+
 struct StatementRow {
     Date from;
     Date covered_to;
     std::optional<std::int64_t> opening;
     std::optional<std::int64_t> closing;
+};
+
+struct Contract {
+    std::string name;
+    std::vector<StatementRow> rows;
 };
 
 Date next_day(Date day) { return Date{std::chrono::sys_days{day} + std::chrono::days{1}}; }
@@ -74,9 +91,31 @@ Result<std::vector<StatementRow>> contract_statements(const Db& db, const std::s
     return rows;
 }
 
+Result<std::vector<Contract>> contracts_of(const Db& db, std::string_view account) {
+    Query query = TRY(db.prepare(kContracts));
+    TRY(query.bind_all(std::string(account)));
+    std::vector<Contract> contracts;
+    while (TRY(query.step())) contracts.push_back({TRY(query.text(0)), {}});
+    for (Contract& c : contracts) c.rows = TRY(contract_statements(db, c.name));
+    return contracts;
+}
+
+// The sums a balance needs, asked of the database one query each.
+struct Queried {
+    const Db& db;
+    std::string_view account;
+
+    Result<Decimal> ops(Date from, Date to) const { return sum_ops(db, account, from, to); }
+    Result<Decimal> booked(const std::string& contract, Date from, Date to) const {
+        return sum_booked(db, contract, from, to);
+    }
+    Result<Decimal> moved(Date day) const { return pending(db, account, day); }
+};
+
 // What one contract adds to the account's balance on `day`, or nothing when it cannot tell.
-Result<std::optional<Decimal>> contract_part(const Db& db, const std::string& contract, Date day) {
-    std::vector<StatementRow> rows = TRY(contract_statements(db, contract));
+template <class Sums>
+Result<std::optional<Decimal>> contract_part(const Sums& sums, const Contract& contract, Date day) {
+    const std::vector<StatementRow>& rows = contract.rows;
     if (rows.empty()) return Decimal::from_minor(0);
     const StatementRow* base = nullptr;
     for (const StatementRow& row : rows)
@@ -92,11 +131,112 @@ Result<std::optional<Decimal>> contract_part(const Db& db, const std::string& co
     for (const StatementRow& row : rows)
         if (row.covered_to >= last->covered_to) last = &row;
     if (day <= last->covered_to) {
-        Decimal booked = TRY(sum_booked(db, contract, previous_day(base->from), day));
+        Decimal booked = TRY(sums.booked(contract.name, previous_day(base->from), day));
         return Decimal::from_minor(*base->opening) + booked;
     }
     if (last->closing == 0) return Decimal::from_minor(0);
     return std::nullopt;
+}
+
+template <class Sums>
+Result<std::optional<Decimal>> booked_on(const Sums& sums, const std::vector<Contract>& contracts, Date day) {
+    if (contracts.empty()) return std::nullopt;
+    Decimal total = Decimal::from_minor(0);
+    for (const Contract& contract : contracts) {
+        std::optional<Decimal> part = TRY(contract_part(sums, contract, day));
+        if (!part) return std::nullopt;
+        total += *part;
+    }
+    return total;
+}
+
+template <class Sums>
+Result<std::optional<Decimal>> by_statements(const Sums& sums, const std::vector<Contract>& contracts, Date day) {
+    std::optional<Decimal> booked = TRY(booked_on(sums, contracts, day));
+    if (!booked) return std::nullopt;
+    return *booked + TRY(sums.moved(day));
+}
+
+template <class Sums>
+Result<std::optional<Decimal>> by_snapshots(const Sums& sums, const Shots& shots, Date day) {
+    for (auto it = shots.rbegin(); it != shots.rend(); ++it) {
+        auto [shot_day, amount] = *it;
+        if (shot_day <= day) return amount + TRY(sums.ops(shot_day, day));
+    }
+    auto [first_day, amount] = shots.front();
+    return amount - TRY(sums.ops(day, first_day));
+}
+
+// Amounts summed by a stored day, compared as text as the queries above compare it: the sum of
+// every amount whose day is on or before a given one is a search, not a scan.
+class Running {
+public:
+    void add(std::string day, std::int64_t amount) { rows_.emplace_back(std::move(day), amount); }
+
+    void finish() {
+        std::ranges::sort(rows_, {}, &Row::first);
+        totals_.assign(1, 0);
+        for (const Row& row : rows_) totals_.push_back(totals_.back() + row.second);
+    }
+
+    // The amounts with a day after `from`, up to and including `to`.
+    Result<Decimal> between(Date from, Date to) const {
+        if (to <= from) return Decimal::from_minor(0);
+        return minor(upto(store::iso(to)) - upto(store::iso(from)));
+    }
+    __int128 upto(const std::string& day) const {
+        auto it = std::ranges::upper_bound(rows_, day, {}, &Row::first);
+        return totals_[static_cast<std::size_t>(it - rows_.begin())];
+    }
+
+    static Result<Decimal> minor(__int128 value) {
+        if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
+            return fail(store::db_err("integer overflow"));
+        return Decimal::from_minor(static_cast<std::int64_t>(value));
+    }
+
+private:
+    using Row = std::pair<std::string, std::int64_t>;
+    std::vector<Row> rows_;
+    std::vector<__int128> totals_;
+};
+
+// The same sums from the account's and its contracts' operations read once.
+struct Swept {
+    Running by_date;       // the account's operations by operation date
+    Running by_book_date;  // the same operations by booking date
+    std::map<std::string, Running, std::less<>> contracts;  // each contract's operations by booking date
+
+    Result<Decimal> ops(Date from, Date to) const { return by_date.between(from, to); }
+    Result<Decimal> booked(const std::string& contract, Date from, Date to) const {
+        return contracts.find(contract)->second.between(from, to);
+    }
+    // Performed by the day minus booked by the day: the pending query's two comparisons, summed
+    // over every operation rather than over those where they differ (the others cancel).
+    Result<Decimal> moved(Date day) const {
+        std::string text = store::iso(day);
+        return Running::minor(by_date.upto(text) - by_book_date.upto(text));
+    }
+};
+
+Result<Swept> sweep(const Db& db, std::string_view account, const std::vector<Contract>& contracts) {
+    Swept swept;
+    for (const Contract& c : contracts) swept.contracts.try_emplace(c.name);
+    Query query = TRY(db.prepare(kSweptOps));
+    TRY(query.bind_all(std::string(account)));
+    while (TRY(query.step())) {
+        std::int64_t amount = TRY(query.integer(4));
+        if (TRY(query.integer(0)) != 0) {
+            swept.by_date.add(TRY(query.text(2)), amount);
+            swept.by_book_date.add(TRY(query.text(3)), amount);
+        }
+        if (auto c = swept.contracts.find(TRY(query.text_view(1))); c != swept.contracts.end())
+            c->second.add(TRY(query.text(3)), amount);
+    }
+    swept.by_date.finish();
+    swept.by_book_date.finish();
+    for (auto& [name, running] : swept.contracts) running.finish();
+    return swept;
 }
 
 }  // namespace
@@ -125,35 +265,30 @@ Result<std::vector<std::pair<Date, Decimal>>> snapshots(const Db& db, std::strin
 }
 
 Result<std::optional<Decimal>> statement_booked(const Db& db, std::string_view account, Date day) {
-    Query query = TRY(db.prepare(kContracts));
-    TRY(query.bind_all(std::string(account)));
-    std::vector<std::string> contracts;
-    while (TRY(query.step())) contracts.push_back(TRY(query.text(0)));
-    if (contracts.empty()) return std::nullopt;
-    Decimal total = Decimal::from_minor(0);
-    for (const std::string& contract : contracts) {
-        std::optional<Decimal> part = TRY(contract_part(db, contract, day));
-        if (!part) return std::nullopt;
-        total += *part;
-    }
-    return total;
+    return booked_on(Queried{db, account}, TRY(contracts_of(db, account)), day);
 }
 
 Result<std::optional<Decimal>> statement_balance(const Db& db, std::string_view account, Date day) {
-    std::optional<Decimal> booked = TRY(statement_booked(db, account, day));
-    if (!booked) return std::nullopt;
-    return *booked + TRY(pending(db, account, day));
+    return by_statements(Queried{db, account}, TRY(contracts_of(db, account)), day);
 }
 
 Result<std::optional<Decimal>> balance(const Db& db, std::string_view account, Date day) {
     auto shots = TRY(snapshots(db, account));
     if (shots.empty()) return statement_balance(db, account, day);
-    for (auto it = shots.rbegin(); it != shots.rend(); ++it) {
-        auto [shot_day, amount] = *it;
-        if (shot_day <= day) return amount + TRY(sum_ops(db, account, shot_day, day));
-    }
-    auto [first_day, amount] = shots.front();
-    return amount - TRY(sum_ops(db, account, day, first_day));
+    return by_snapshots(Queried{db, account}, shots, day);
+}
+
+Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_view account,
+                                                     const std::vector<Date>& days) {
+    auto shots = TRY(snapshots(db, account));
+    std::vector<Contract> contracts;
+    if (shots.empty()) contracts = TRY(contracts_of(db, account));
+    const Swept swept = TRY(sweep(db, account, contracts));
+    std::vector<std::optional<Decimal>> out;
+    out.reserve(days.size());
+    for (Date day : days)
+        out.push_back(shots.empty() ? TRY(by_statements(swept, contracts, day)) : TRY(by_snapshots(swept, shots, day)));
+    return out;
 }
 
 }  // namespace vornelok::ledger::balance

@@ -20,6 +20,10 @@ namespace vornelok::ledger::balance {
 using Db = store::sqlite::Connection;
 
 Result<std::optional<Decimal>> balance(const Db& db, std::string_view account, Date day);
+// The account's balance on each of `days`, each the answer `balance` gives, from one read of the
+// account's rows: a history or a curve of many days costs one pass, not one set of queries a day.
+Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_view account,
+                                                     const std::vector<Date>& days);
 
 // The balance by statements alone, snapshots ignored, moved to operation-date order.
 Result<std::optional<Decimal>> statement_balance(const Db& db, std::string_view account, Date day);

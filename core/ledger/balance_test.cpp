@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/testing/db.hpp"
 
 namespace vornelok::ledger::balance {
@@ -21,11 +23,30 @@ struct Case {
     const char* want;
 };
 
+// Each day asked alone and all the days asked at once give the same answers.
 void expect_balances(const TestDb& t, const char* account, std::initializer_list<Case> cases) {
+    std::vector<Date> days;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day);
         EXPECT_EQ(answer(balance(t.db(), account, day(c.day))), c.want);
+        days.push_back(day(c.day));
     }
+    auto swept = balances(t.db(), account, days);
+    ASSERT_TRUE(swept) << swept.error();
+    std::size_t i = 0;
+    for (const Case& c : cases) EXPECT_EQ(answer((*swept)[i++]), c.want) << c.day;
+}
+
+// Every day of a span, one query set a day against one pass over the account's rows.
+void expect_sweep_equals_daily(const TestDb& t, const char* account, const char* from, const char* to) {
+    std::vector<Date> days;
+    for (auto d = std::chrono::sys_days{day(from)}; d <= std::chrono::sys_days{day(to)}; d += std::chrono::days{1})
+        days.emplace_back(d);
+    auto swept = balances(t.db(), account, days);
+    ASSERT_TRUE(swept) << swept.error();
+    ASSERT_EQ(swept->size(), days.size());
+    for (std::size_t i = 0; i < days.size(); ++i)
+        EXPECT_EQ(answer((*swept)[i]), answer(balance(t.db(), account, days[i]))) << date::ymd(days[i]);
 }
 
 TEST(Balance, UnknownWithoutSnapshotsOrStatements) {
@@ -103,6 +124,28 @@ TEST(Balance, TheStatementReachingFurthestDecidesTheEndOfHistory) {
     t.statement("a", "C1", "2024-01-01", "2024-01-31", "100.00", "100.00");
     t.statement("a", "C1", "2024-02-01", "2024-02-29", "100.00", "100.00");
     expect_balances(t, "a", {{"2024-05-15", "100.00"}, {"2024-07-01", "unknown"}});
+}
+
+// Two contracts, statements that overlap and end apart, operations booked days after they were
+// performed on both sides of month ends, and sweeps: every day from before the first statement
+// to after the last answers alike both ways, by statements and then by snapshots.
+TEST(Balance, ManyDaysAtOnceAnswerAsEachDayAlone) {
+    TestDb t;
+    t.account("a");
+    auto s1 = t.statement("a", "C1", "2024-03-01", "2024-03-31", "1000.00", "640.00");
+    auto s2 = t.statement("a", "C1", "2024-04-01", "2024-04-30", "640.00", "600.00");
+    auto s3 = t.statement("a", "C2", "2024-03-10", "2024-04-15", "0.00", "25.00");
+    t.op({.folder = "a", .date = "2024-03-05", .amount = "-100.00", .contract = "C1", .statement = s1});
+    t.op({.folder = "a", .date = "2024-03-30", .amount = "-150.00", .book_date = "2024-04-02", .contract = "C1", .statement = s2});
+    t.op({.folder = "a", .date = "2024-04-01", .amount = "-60.00", .book_date = "2024-03-31", .contract = "C1", .statement = s1});
+    t.op({.folder = "a", .date = "2024-03-20", .amount = "-200.00", .kind = "sweep_to_deposit", .contract = "C1", .statement = s1});
+    t.op({.folder = "a", .date = "2024-04-20", .amount = "110.00", .contract = "C1", .statement = s2});
+    t.op({.folder = "a", .date = "2024-03-15", .amount = "40.00", .contract = "C2", .statement = s3});
+    t.op({.folder = "a", .date = "2024-04-14", .amount = "-15.00", .book_date = "2024-04-16", .contract = "C2", .statement = s3});
+    expect_sweep_equals_daily(t, "a", "2024-02-20", "2024-05-10");
+    t.snapshot("a", "2024-03-18", "900.00");
+    t.snapshot("a", "2024-04-10", "500.00");
+    expect_sweep_equals_daily(t, "a", "2024-02-20", "2024-05-10");
 }
 
 TEST(Balance, BadStoredDateIsAnError) {

@@ -1,5 +1,6 @@
 #include "core/ledger/pairs.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -28,7 +29,16 @@ struct AmountKeyHash {
     }
 };
 
-using Incoming = std::unordered_map<AmountKey, std::vector<std::size_t>, AmountKeyHash>;
+// An incoming leg with its rank among the incoming legs of its currency and amount.
+struct Leg {
+    Date day;
+    std::size_t rank;
+    std::size_t position;
+};
+
+// The incoming legs of each currency and amount, by booking day then rank: the legs near a day
+// are a search away, however long the book.
+using Incoming = std::unordered_map<AmountKey, std::vector<Leg>, AmountKeyHash>;
 
 std::string_view bank_of(std::string_view folder) { return folder.substr(0, folder.find('/'));
 }
@@ -50,16 +60,24 @@ struct Score {
     bool operator<(const Score& other) const { return tie() < other.tie(); }
 };
 
-std::vector<std::size_t> eligible(const std::vector<Op>& ops, const Incoming& incoming, std::size_t out) {
-    std::vector<std::size_t> found;
-    auto it = incoming.find(key_of(ops[out]));
-    if (it == incoming.end()) return found;
+Date shift(Date day, int days) { return Date{std::chrono::sys_days{day} + std::chrono::days{days}}; }
+
+// The incoming legs of the outgoing leg's currency and amount (`legs`) it may still pair with,
+// in rank order.
+std::vector<std::size_t> eligible(const std::vector<Op>& ops, const std::vector<Leg>& legs, std::size_t out) {
     const Op& o = ops[out];
-    for (std::size_t in : it->second) {
-        const Op& i = ops[in];
-        if (i.pair || i.contract() == o.contract() || days_apart(i, o) > kWindowDays) continue;
-        found.push_back(in);
+    Date last = shift(o.book_date, kWindowDays);
+    std::vector<std::pair<std::size_t, std::size_t>> near;  // rank, position
+    for (auto it = std::ranges::lower_bound(legs, shift(o.book_date, -kWindowDays), {}, &Leg::day);
+         it != legs.end() && it->day <= last; ++it) {
+        const Op& i = ops[it->position];
+        if (i.pair || i.contract() == o.contract()) continue;
+        near.emplace_back(it->rank, it->position);
     }
+    std::ranges::sort(near);
+    std::vector<std::size_t> found;
+    found.reserve(near.size());
+    for (auto [rank, position] : near) found.push_back(position);
     return found;
 }
 
@@ -70,13 +88,14 @@ void link(Op& out, Op& in) {
     in.flow = Flow::transfer;
 }
 
-// Links the legs of one booking day, best score first, until no outgoing leg has a choice.
-void pair_day(std::vector<Op>& ops, const Incoming& incoming, std::vector<std::size_t> outgoing) {
+// Links the outgoing legs of one booking day, currency and amount to the incoming legs of that
+// currency and amount (`ins`), best score first, until no outgoing leg has a choice.
+void pair_day(std::vector<Op>& ops, const std::vector<Leg>& ins, std::vector<std::size_t> outgoing) {
     while (true) {
         std::size_t first = 0;
         std::vector<std::size_t> choices;
         for (; first < outgoing.size(); ++first) {
-            choices = eligible(ops, incoming, outgoing[first]);
+            choices = eligible(ops, ins, outgoing[first]);
             if (!choices.empty()) break;
         }
         if (first == outgoing.size()) return;
@@ -84,7 +103,7 @@ void pair_day(std::vector<Op>& ops, const Incoming& incoming, std::vector<std::s
         std::size_t best_out = 0, best_in = 0;
         for (std::size_t k = first; k < outgoing.size(); ++k) {
             std::size_t out = outgoing[k];
-            if (k != first) choices = eligible(ops, incoming, out);
+            if (k != first) choices = eligible(ops, ins, out);
             const Op& o = ops[out];
             for (std::size_t in : choices) {
                 const Op& i = ops[in];
@@ -109,11 +128,15 @@ void pair(std::vector<Op>& ops, const std::vector<std::size_t>& candidates) {
     std::map<Date, std::vector<std::size_t>> outgoing;
     for (std::size_t position : candidates) {
         const Op& op = ops[position];
-        if (op.amount > Decimal(0))
-            incoming[key_of(op)].push_back(position);
-        else if (op.amount < Decimal(0))
+        if (op.amount > Decimal(0)) {
+            std::vector<Leg>& legs = incoming[key_of(op)];
+            legs.push_back({op.book_date, legs.size(), position});
+        } else if (op.amount < Decimal(0)) {
             outgoing[op.book_date].push_back(position);
+        }
     }
+    for (auto& [key, legs] : incoming)
+        std::ranges::sort(legs, [](const Leg& a, const Leg& b) { return std::tie(a.day, a.rank) < std::tie(b.day, b.rank); });
     // Legs of different currencies or amounts never compete for one incoming leg, so each
     // (day, currency, amount) group is linked on its own: the same links, without scanning a
     // busy day's unrelated legs again after every link.
@@ -126,7 +149,8 @@ void pair(std::vector<Op>& ops, const std::vector<std::size_t>& candidates) {
             if (added) order.push_back(key);
             it->second.push_back(position);
         }
-        for (const AmountKey& key : order) pair_day(ops, incoming, std::move(groups[key]));
+        for (const AmountKey& key : order)
+            if (auto ins = incoming.find(key); ins != incoming.end()) pair_day(ops, ins->second, std::move(groups[key]));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -50,24 +51,39 @@ constexpr int kMarginDays = 3;  // neighbours that take part in pairing but are 
 
 bool within(Date day, Date first, Date last) { return first <= day && day <= last; }
 
-// The operations that take part in the period's classification, in book order: those dated or
-// booked within the widened period, and those booked near the booking day of any operation of
-// the period, so that a late-booked leg still meets its other leg.
-std::vector<Op> window(const book::Book& book, Date start, Date end) {
+// The operations that take part in the period's classification: those dated or booked within
+// the widened period, and those booked near the booking day of any operation of the period, so
+// that a late-booked leg still meets its other leg. The period's own operations come first, each
+// part in book order; `inside` counts them.
+struct Window {
+    std::vector<Op> copies;
+    std::size_t inside = 0;
+};
+
+Window window(const book::Book& book, Date start, Date end) {
     Date from = shift(start, -kMarginDays), to = shift(end, kMarginDays);
+    Window w;
     std::vector<Date> booked;  // booking days of the period's operations, ascending
-    for (const Op& op : book.ops)
-        if (within(op.date, start, end) && (booked.empty() || booked.back() != op.book_date))
-            booked.push_back(op.book_date);
+    for (const Op& op : book.ops) {
+        if (!within(op.date, start, end)) continue;
+        ++w.inside;
+        if (booked.empty() || booked.back() != op.book_date) booked.push_back(op.book_date);
+    }
     auto near_booked = [&](Date day) {
         auto it = std::ranges::lower_bound(booked, shift(day, -kMarginDays));
         return it != booked.end() && *it <= shift(day, kMarginDays);
     };
-    std::vector<Op> copies;
+    std::vector<Op> margin;
     for (const Op& op : book.ops)
-        if (within(op.date, from, to) || within(op.book_date, from, to) || near_booked(op.book_date))
-            copies.push_back(op);
-    return copies;
+        if (!within(op.date, start, end) &&
+            (within(op.date, from, to) || within(op.book_date, from, to) || near_booked(op.book_date)))
+            margin.push_back(op);
+    // Copied straight into their places: each copy is written once, into memory touched once.
+    w.copies.reserve(w.inside + margin.size());
+    for (const Op& op : book.ops)
+        if (within(op.date, start, end)) w.copies.push_back(op);
+    std::ranges::move(margin, std::back_inserter(w.copies));
+    return w;
 }
 
 CurrencyTotals& totals_of(Report& report, std::string_view currency) {
@@ -135,11 +151,10 @@ Result<Report> period_report(const store::sqlite::Connection& db, const book::Bo
     report.start = start;
     report.end = end;
     if (start > end) return report;
-    std::vector<Op> copies = window(book, start, end);
-    std::ranges::stable_partition(copies, [&](const Op& op) { return within(op.date, start, end); });
-    book.classify_with(copies, book.categories);
-    for (Op& op : copies)
-        if (within(op.date, start, end)) report.ops.push_back(std::move(op));
+    Window w = window(book, start, end);
+    book.classify_with(w.copies, book.categories);
+    w.copies.erase(w.copies.begin() + static_cast<std::ptrdiff_t>(w.inside), w.copies.end());
+    report.ops = std::move(w.copies);
     std::set<std::string> missing;
     total(report, book, overrides, missing);
     for (const auto& [currency, totals] : report.totals) {

@@ -129,15 +129,18 @@ Result<std::vector<Point>> history(const Connection& db, std::string_view accoun
     std::vector<Point> points;
     if (to < from) return points;
     auto checks = TRY(ledger::snapshots::snapshot_checks(db, account));
-    for (auto d = std::chrono::sys_days{from}; d <= std::chrono::sys_days{to}; d += std::chrono::days{1}) {
-        Date day{d};
+    std::vector<Date> days;
+    for (auto d = std::chrono::sys_days{from}; d <= std::chrono::sys_days{to}; d += std::chrono::days{1})
+        days.emplace_back(d);
+    auto balances = TRY(ledger::balance::balances(db, account, days));
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        Date day = days[i];
         bool unknown = false;
         for (const auto& check : checks)
             if (check.from < day && day < check.day && !check.covered) unknown = true;
         auto securities = TRY(store::invest_history::securities(db, std::string(account), day));
-        auto balance = TRY(ledger::balance::balance(db, account, day));
         Point p{.day = store::iso(day), .unknown = unknown};
-        if (balance) p.balance = money(*balance + securities.value_or(Decimal::from_minor(0)));
+        if (balances[i]) p.balance = money(*balances[i] + securities.value_or(Decimal::from_minor(0)));
         points.push_back(std::move(p));
     }
     return points;

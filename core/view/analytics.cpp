@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "core/ledger/report.hpp"
 #include "core/registry.hpp"
@@ -50,19 +51,62 @@ std::vector<Month> months_of(Date start, Date end) {
     return months;
 }
 
-void add(std::vector<Acc>& side, std::size_t month_count, std::size_t month, const Op& op, const Decimal& value,
-         bool anonymised) {
-    auto acc = std::ranges::find(side, op.category, &Acc::name);
-    if (acc == side.end()) acc = side.insert(side.end(), Acc{op.category, std::vector<Decimal>(month_count, zero()), {}});
-    acc->months[month] += value;
-    std::string name = !op.party().empty() && !registry::Registry::is_class_label(op.party())
-                           ? std::string(op.party())
-                           : title::title(anonymised ? op.description() : op.stored_description(), op.kind());
-    auto party = std::ranges::find(acc->parties, name, &Party::name);
-    if (party == acc->parties.end()) party = acc->parties.insert(acc->parties.end(), Party{std::move(name)});
-    party->sum += value;
-    ++party->count;
-}
+// A counterparty's name for the operations without a label, one title per distinct text and kind
+// of a call: the book's texts repeat across thousands of operations.
+class Titles {
+public:
+    explicit Titles(bool anonymised) : anonymised_(anonymised) {}
+
+    std::string_view of(const Op& op) {
+        std::string_view text = anonymised_ ? op.description() : op.stored_description();
+        auto [it, added] = titles_.try_emplace({text, op.kind()});
+        if (added) it->second = title::title(text, op.kind());
+        return it->second;
+    }
+
+private:
+    using Key = std::pair<std::string_view, std::string_view>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::string_view>{}(key.first) * 31 + std::hash<std::string_view>{}(key.second);
+        }
+    };
+
+    bool anonymised_;
+    std::unordered_map<Key, std::string, KeyHash> titles_;  // keys point into the book
+};
+
+// One side's categories in first-met order, each with its counterparties, both found by name
+// through an index rather than a walk.
+class Side {
+public:
+    explicit Side(std::size_t month_count) : month_count_(month_count) {}
+
+    void add(std::size_t month, const Op& op, const Decimal& value, Titles& titles) {
+        auto [at, added] = categories_.try_emplace(op.category, accs.size());
+        if (added) {
+            accs.push_back(Acc{op.category, std::vector<Decimal>(month_count_, zero()), {}});
+            parties_.emplace_back();
+        }
+        Acc& acc = accs[at->second];
+        acc.months[month] += value;
+        std::string_view name = !op.party().empty() && !registry::Registry::is_class_label(op.party())
+                                    ? op.party()
+                                    : titles.of(op);
+        auto& index = parties_[at->second];
+        auto [party, met] = index.try_emplace(std::string(name), acc.parties.size());
+        if (met) acc.parties.push_back(Party{std::string(name)});
+        acc.parties[party->second].sum += value;
+        ++acc.parties[party->second].count;
+    }
+
+    std::vector<Acc> accs;
+
+private:
+    std::size_t month_count_;
+    std::unordered_map<std::string, std::size_t> categories_;
+    std::vector<std::unordered_map<std::string, std::size_t>> parties_;  // one index for each of `accs`
+};
 
 Merchant merchant(const Party& p) { return Merchant{p.name, money(p.sum), p.count}; }
 
@@ -117,7 +161,8 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
 
     std::vector<Month> months = months_of(start, end);
     ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}));
-    std::vector<Acc> spending, income;
+    Side spending(months.size()), income(months.size());
+    Titles titles(anonymised);
     std::set<std::string> missing;
     const int first_month = month_number(start);
     for (const Op& op : report.ops) {
@@ -134,11 +179,11 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
         switch (op.flow) {
             case Flow::spending:
                 month.spending -= *rub;
-                add(spending, months.size(), m, op, -*rub, anonymised);
+                spending.add(m, op, -*rub, titles);
                 break;
             case Flow::income:
                 month.income += *rub;
-                add(income, months.size(), m, op, *rub, anonymised);
+                income.add(m, op, *rub, titles);
                 break;
             case Flow::outside: month.outside += *rub; break;
             default:
@@ -163,8 +208,8 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
                                 .unmatched_out_rub = money(m.unmatched_out)});
     }
     std::set<std::string_view> by_party = party_categories(report.ops);
-    reply.spending = series(spending, book, full, by_party);
-    reply.income = series(income, book, full, by_party);
+    reply.spending = series(spending.accs, book, full, by_party);
+    reply.income = series(income.accs, book, full, by_party);
     reply.capital = TRY(capital::capital(db, book, start, end));
     reply.missing_rates.assign(missing.begin(), missing.end());
     return reply;

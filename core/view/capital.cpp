@@ -28,6 +28,7 @@ struct Account {
     std::string folder;
     std::string currency;
     std::vector<ledger::snapshots::SnapshotCheck> checks = {};
+    std::vector<std::optional<Decimal>> balances = {};  // one for each sampled day
 };
 
 Result<Account> account_row(const Query& q) { return Account{TRY(q.text(0)), TRY(q.text(1))}; }
@@ -50,12 +51,12 @@ struct Holding {
 };
 
 Result<CapitalPoint> point(const store::sqlite::Connection& db, const ledger::book::Book& book,
-                           const std::vector<Account>& accounts, Date day) {
+                           const std::vector<Account>& accounts, Date day, std::size_t sample) {
     CapitalPoint p{.day = store::iso(day)};
     Decimal total = Decimal::from_minor(0);
     std::vector<Holding> holdings;
     for (const Account& a : accounts) {
-        auto balance = TRY(ledger::balance::balance(db, a.folder, day));
+        std::optional<Decimal> balance = a.balances[sample];
         auto rate = book.rates.on(a.currency, day);
         if (!balance || !rate) {
             p.missing.push_back(completeness::account_name(book, a.folder));
@@ -86,9 +87,13 @@ Result<CapitalPoint> point(const store::sqlite::Connection& db, const ledger::bo
 Result<std::vector<CapitalPoint>> capital(const store::sqlite::Connection& db, const ledger::book::Book& book,
                                           Date start, Date end) {
     std::vector<Account> accounts = TRY(query(db, kAccounts, {}, account_row));
-    for (Account& a : accounts) a.checks = TRY(ledger::snapshots::snapshot_checks(db, a.folder));
+    std::vector<Date> days = sample_days(start, end);
+    for (Account& a : accounts) {
+        a.checks = TRY(ledger::snapshots::snapshot_checks(db, a.folder));
+        a.balances = TRY(ledger::balance::balances(db, a.folder, days));
+    }
     std::vector<CapitalPoint> points;
-    for (Date day : sample_days(start, end)) points.push_back(TRY(point(db, book, accounts, day)));
+    for (std::size_t i = 0; i < days.size(); ++i) points.push_back(TRY(point(db, book, accounts, days[i], i)));
     return points;
 }
 

@@ -52,6 +52,13 @@ struct Forms {
     bool variant = false;
 };
 
+// A searched text; `kept` when it lies in the book for the whole call, so that its place alone
+// names it (the book keeps each distinct text once), otherwise it is looked up by content.
+struct Part {
+    std::string_view text;
+    bool kept = true;
+};
+
 class SearchTexts {
 public:
     explicit SearchTexts(const search::Needle& needle) : needle_(needle) {
@@ -61,18 +68,31 @@ public:
         joined_ = blank(needle.query) || std::ranges::any_of(needle.variants, blank);
     }
 
-    bool matches(std::initializer_list<std::string_view> parts) {
+    bool matches(std::initializer_list<Part> parts) {
         if (joined_) return matches_joined(parts);
-        for (std::string_view part : parts)
+        for (Part part : parts)
             if (of(part).plain) return true;
-        for (std::string_view part : parts)
+        for (Part part : parts)
             if (folded(of(part)).variant) return true;
         return false;
     }
 
 private:
-    Forms& of(std::string_view text) {
-        auto [it, added] = forms_.try_emplace(text);
+    using Place = std::pair<const char*, std::size_t>;
+    struct PlaceHash {
+        std::size_t operator()(const Place& p) const {
+            return std::hash<const char*>{}(p.first) ^ (std::hash<std::size_t>{}(p.second) * 31);
+        }
+    };
+
+    Forms& of(Part part) {
+        if (part.kept) return fill(at_place_.try_emplace({part.text.data(), part.text.size()}), part.text);
+        return fill(by_content_.try_emplace(part.text), part.text);
+    }
+
+    template <class Emplaced>
+    Forms& fill(Emplaced emplaced, std::string_view text) {
+        auto [it, added] = emplaced;
         if (added) {
             it->second.lowered = search::lower(text);
             it->second.plain = needle_.lowered(it->second.lowered);
@@ -88,17 +108,17 @@ private:
         return f;
     }
 
-    bool matches_joined(std::initializer_list<std::string_view> parts) {
+    bool matches_joined(std::initializer_list<Part> parts) {
         std::string lowered, folded_text;
         bool first = true;
-        for (std::string_view part : parts) {
+        for (Part part : parts) {
             if (!first) lowered.push_back(' ');
             first = false;
             lowered += of(part).lowered;
         }
         if (needle_.lowered(lowered)) return true;
         first = true;
-        for (std::string_view part : parts) {
+        for (Part part : parts) {
             if (!first) folded_text.push_back(' ');
             first = false;
             folded_text += *folded(of(part)).folded;
@@ -108,7 +128,8 @@ private:
 
     const search::Needle& needle_;
     bool joined_ = false;
-    std::unordered_map<std::string_view, Forms> forms_;  // keys point into the book or the report
+    std::unordered_map<Place, Forms, PlaceHash> at_place_;         // texts of the book
+    std::unordered_map<std::string_view, Forms> by_content_;      // keys point into the report
 };
 
 // ---- building rows ----
@@ -188,7 +209,7 @@ bool passes(const Op& op, const OpsQuery& q) {
 
 bool found(const Op& op, const Op* counterpart, const search::Needle& needle, SearchTexts& texts, Names& names) {
     std::string_view other = counterpart ? names.shown(counterpart->account()) : std::string_view();
-    if (texts.matches({op.stored_description(), op.party(), op.category, other})) return true;
+    if (texts.matches({{op.stored_description()}, {op.party()}, {op.category, false}, {other}})) return true;
     if (needle.amount(op.amount)) return true;
     if (op.op_amount && needle.amount(*op.op_amount)) return true;
     return counterpart && needle.amount(counterpart->amount);
@@ -245,8 +266,10 @@ OpsPage page(const ledger::book::Book& book, const ledger::report::Report& repor
     std::unordered_map<std::int64_t, const Op*> by_id;
     for (const Op& op : report.ops)
         if (op.pair) by_id.emplace(*op.pair, nullptr);
+    // Pairs are linked both ways, so only an operation with a pair of its own can be another's leg.
     for (const Op& op : report.ops)
-        if (auto leg = by_id.find(op.id); leg != by_id.end()) leg->second = &op;
+        if (op.pair)
+            if (auto leg = by_id.find(op.id); leg != by_id.end()) leg->second = &op;
     marks::Cancelled cancelled = marks::cancelled(book.ops);
     Filter filter{.query = query, .needle = query.text ? search::Needle::parse(*query.text) : std::nullopt};
     std::optional<SearchTexts> texts;
