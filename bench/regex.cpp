@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/accounts.hpp"
+#include "core/category/seeds.hpp"
 #include "core/regex.hpp"
 #include "core/registry.hpp"
 
@@ -64,6 +65,21 @@ void BM_ReplaceAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * texts.size());
 }
 BENCHMARK(BM_ReplaceAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The probe check over every seeded rule, as a registry or category load would run it.
+void BM_RunsAwaySeededRules(benchmark::State& state) {
+    std::vector<Regex> rules;
+    for (const auto& row : vornelok::category::seeds::base())
+        if (row.rule) rules.push_back(*vornelok::registry::pattern(*row.rule));
+    for (const auto& row : vornelok::category::seeds::additions()) rules.push_back(*vornelok::registry::pattern(row.rule));
+    for (auto _ : state) {
+        std::size_t runaway = 0;
+        for (const Regex& rule : rules) runaway += rule.runs_away();
+        benchmark::DoNotOptimize(runaway);
+    }
+    state.counters["rules"] = static_cast<double>(rules.size());
+}
+BENCHMARK(BM_RunsAwaySeededRules)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "core/category/categories.hpp"
 #include "core/category/seeds.hpp"
 #include "core/registry.hpp"
@@ -39,6 +43,24 @@ TEST(Runaway, NestedQuantifiersAreCaught) {
         ASSERT_TRUE(compiled) << compiled.error();
         EXPECT_TRUE(compiled->runs_away());
     }
+}
+
+// A runaway alias already stored still loads and still names the texts it matches quickly; it
+// runs under a tight match limit, so each hopeless text is cheap. The second alias runs away too,
+// and its late match (its first branch fails only after some 2^16 steps) lies beyond that limit,
+// though within the engine's own.
+TEST(Runaway, StoredRunawayAliasRunsUnderATightLimit) {
+    auto r = registry::Registry::from_json(nlohmann::json::parse(R"({"parties": [
+        {"label": "Слово и цифра", "aliases": ["re:^(\\w+\\s?)+\\d$"]},
+        {"label": "Поздний", "aliases": ["re:^(a+)+c|^a+b$"]}]})"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->anonymize("Оплата 5", "").party, "Слово и цифра");
+    EXPECT_EQ(r->anonymize(std::string(200, 'z'), "").party, std::nullopt);
+    std::string late = std::string(16, 'a') + "b";
+    auto full = registry::pattern("re:^(a+)+c|^a+b$");
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_TRUE(full->matches(late));
+    EXPECT_EQ(r->anonymize(late, "").party, std::nullopt);
 }
 
 }  // namespace
