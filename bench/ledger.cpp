@@ -66,7 +66,8 @@ void BM_BookLoad(benchmark::State& state) {
     }
     state.counters["ops"] = static_cast<double>(book().ops.size());
 }
-BENCHMARK(BM_BookLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The CPU time of every thread: the masking pool works beside the calling thread.
+BENCHMARK(BM_BookLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
 // A registry as stored, with one more party whose alias backtracks without bound when `alias`
 // is given: such a pattern may come from an older version or another program.
@@ -91,10 +92,10 @@ void load_with_fresh_memo(benchmark::State& state, const char* alias) {
 }
 
 void BM_BookLoadFreshRegistry(benchmark::State& state) { load_with_fresh_memo(state, nullptr); }
-BENCHMARK(BM_BookLoadFreshRegistry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookLoadFreshRegistry)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_BookLoadRunawayAlias(benchmark::State& state) { load_with_fresh_memo(state, R"(re:^(\w+\s?)+\d$)"); }
-BENCHMARK(BM_BookLoadRunawayAlias)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookLoadRunawayAlias)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ClassifyWholeBook(benchmark::State& state) {
     for (auto _ : state) {
