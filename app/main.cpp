@@ -2,6 +2,7 @@
 // prepared; a failure is shown later by `about`), then the window until the user quits.
 //   vornelok [--screenshot PATH]      PATH: grab the window once the page is ready, then quit
 //   vornelok --activate check-updates (development builds) activates that menu item after loading
+//   vornelok --automation             (development builds) lets WebKitWebDriver drive the window
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,10 @@ constexpr bool kDev = false;
 // Our own flags; everything else is left for the toolkit.
 bool take_flag(std::span<char*> args, std::size_t& i, platform::ShellOptions& options) {
     std::string_view flag = args[i];
+    if (kDev && flag == "--automation") {
+        options.automation = true;
+        return true;
+    }
     if (i + 1 >= args.size()) return false;
     if (flag == "--screenshot") {
         options.screenshot = args[++i];

@@ -111,6 +111,9 @@ struct Shell {
     WebKitWebView* view = nullptr;
     GtkWidget* check_updates = nullptr;
     ShellOptions options;
+    // Run when the user asks to close the main window, before it goes: the bank windows close
+    // with it.
+    std::function<void()> closing_main;
     int exit_status = 0;
     int polls = 0;
     int steady = 0;
@@ -237,6 +240,24 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
 
 void on_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
+// The close request itself always proceeds.
+gboolean on_close_request(GtkWidget* window, GdkEvent*, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    if (std::string_view(gtk_widget_get_name(window)) == "main" && shell->closing_main) shell->closing_main();
+    return FALSE;
+}
+
+// A WebDriver session drives the main view itself (test builds only).
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view; }
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Ворнелок");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     shell->sink->view = nullptr;
@@ -251,6 +272,10 @@ WebKitWebView* make_view(Shell& shell, bool dev) {
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kScheme).c_str());
     g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
+    if (shell.options.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge = webkit_user_script_new(kBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -261,7 +286,8 @@ WebKitWebView* make_view(Shell& shell, bool dev) {
     g_signal_connect(content, "script-message-with-reply-received::vrk", G_CALLBACK(on_call), &shell);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, nullptr));
+                                              content, "is-controlled-by-automation",
+                                              static_cast<gboolean>(shell.options.automation), nullptr));
     g_object_unref(context);
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -404,6 +430,7 @@ int run(int& argc, char**& argv, state::Startup startup, const ShellOptions& opt
     minimum.min_width = kMinWidth;
     minimum.min_height = kMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_close_request), &shell);
     g_signal_connect(shell.window, "destroy", G_CALLBACK(on_destroy), &shell);
     shell.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(shell.window), shell.box);

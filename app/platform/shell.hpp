@@ -20,6 +20,8 @@ struct ShellOptions {
     std::optional<std::filesystem::path> screenshot;
     // A menu item id to activate once the page has loaded (tests of the menu).
     std::optional<std::string> activate;
+    // Lets a WebDriver (WebKitWebDriver) drive the main view (test builds).
+    bool automation = false;
 };
 
 // Runs the window until the user quits; the process exit status. Without a display (or when

@@ -6,6 +6,7 @@
 
 #include "core/store.hpp"
 #include "core/store/category.hpp"
+#include "core/store/startup.hpp"
 
 namespace vornelok::store::schema {
 
@@ -419,13 +420,16 @@ Result<std::int64_t> schema_version(const sqlite::Connection& db) {
 
 Result<sqlite::Connection> connect(const fs::path& database) {
     TRY(create_parent(database));
+    std::error_code ec;
+    bool existed = fs::exists(database, ec);
     auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_write));
     TRY(db.busy_timeout(kBusyTimeoutMs));
     TRY(db.exec("PRAGMA foreign_keys = ON;"));
-    // The version is read before the base schema runs, so a newer database is refused before
-    // anything is written into it.
+    // The version is read before the base schema runs, so a newer database, or one this process
+    // may not migrate, is refused before anything is written into it.
     std::int64_t version = TRY(schema_version(db));
     TRY(refuse_newer(version));
+    if (existed && version < kVersion) TRY(startup::may_migrate(database));
     TRY(db.exec(kBaseSchema));
     if (version < kVersion) {
         while (TRY(migrate_next(db))) {

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -56,6 +60,20 @@ Result<FolderLock> FolderLock::take(const fs::path& folder) {
     return lock;
 }
 
+// The databases whose start-up backup failed, with that failure's text, for the life of the
+// process.
+struct Holds {
+    std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> reasons;
+};
+
+Holds& holds() {
+    static Holds all;
+    return all;
+}
+
+std::string hold_key(const fs::path& database) { return database.lexically_normal().string(); }
+
 fs::path folder_of(const fs::path& database) {
     fs::path parent = database.parent_path();
     return parent.empty() ? fs::path(".") : parent;
@@ -65,10 +83,28 @@ fs::path folder_of(const fs::path& database) {
 
 Status prepare(const fs::path& database, const fs::path& legacy_registry, std::string_view version) {
     auto lock = TRY(FolderLock::take(folder_of(database)));
-    TRY(backup::before_start(database, version));
+    if (auto saved = backup::before_start(database, version); !saved) {
+        // Without the copy nothing may change the old database's shape until the next start.
+        hold_migrations(database, saved.error());
+        return std::unexpected(saved.error());
+    }
     auto db = TRY(schema::connect(database));
     TRY(registry::ensure(db, legacy_registry));
     return {};
+}
+
+void hold_migrations(const fs::path& database, std::string reason) {
+    Holds& all = holds();
+    std::lock_guard lock(all.mutex);
+    all.reasons.try_emplace(hold_key(database), std::move(reason));
+}
+
+Status may_migrate(const fs::path& database) {
+    Holds& all = holds();
+    std::lock_guard lock(all.mutex);
+    auto held = all.reasons.find(hold_key(database));
+    if (held == all.reasons.end()) return {};
+    return fail("база не подготовлена: {}", held->second);
 }
 
 }  // namespace vornelok::store::startup

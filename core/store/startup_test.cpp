@@ -67,5 +67,46 @@ TEST(Startup, StartsAtOnceDoTheWorkOnce) {
     EXPECT_TRUE(backups[0].filename().string().starts_with("vornelok-before-1.1.0-")) << backups[0];
 }
 
+std::int64_t stored_version(const fs::path& database) {
+    auto db = schema::open_reading(database);
+    return db ? schema::schema_version(*db).value_or(-1) : -1;
+}
+
+// A start whose backup fails leaves an older database as it is for the rest of the process:
+// no read-write connection migrates it, each says why; a later start (a new process) may.
+TEST(Startup, AFailedBackupHoldsMigrationsOfAnOlderDatabase) {
+    testing::TempDir dir;
+    auto database = dir.path() / "data" / "vornelok.db";
+    auto legacy = dir.path() / "statement" / "registry.json";
+    ASSERT_TRUE(prepare(database, legacy, "1.0.0"));
+    {
+        auto db = schema::connect(database);
+        ASSERT_TRUE(db && db->exec("PRAGMA user_version = 13"));
+    }
+    std::ofstream(dir.path() / "data" / "backups") << "a file where the backups folder belongs";
+
+    auto failed = prepare(database, legacy, "1.1.0");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("папка копий: ")) << failed.error();
+    auto refused = schema::connect(database);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "база не подготовлена: " + failed.error());
+    EXPECT_EQ(stored_version(database), 13);
+    EXPECT_EQ(read(dir.path() / "data" / "app-version"), "1.0.0");
+}
+
+TEST(Startup, HeldMigrationsStillOpenAMissingOrCurrentDatabase) {
+    testing::TempDir dir;
+    auto current = dir.path() / "current.db";
+    ASSERT_TRUE(schema::connect(current));
+    auto missing = dir.path() / "missing.db";
+    for (const auto& database : {current, missing}) {
+        hold_migrations(database, "папка копий: Not a directory");
+        auto db = schema::connect(database);
+        ASSERT_TRUE(db) << database << ": " << db.error();
+        EXPECT_EQ(stored_version(database), schema::kVersion) << database;
+    }
+}
+
 }  // namespace
 }  // namespace vornelok::store::startup
