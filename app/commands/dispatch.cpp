@@ -9,6 +9,7 @@
 #include "app/commands/budget.hpp"
 #include "app/commands/directory.hpp"
 #include "app/commands/import.hpp"
+#include "app/commands/invest.hpp"
 #include "app/commands/link.hpp"
 #include "app/commands/read.hpp"
 #include "app/commands/snapshot.hpp"
@@ -126,7 +127,7 @@ std::vector<Command> build_table() {
         command("invest", {},
                 unbuilt),
         command<Text>("invest_bond", {"uid"},
-                      unbuilt),
+                      [](AppState& state, std::string uid) { return invest::invest_bond(state, uid); }),
         command("invest_sync", {},
                 unbuilt),
         command<OptionalText>("invest_token", {"token"},

@@ -16,7 +16,7 @@
 
 namespace vornelok::view::invest_analytics {
 
-using invest::analytics::metrics::Metrics;
+using vornelok::invest::analytics::metrics::Metrics;
 
 struct BondFacts {
     std::optional<double> coupon_rate;

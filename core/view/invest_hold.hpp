@@ -15,7 +15,7 @@
 
 namespace vornelok::view::invest_hold {
 
-using invest::analytics::hold::Hold;
+using vornelok::invest::analytics::hold::Hold;
 
 struct HoldView {
     std::string paid;
@@ -57,8 +57,8 @@ Result<HoldView> hold_view(const Hold& hold, const Decimal& value);
 // (hold, position value) pairs; none for no pair.
 Result<std::optional<HoldSummary>> summary(const std::vector<std::pair<Hold, Decimal>>& pairs);
 // One row an issuer: other issuers before government bonds, the most money at risk first.
-Result<std::vector<RiskView>> risk(const std::vector<std::pair<invest::analytics::structure::Item, Hold>>& pairs);
-std::vector<PathPoint> path_view(const std::vector<invest::analytics::hold::Point>& path);
+Result<std::vector<RiskView>> risk(const std::vector<std::pair<vornelok::invest::analytics::structure::Item, Hold>>& pairs);
+std::vector<PathPoint> path_view(const std::vector<vornelok::invest::analytics::hold::Point>& path);
 
 void to_json(Json& out, const HoldView& v);
 void to_json(Json& out, const HoldSummary& v);

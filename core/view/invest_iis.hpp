@@ -62,7 +62,7 @@ Result<Decimal> salary(const store::sqlite::Connection& db, const ledger::book::
 Result<std::vector<IisView>> iis_views(const store::sqlite::Connection& db, const ledger::book::Book& book, Date today,
                                        std::optional<double> rate);
 
-ScenarioView scenario(const invest::analytics::iis_term::ScenarioFigures& figures);
+ScenarioView scenario(const vornelok::invest::analytics::iis_term::ScenarioFigures& figures);
 
 void to_json(Json& out, const ScenarioView& v);
 void to_json(Json& out, const TermView& v);

@@ -30,7 +30,7 @@ struct StructureView {
     std::vector<std::string> warnings;
 };
 
-Result<StructureView> structure(const std::vector<invest::analytics::structure::Item>& items, Date today);
+Result<StructureView> structure(const std::vector<vornelok::invest::analytics::structure::Item>& items, Date today);
 
 void to_json(Json& out, const ShareView& v);
 void to_json(Json& out, const GroupView& v);

@@ -1,0 +1,15 @@
+// The broker commands: one bond's detail.
+#pragma once
+
+#include <string>
+
+#include "app/commands/reply.hpp"
+#include "app/state.hpp"
+#include "core/result.hpp"
+
+namespace vornelok::commands::invest {
+
+// No book and no lock: a read-only connection of its own.
+Result<Json> invest_bond(state::AppState& state, const std::string& uid);
+
+}  // namespace vornelok::commands::invest
