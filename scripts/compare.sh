@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process comparisons with public tools, each pair run in turn (ours, then the peer) five
-# times; prints the median wall time and peak memory of each side and the ratio of the medians:
+# times; prints the median wall time, CPU time (user + system) and peak memory of each side and
+# the ratios of the medians (on a busy machine the CPU ratio is the one to trust):
 #   - period_report of March 2023 against `ledger -f book.ledger bal` on the generated book;
 #   - pdf_lines against `pdftotext -layout` on the generated 200-page statement.
 # Usage: scripts/compare.sh [BUILD_DIR] (an optimised build, default build/bench).
@@ -14,10 +15,10 @@ mkdir -p "$work/data/data"
 "$dir/bin/gen_book" "$work/data/data/vornelok.db" "$work/book.ledger" >/dev/null
 "$dir/bin/gen_statement" "$work/statement.pdf"
 
-# One run: "seconds peak_kib" of the command, its output thrown away.
+# One run: "seconds peak_kib cpu_seconds" of the command, its output thrown away.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
-  cat "$work/time"
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null
+  awk '{ print $1, $2, $3 + $4 }' "$work/time"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -30,13 +31,16 @@ compare() {
     eval "measure $ours" >>"$work/a"
     eval "measure $theirs" >>"$work/b"
   done
-  local ta tb ma mb
+  local ta tb ma mb ca cb
   ta=$(cut -d' ' -f1 "$work/a" | median)
   tb=$(cut -d' ' -f1 "$work/b" | median)
   ma=$(cut -d' ' -f2 "$work/a" | median)
   mb=$(cut -d' ' -f2 "$work/b" | median)
-  awk -v n="$name" -v ta="$ta" -v tb="$tb" -v ma="$ma" -v mb="$mb" 'BEGIN {
-    printf "%s: %.3f s (%.0f MB) vs %.3f s (%.0f MB) = %.2f\n", n, ta, ma / 1024, tb, mb / 1024, (tb > 0 ? ta / tb : 0) }'
+  ca=$(cut -d' ' -f3 "$work/a" | median)
+  cb=$(cut -d' ' -f3 "$work/b" | median)
+  awk -v n="$name" -v ta="$ta" -v tb="$tb" -v ma="$ma" -v mb="$mb" -v ca="$ca" -v cb="$cb" 'BEGIN {
+    printf "%s: %.3f s (%.0f MB) vs %.3f s (%.0f MB) = %.2f; CPU %.3f s vs %.3f s = %.2f\n",
+      n, ta, ma / 1024, tb, mb / 1024, (tb > 0 ? ta / tb : 0), ca, cb, (cb > 0 ? ca / cb : 0) }'
 }
 
 export VORNELOK_DATA="$work/data"

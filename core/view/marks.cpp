@@ -59,18 +59,19 @@ int days_before(Date earlier, Date later) {
 
 Cancelled cancelled(const std::vector<Op>& ops) {
     // Storno credits are rare: find them first, then group only the debits of their amounts.
-    const Decimal zero = Decimal::from_minor(0);
+    // Signs are read off the mantissa: a value comparison on every operation of the book costs more.
+    auto credit = [](const Op& op) { return !op.amount.is_negative() && !op.amount.is_zero(); };
     std::vector<const Op*> credits;
     std::unordered_set<std::int64_t> amounts;
     for (const Op& op : ops) {
-        if (op.amount <= zero || !storno_text(op.stored_description())) continue;
+        if (!credit(op) || !storno_text(op.stored_description())) continue;
         credits.push_back(&op);
         if (auto u = units(op)) amounts.insert(*u);
     }
     std::unordered_map<Key, std::vector<const Op*>, KeyHash> debits;
     if (!amounts.empty()) {
         for (const Op& op : ops) {
-            if (op.amount >= zero) continue;
+            if (!op.amount.is_negative()) continue;
             if (auto u = units(op); u && amounts.contains(*u)) debits[{op.account(), *u}].push_back(&op);
         }
     }

@@ -86,17 +86,24 @@ private:
     };
 
     Forms& of(Part part) {
+        if (part.text.empty()) {
+            if (!empty_) empty_ = forms_of(part.text);
+            return *empty_;
+        }
         if (part.kept) return fill(at_place_.try_emplace({part.text.data(), part.text.size()}), part.text);
         return fill(by_content_.try_emplace(part.text), part.text);
+    }
+
+    Forms forms_of(std::string_view text) const {
+        Forms f{.lowered = search::lower(text)};
+        f.plain = needle_.lowered(f.lowered);
+        return f;
     }
 
     template <class Emplaced>
     Forms& fill(Emplaced emplaced, std::string_view text) {
         auto [it, added] = emplaced;
-        if (added) {
-            it->second.lowered = search::lower(text);
-            it->second.plain = needle_.lowered(it->second.lowered);
-        }
+        if (added) it->second = forms_of(text);
         return it->second;
     }
 
@@ -128,6 +135,7 @@ private:
 
     const search::Needle& needle_;
     bool joined_ = false;
+    std::optional<Forms> empty_;                                   // the empty text, most parties and names
     std::unordered_map<Place, Forms, PlaceHash> at_place_;         // texts of the book
     std::unordered_map<std::string_view, Forms> by_content_;      // keys point into the report
 };
@@ -262,14 +270,20 @@ Result<OpsPage> operations(const store::sqlite::Connection& db, const ledger::bo
 }
 
 OpsPage page(const ledger::book::Book& book, const ledger::report::Report& report, const OpsQuery& query) {
-    // The other legs, by id: only ids some operation of the period names as its pair.
-    std::unordered_map<std::int64_t, const Op*> by_id;
+    // The other legs, by id: only ids some operation of the period names as its pair, sorted for
+    // a search. Pairs are linked both ways, so only an operation with a pair can be another's leg.
+    std::vector<std::pair<std::int64_t, const Op*>> legs;
     for (const Op& op : report.ops)
-        if (op.pair) by_id.emplace(*op.pair, nullptr);
-    // Pairs are linked both ways, so only an operation with a pair of its own can be another's leg.
+        if (op.pair) legs.emplace_back(*op.pair, nullptr);
+    std::ranges::sort(legs);
+    legs.erase(std::ranges::unique(legs).begin(), legs.end());
+    auto leg_of = [&](std::int64_t id) -> std::pair<std::int64_t, const Op*>* {
+        auto it = std::ranges::lower_bound(legs, id, {}, &std::pair<std::int64_t, const Op*>::first);
+        return it != legs.end() && it->first == id ? &*it : nullptr;
+    };
     for (const Op& op : report.ops)
         if (op.pair)
-            if (auto leg = by_id.find(op.id); leg != by_id.end()) leg->second = &op;
+            if (auto* leg = leg_of(op.id)) leg->second = &op;
     marks::Cancelled cancelled = marks::cancelled(book.ops);
     Filter filter{.query = query, .needle = query.text ? search::Needle::parse(*query.text) : std::nullopt};
     std::optional<SearchTexts> texts;
@@ -283,7 +297,7 @@ OpsPage page(const ledger::book::Book& book, const ledger::report::Report& repor
         if (op.flow == Flow::internal) continue;
         const Op* counterpart = nullptr;
         if (op.pair && (op.flow == Flow::transfer || op.flow == Flow::conversion))
-            if (auto other = by_id.find(*op.pair); other != by_id.end()) counterpart = other->second;
+            if (auto* leg = leg_of(*op.pair)) counterpart = leg->second;
         if (query.account ? op.account() != *query.account : counterpart && op.amount > Decimal::from_minor(0))
             continue;
         if (!passes(op, query)) continue;
