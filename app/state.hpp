@@ -27,6 +27,10 @@
 #include "core/sys/process.hpp"
 #include "core/sys/update.hpp"
 
+namespace vornelok::bank {
+class Windows;
+}  // namespace vornelok::bank
+
 namespace vornelok::state {
 
 // What start-up found, set once before any command runs.
@@ -55,6 +59,7 @@ struct Options {
     Restart restart = relaunch;
     // An updater in place of the build's own (`vrk call --updater` in development builds).
     std::optional<sys::update::Config> updater = std::nullopt;
+    std::shared_ptr<bank::Windows> bank_windows = nullptr;  // the desktop's bank windows; none in vrk
 };
 
 inline constexpr std::string_view kBookUnavailable = "книга операций недоступна";

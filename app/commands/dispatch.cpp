@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/bank/commands.hpp"
 #include "app/commands/about.hpp"
 #include "app/commands/budget.hpp"
 #include "app/commands/directory.hpp"
@@ -19,7 +20,6 @@
 namespace vornelok::commands::dispatch {
 namespace {
 
-using args::AnyObject;
 using args::ByteArray;
 using args::Integer;
 using args::Integers;
@@ -29,6 +29,7 @@ using args::Year;
 using BudgetEdit = args::Record<store::budget::BudgetEdit, store::budget::read_edit>;
 using state::AppState;
 using EditArg = args::Record<store::registry::Edit, store::registry::read_edit>;
+using BankAccount = args::Record<bank::accounts::BankAccount, bank::accounts::read>;
 
 using Query = args::Record<view::operations::OpsQuery, view::operations::OpsQuery::from_json>;
 
@@ -135,19 +136,40 @@ std::vector<Command> build_table() {
         command<Text>("open_link", {"key"},
                       [](AppState& state, std::string key) { return null(link::open_link(state, key)); }),
         command("banks", {},
-                unbuilt),
+                [](AppState& state) -> Answer {
+                    auto views = TRY(bank::banks(state));
+                    Json list = Json::array();
+                    for (const auto& view : views) list.push_back(bank::to_json(view));
+                    return list;
+                }),
         command<Text>("bank_open", {"id"},
-                      unbuilt),
+                      [](AppState& state, std::string id) { return null(bank::bank_open(state, id)); }),
         command<Text>("bank_close", {"id"},
-                      unbuilt),
+                      [](AppState& state, std::string id) { return null(bank::bank_close(state, id)); }),
         command<Text>("bank_accounts", {"id"},
-                      unbuilt),
+                      [](AppState& state, std::string id) -> Answer {
+                          auto found = TRY(bank::bank_accounts(state, id));
+                          Json list = Json::array();
+                          for (const auto& account : found) list.push_back(bank::accounts::to_json(account));
+                          return list;
+                      }),
         command<Text>("bank_fetch", {"id"},
-                      unbuilt),
-        command<Text, AnyObject, Text>("bank_fetch_account", {"id", "account", "from"},
-                                       unbuilt),
+                      [](AppState& state, std::string id) -> Answer {
+                          auto replies = TRY(bank::bank_fetch(state, id));
+                          Json list = Json::array();
+                          for (const auto& reply : replies) list.push_back(import::to_json(reply));
+                          return list;
+                      }),
+        command<Text, BankAccount, Text>("bank_fetch_account", {"id", "account", "from"},
+                                         [](AppState& state, std::string id, bank::accounts::BankAccount account,
+                                            std::string from) -> Answer {
+                                             return import::to_json(TRY(bank::bank_fetch_account(state, id, account, from)));
+                                         }),
         command<Text, Text, Text, Text>("bank_fetch_gap", {"id", "account", "from", "to"},
-                                        unbuilt),
+                                        [](AppState& state, std::string id, std::string account, std::string from,
+                                           std::string to) -> Answer {
+                                            return import::to_json(TRY(bank::bank_fetch_gap(state, id, account, from, to)));
+                                        }),
     };
 }
 

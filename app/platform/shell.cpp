@@ -14,6 +14,7 @@
 #include "app/commands/about.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/platform/assets.hpp"
+#include "app/platform/bank_window.hpp"
 #include "core/version.hpp"
 
 namespace vornelok::platform {
@@ -418,6 +419,7 @@ int run(int& argc, char**& argv, state::Startup startup, const ShellOptions& opt
     state_options.emit = [sink = shell.sink](std::string_view event, const nlohmann::ordered_json& payload) {
         on_main([sink, event = std::string(event), payload = payload.dump()] { sink->deliver(event, payload); });
     };
+    state_options.bank_windows = bank_windows(state_options.emit);
     shell.state = std::make_shared<state::AppState>(std::move(state_options));
     shell.dispatcher = std::make_unique<commands::dispatch::Dispatcher>(*shell.state);
     bool dev = commands::about::about(*shell.state).dev;

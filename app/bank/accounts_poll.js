@@ -1,0 +1,1 @@
+(() => { const q = window.__vornelokQuery; return q ? { done: q.done, value: q.value, error: q.error } : null; })()

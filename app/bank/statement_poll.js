@@ -1,0 +1,1 @@
+(() => { const g = window.__vornelok; if (!g) return null; const result = g.results.shift() || null; return { done: g.done && !g.results.length && !result, result, error: g.error }; })()
