@@ -112,9 +112,6 @@ struct Shell {
     WebKitWebView* view = nullptr;
     GtkWidget* check_updates = nullptr;
     ShellOptions options;
-    // Run when the user asks to close the main window, before it goes: the bank windows close
-    // with it.
-    std::function<void()> closing_main;
     int exit_status = 0;
     int polls = 0;
     int steady = 0;
@@ -240,13 +237,6 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
 }
 
 void on_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
-
-// The close request itself always proceeds.
-gboolean on_close_request(GtkWidget* window, GdkEvent*, gpointer data) {
-    auto* shell = static_cast<Shell*>(data);
-    if (std::string_view(gtk_widget_get_name(window)) == "main" && shell->closing_main) shell->closing_main();
-    return FALSE;
-}
 
 // A WebDriver session drives the main view itself (test builds only).
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view; }
@@ -432,7 +422,6 @@ int run(int& argc, char**& argv, state::Startup startup, const ShellOptions& opt
     minimum.min_width = kMinWidth;
     minimum.min_height = kMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_close_request), &shell);
     g_signal_connect(shell.window, "destroy", G_CALLBACK(on_destroy), &shell);
     shell.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(shell.window), shell.box);
