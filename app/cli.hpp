@@ -1,9 +1,10 @@
 // The command line of `vrk`, the command-line companion of the desktop application:
 //   vrk import [PATH…]       imports statement files or folders (the inbox when none is given)
-//   vrk call [--today YYYY-MM-DD] COMMAND [JSON|-]
+//   vrk call [--today YYYY-MM-DD] [--broker ADDRESS] [--keychain PROGRAM] COMMAND [JSON|-]
 //                            runs one command of the command table and prints its JSON answer;
 //                            "-" reads the argument object from standard input, --today fixes
-//                            the date the commands take for today
+//                            the date the commands take for today, --broker and --keychain point
+//                            the broker commands at a fake broker API and keychain program
 // Parsing is kept apart from running so that the grammar and its Russian messages are tested.
 #pragma once
 
@@ -34,6 +35,8 @@ struct Call {
     std::string command;
     std::string json;  // the argument object as text; "{}" when none is given, "-" for standard input
     std::optional<Date> today;
+    std::optional<std::string> broker;    // the broker API's base address
+    std::optional<std::string> keychain;  // the keychain program
 };
 using Invocation = std::variant<Help, Import, Call>;
 

@@ -3,7 +3,7 @@
 // command loads it, every write empties it, and a computation that ends by an exception while
 // holding it poisons it for the rest of the process. Besides the cache it carries what this run
 // was started with: the start-up error and previous version that `about` shows, where events go,
-// how a link is opened, and a fixed "today" for tests.
+// how a link is opened, and for tests a fixed "today", broker address and keychain program.
 #pragma once
 
 #include <exception>
@@ -20,6 +20,8 @@
 
 #include "core/cbr/fetch.hpp"
 #include "core/date.hpp"
+#include "core/invest/api.hpp"
+#include "core/invest/keychain.hpp"
 #include "core/ledger/book.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
@@ -43,6 +45,8 @@ struct Options {
     std::optional<Date> today;  // a fixed date in place of the clock's (`vrk call --today`)
     Emit emit;                  // events are dropped when empty
     Run run = sys::call;
+    invest::api::Endpoint broker{};               // `vrk call --broker` points it at a fake
+    invest::token::keychain::Program keychain{};  // `vrk call --keychain` likewise
 };
 
 inline constexpr std::string_view kBookUnavailable = "книга операций недоступна";

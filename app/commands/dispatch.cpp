@@ -9,6 +9,7 @@
 #include "app/commands/budget.hpp"
 #include "app/commands/directory.hpp"
 #include "app/commands/import.hpp"
+#include "app/commands/invest.hpp"
 #include "app/commands/link.hpp"
 #include "app/commands/read.hpp"
 #include "app/commands/snapshot.hpp"
@@ -126,9 +127,11 @@ std::vector<Command> build_table() {
         command<Text>("invest_bond", {"uid"},
                       unbuilt),
         command("invest_sync", {},
-                unbuilt),
+                [](AppState& state) { return json_of(invest::invest_sync(state)); }),
         command<OptionalText>("invest_token", {"token"},
-                              unbuilt),
+                              [](AppState& state, std::optional<std::string> token) {
+                                  return null(invest::invest_token(state, token));
+                              }),
         command<Text>("open_link", {"key"},
                       [](AppState& state, std::string key) { return null(link::open_link(state, key)); }),
         command("banks", {},
