@@ -6,33 +6,49 @@ namespace {
 constexpr std::string_view kUsageText =
     "использование:\n"
     "  vrk import [ПУТЬ…]        импортировать выписки (файлы PDF или папки; без пути — папку входящих)\n"
-    "  vrk call [--today ГГГГ-ММ-ДД] КОМАНДА [JSON|-]\n"
+    "  vrk call [--today ГГГГ-ММ-ДД] [--broker АДРЕС] [--keychain ПРОГРАММА] КОМАНДА [JSON|-]\n"
     "                            выполнить команду и вывести её ответ в JSON (\"-\" — аргументы\n"
-    "                            из стандартного ввода; --today — дата, которую команды берут за сегодня)\n"
+    "                            из стандартного ввода; --today — дата, которую команды берут за сегодня;\n"
+    "                            --broker и --keychain — адрес API брокера и программа связки ключей\n"
+    "                            вместо настоящих, для проверок)\n"
     "  vrk help                  показать эту справку\n";
 
 bool is_help(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "help"; }
 
+// The options before the command; each takes the next argument as its value.
+Status read_option(std::string_view option, std::string_view value, Call& call) {
+    if (option == "--today") {
+        auto day = date::parse_ymd(value);
+        if (!day) return fail("vrk call: --today: не дата {}: {}", value, day.error());
+        call.today = *day;
+    } else if (option == "--broker") {
+        call.broker = std::string(value);
+    } else if (option == "--updater") {
+        call.updater = std::string(value);
+    } else {
+        call.keychain = std::string(value);
+    }
+    return {};
+}
+
+std::optional<std::string_view> missing_value(std::string_view option) {
+    if (option == "--today") return "vrk call: --today без даты";
+    if (option == "--broker") return "vrk call: --broker без адреса";
+    if (option == "--keychain") return "vrk call: --keychain без программы";
+#ifdef VORNELOK_DEV
+    if (option == "--updater") return "vrk call: --updater без файла";
+#endif
+    return std::nullopt;
+}
+
 Result<Invocation> parse_call(std::span<const std::string_view> rest) {
     Call call;
-    for (;;) {
-        if (!rest.empty() && rest[0] == "--today") {
-            if (rest.size() < 2) return fail("vrk call: --today без даты");
-            auto day = date::parse_ymd(rest[1]);
-            if (!day) return fail("vrk call: --today: не дата {}: {}", rest[1], day.error());
-            call.today = *day;
-            rest = rest.subspan(2);
-            continue;
-        }
-#ifdef VORNELOK_DEV
-        if (!rest.empty() && rest[0] == "--updater") {
-            if (rest.size() < 2) return fail("vrk call: --updater без файла");
-            call.updater = std::string(rest[1]);
-            rest = rest.subspan(2);
-            continue;
-        }
-#endif
-        break;
+    while (!rest.empty()) {
+        auto missing = missing_value(rest[0]);
+        if (!missing) break;
+        if (rest.size() < 2) return fail(std::string(*missing));
+        TRY(read_option(rest[0], rest[1], call));
+        rest = rest.subspan(2);
     }
     if (rest.empty()) return fail("vrk call: не указана команда");
     if (rest.size() > 2) return fail("vrk call: лишний аргумент: {}", rest[2]);

@@ -1,10 +1,11 @@
 // The command line of `vrk`, the command-line companion of the desktop application:
 //   vrk import [PATH…]       imports statement files or folders (the inbox when none is given)
-//   vrk call [--today YYYY-MM-DD] COMMAND [JSON|-]
+//   vrk call [--today YYYY-MM-DD] [--broker ADDRESS] [--keychain PROGRAM] COMMAND [JSON|-]
 //                            runs one command of the command table and prints its JSON answer;
 //                            "-" reads the argument object from standard input, --today fixes
-//                            the date the commands take for today; development builds also take
-//                            --updater FILE, a test update server
+//                            the date the commands take for today, --broker and --keychain point
+//                            the broker commands at a fake broker API and keychain program;
+//                            development builds also take --updater FILE, a test update server
 // Parsing is kept apart from running so that the grammar and its Russian messages are tested.
 #pragma once
 
@@ -38,6 +39,8 @@ struct Call {
     // Development builds: a JSON file {"origin", "key", "root", "cacert"} naming a test update
     // server in place of the build's own.
     std::optional<std::string> updater;
+    std::optional<std::string> broker;    // the broker API's base address
+    std::optional<std::string> keychain;  // the keychain program
 };
 using Invocation = std::variant<Help, Import, Call>;
 

@@ -31,6 +31,14 @@ TEST(Cli, ReadsTheSubcommands) {
     EXPECT_EQ(dated.command, "tax_year");
     EXPECT_EQ(dated.json, "-");
     EXPECT_EQ(dated.today, Date(std::chrono::year(2025) / 3 / 31));
+    EXPECT_FALSE(dated.broker || dated.keychain);
+    auto faked = std::get<Call>(
+        run({"call", "--keychain", "/tmp/secret-tool", "--today", "2025-03-31", "--broker", "http://127.0.0.1:1/x", "invest_sync"})
+            .value());
+    EXPECT_EQ(faked.command, "invest_sync");
+    EXPECT_EQ(faked.today, Date(std::chrono::year(2025) / 3 / 31));
+    EXPECT_EQ(faked.broker, "http://127.0.0.1:1/x");
+    EXPECT_EQ(faked.keychain, "/tmp/secret-tool");
 }
 
 TEST(Cli, WrongCommandLinesAreExplained) {
@@ -44,6 +52,8 @@ TEST(Cli, WrongCommandLinesAreExplained) {
              {{"call", "--today"}, "vrk call: --today без даты"},
              {{"call", "--today", "2025-02-30", "about"}, "vrk call: --today: не дата 2025-02-30: такого дня нет в календаре"},
              {{"call", "--today", "2025-03-31"}, "vrk call: не указана команда"},
+             {{"call", "--broker"}, "vrk call: --broker без адреса"},
+             {{"call", "--today", "2025-03-31", "--keychain"}, "vrk call: --keychain без программы"},
              {{"import", ""}, "vrk import: пустой путь"},
          }) {
         auto got = run(args);

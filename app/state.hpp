@@ -3,7 +3,7 @@
 // command loads it, every write empties it, and a computation that ends by an exception while
 // holding it poisons it for the rest of the process. Besides the cache it carries what this run
 // was started with: the start-up error and previous version that `about` shows, where events go,
-// how a link is opened, and a fixed "today" for tests.
+// how a link is opened, and for tests a fixed "today", broker address and keychain program.
 #pragma once
 
 #include <exception>
@@ -21,6 +21,8 @@
 
 #include "core/cbr/fetch.hpp"
 #include "core/date.hpp"
+#include "core/invest/api.hpp"
+#include "core/invest/keychain.hpp"
 #include "core/ledger/book.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
@@ -60,6 +62,8 @@ struct Options {
     // An updater in place of the build's own (`vrk call --updater` in development builds).
     std::optional<sys::update::Config> updater = std::nullopt;
     std::shared_ptr<bank::Windows> bank_windows = nullptr;  // the desktop's bank windows; none in vrk
+    invest::api::Endpoint broker{};               // `vrk call --broker` points it at a fake
+    invest::token::keychain::Program keychain{};  // `vrk call --keychain` likewise
 };
 
 inline constexpr std::string_view kBookUnavailable = "книга операций недоступна";

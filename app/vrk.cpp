@@ -129,6 +129,8 @@ int run_call(const cli::Call& call) {
     state::Options options;
     options.startup = std::move(startup);
     options.today = call.today;
+    if (call.broker) options.broker.base = *call.broker;
+    if (call.keychain) options.keychain.path = *call.keychain;
     options.emit = print_event;
     options.restart = quit;
     if (call.updater) {

@@ -47,15 +47,6 @@ bool is_account_folder(std::string_view folder) {
     return plain(bank) && plain(slug);
 }
 
-std::string conflict_text(const std::vector<Date>& days) {
-    std::string out;
-    for (std::size_t i = 0; i < days.size() && i < kConflictDays; ++i) {
-        if (i > 0) out += ", ";
-        out += date::dmy(days[i]);
-    }
-    return out;
-}
-
 std::string joined(const std::vector<std::string>& problems) {
     std::string out;
     for (std::size_t i = 0; i < problems.size(); ++i) {
@@ -114,11 +105,20 @@ Result<store::import::Stored> store_filed(const statement::Statement& statement,
                                           const std::string& sha, const Filed& filed) {
     auto stored = TRY(store::import::import_statement(db, statement, registry, sha, rel(filed.path, paths::data_dir())));
     if (stored.status == store::import::Stored::Status::conflict)
-        return fail("расходится с загруженными выписками в полных днях: {}", conflict_text(stored.conflicts));
+        return fail(conflict_message(stored.conflicts));
     return stored;
 }
 
 }  // namespace
+
+std::string conflict_message(const std::vector<Date>& days) {
+    std::string listed;
+    for (std::size_t i = 0; i < days.size() && i < kConflictDays; ++i) {
+        if (i > 0) listed += ", ";
+        listed += date::dmy(days[i]);
+    }
+    return fmt::format("расходится с загруженными выписками в полных днях: {}", listed);
+}
 
 std::string tail(std::string_view text) { return parsers::common::tail(text, kTail); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/date.hpp"
 #include "core/registry.hpp"
@@ -60,6 +61,9 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The path without the leading components of `base` when it begins with them.
 std::string rel(const std::filesystem::path& path, const std::filesystem::path& base);
+
+// The refusal of a statement whose full days differ from the stored ones (the first ten days).
+std::string conflict_message(const std::vector<Date>& days);
 
 // The last four characters of the text.
 std::string tail(std::string_view text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/dispatch.hpp"
+#include "app/testing/book_cache.hpp"
 #include "core/paths.hpp"
 #include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
@@ -34,14 +35,7 @@ protected:
         return db ? testing::scalar(*db, sql) : "";
     }
 
-    // The number of operations in the cached book (loading it when the cache is empty).
-    std::size_t cached_ops() {
-        auto n = state_.with_book([](const store::sqlite::Connection&, const ledger::book::Book& book) -> Result<std::size_t> {
-            return book.ops.size();
-        });
-        EXPECT_TRUE(n) << n.error();
-        return n.value_or(0);
-    }
+    std::size_t cached_ops() { return testing::cached_ops(state_); }
 
     testing::TempDir dir_;
     state::AppState state_;
@@ -95,20 +89,8 @@ TEST_F(RegistryEdit, GuardsComeBeforeTheDatabase) {
 }
 
 TEST_F(RegistryEdit, OnlyASuccessfulEditEmptiesTheCache) {
-    {
-        auto db = store::schema::connect(paths::database());
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec("INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий')"));
-    }
     EXPECT_EQ(cached_ops(), 0u);
-    {
-        auto db = store::schema::connect(paths::database());
-        ASSERT_TRUE(db->exec(R"sql(
-            INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
-            VALUES ('sber/card', '1', 'RUB', '2024-01-01', '2024-01-01', 'x', '2024-01-02T00:00:00');
-            INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
-            VALUES (1, 'sber/card', '1', 'RUB', '2024-01-01', '2024-01-01', -100, 'кофе', 'fp1'))sql"));
-    }
+    testing::write_one_operation();
     EXPECT_EQ(call(R"({"op": "delete_party", "id": 99})"), Result<std::string>(fail("стороны нет в справочнике")));
     EXPECT_EQ(cached_ops(), 0u);
     EXPECT_EQ(call(R"({"op": "add_party", "label": "Иван", "incoming": "income"})"), "null");

@@ -130,9 +130,11 @@ std::vector<Command> build_table() {
         command<Text>("invest_bond", {"uid"},
                       [](AppState& state, std::string uid) { return invest::invest_bond(state, uid); }),
         command("invest_sync", {},
-                unbuilt),
+                [](AppState& state) { return json_of(invest::invest_sync(state)); }),
         command<OptionalText>("invest_token", {"token"},
-                              unbuilt),
+                              [](AppState& state, std::optional<std::string> token) {
+                                  return null(invest::invest_token(state, token));
+                              }),
         command<Text>("open_link", {"key"},
                       [](AppState& state, std::string key) { return null(link::open_link(state, key)); }),
         command("banks", {},

@@ -28,7 +28,7 @@ const Date kNoOpening{std::chrono::year(2015), std::chrono::January, std::chrono
 constexpr auto kBondsWithoutData = R"sql(
     SELECT uid FROM invest_instrument WHERE kind = 'bond' AND uid NOT IN (SELECT uid FROM invest_bond))sql";
 constexpr auto kTraded = R"sql(
-    SELECT o.instrument, MIN(o.day), COALESCE(i.kind, '')
+    SELECT o.instrument, MIN(o.day), COALESCE(i.kind, ''), COALESCE(i.currency, '')
     FROM invest_operation o LEFT JOIN invest_instrument i ON i.uid = o.instrument
     WHERE o.instrument IS NOT NULL AND o.state = 'EXECUTED' GROUP BY o.instrument)sql";
 
@@ -93,12 +93,14 @@ struct Traded {
     std::string uid;
     std::string first_day;
     std::string kind;
+    std::string currency;
 };
 
 struct Loaded {
     std::map<std::string, std::map<Date, Decimal>> closes;
     std::map<std::string, bond::BondInfo> bonds;
     std::map<std::string, std::vector<bond::Coupon>> coupons;
+    std::map<std::string, std::string> currencies;
 };
 
 Status load_instrument(const store::sqlite::Connection& db, api::Api& api, const Traded& traded, Date today,
@@ -114,6 +116,7 @@ Status load_instrument(const store::sqlite::Connection& db, api::Api& api, const
         TRY(store::invest_history::save_candles(db, traded.uid, closes));
     }
     loaded.closes[traded.uid] = TRY(store::invest_history::candles(db, traded.uid));
+    loaded.currencies[traded.uid] = traded.currency;
     if (traded.kind != "bond") return {};
     auto info = TRY(store::invest_bonds::info(db, traded.uid));
     if (!info) return {};
@@ -128,16 +131,18 @@ Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::
     std::vector<Traded> traded;
     {
         auto query = TRY(db.prepare(kTraded));
-        while (TRY(query.step())) traded.push_back(Traded{TRY(query.text(0)), TRY(query.text(1)), TRY(query.text(2))});
+        while (TRY(query.step()))
+            traded.push_back(Traded{TRY(query.text(0)), TRY(query.text(1)), TRY(query.text(2)), TRY(query.text(3))});
     }
     Loaded loaded;
     for (const auto& instrument : traded) {
         if (instrument.kind == "currency") continue;
         TRY(load_instrument(db, api, instrument, today, loaded));
     }
+    auto rates = TRY(cbr::CbrRates::load(db));
     analytics::history::Table table;
     for (const auto& [uid, closes] : loaded.closes) {
-        analytics::history::Priced priced{&closes, nullptr, nullptr};
+        analytics::history::Priced priced{&closes, nullptr, nullptr, loaded.currencies.at(uid)};
         if (auto bond = loaded.bonds.find(uid); bond != loaded.bonds.end()) {
             priced.bond = &bond->second;
             priced.coupons = &loaded.coupons.at(uid);
@@ -147,7 +152,7 @@ Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::
     std::uint64_t rows = 0;
     for (const auto& account : TRY(store::invest::accounts(db))) {
         auto operations = TRY(store::invest::operations(db, account.id));
-        auto history = TRY(analytics::history::history(operations, table, today));
+        auto history = TRY(analytics::history::history(operations, table, rates, today));
         TRY(store::invest_history::save_history(db, account.id, history));
         rows += history.size();
     }

@@ -128,6 +128,29 @@ TEST_F(Sync, AFailingSecondPortfolioKeepsThePrefixAndRunsNoLaterStep) {
     EXPECT_FALSE(store::invest::known_instrument(db(), "share").value());
 }
 
+TEST_F(Sync, AnInstrumentClosedTodayFetchesNoCloses) {
+    db_.broker_account("A", "брокерский");
+    model::Operation buy;
+    buy.id = "1";
+    buy.account = "A";
+    buy.time = at("2024-05-20T07:00:00Z");
+    buy.day = ymd(2024, 5, 20);
+    buy.kind = "BUY";
+    buy.state = "EXECUTED";
+    buy.instrument = "share";
+    buy.payment = dec("-100");
+    buy.currency = "RUB";
+    buy.quantity = 1;
+    ASSERT_TRUE(store::invest::save_operations(db(), {buy}));
+    ASSERT_TRUE(store::invest_history::save_candles(db(), "share", {{ymd(2024, 5, 31), dec("101")}}));
+    FakeApi api;
+    auto rows = refresh_history(db(), api, ymd(2024, 5, 31));
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(*rows, 12u);
+    EXPECT_TRUE(api.calls.empty());
+    EXPECT_EQ(store::invest_history::history(db(), "A")->back().securities, dec("101"));
+}
+
 TEST(History, RowsFromTheFirstExecutedDayToToday) {
     auto op = [](std::string id, std::string time, std::string kind, std::string payment,
                  std::optional<std::string> instrument = std::nullopt, std::int64_t quantity = 0,
@@ -150,24 +173,32 @@ TEST(History, RowsFromTheFirstExecutedDayToToday) {
     info.nominal = dec("1000");
     std::vector<bond::Coupon> coupons{{"b", 1, ymd(2024, 1, 2), dec("30"), "RUB", "", 182},
                                       {"b", 2, ymd(2024, 7, 2), Decimal(), "RUB", "", 182}};
-    analytics::history::Table table{{"share", {&share_closes, nullptr, nullptr}},
-                                    {"bond", {&bond_closes, &info, &coupons}}};
+    // A dollar share counts at the Bank of Russia rate of the day, and not before the first rate.
+    std::map<Date, Decimal> dollar_closes{{ymd(2024, 1, 1), dec("2")}};
+    testing::TestDb db;
+    db.rate("USD", "2024-01-02", "100");
+    auto rates = cbr::CbrRates::load(db.db());
+    ASSERT_TRUE(rates) << rates.error();
+    analytics::history::Table table{{"share", {&share_closes, nullptr, nullptr, "RUB"}},
+                                    {"bond", {&bond_closes, &info, &coupons, ""}},
+                                    {"dollar", {&dollar_closes, nullptr, nullptr, "USD"}}};
     auto rows = analytics::history::history(
         {op("5", "2024-01-04T07:00:00Z", "BOND_REPAYMENT_FULL", "0", "bond"),
+         op("7", "2024-01-01T10:00:00Z", "BUY", "-2", "dollar", 1, "USD"),
          op("2", "2024-01-01T08:00:00Z", "BUY", "-2505", "share", 10),
          op("1", "2024-01-01T07:00:00Z", "INPUT", "5000"),
          op("3", "2024-01-01T09:00:00Z", "BUY", "-2000", "bond", 2),
          op("4", "2024-01-02T09:00:00Z", "INPUT", "100", std::nullopt, 0, "USD"),
          op("6", "2023-12-01T09:00:00Z", "INPUT", "100", std::nullopt, 0, "RUB", "CANCELED")},
-        table, ymd(2024, 1, 4));
+        table, *rates, ymd(2024, 1, 4));
     ASSERT_TRUE(rows) << rows.error();
     using Row = analytics::history::Row;
     // 2024-01-01: bond at 985 + nkd of the first period (30 × 181/182) = 1014.835…, × 2.
     EXPECT_EQ(*rows, (std::vector<Row>{{ymd(2024, 1, 1), dec("495"), dec("2029.67")},
-                                       {ymd(2024, 1, 2), dec("495"), dec("1970.00")},
-                                       {ymd(2024, 1, 3), dec("495"), dec("4475.33")},
-                                       {ymd(2024, 1, 4), dec("495"), dec("2505.00")}}));
-    EXPECT_EQ(analytics::history::history({}, table, ymd(2024, 1, 4)), std::vector<Row>{});
+                                       {ymd(2024, 1, 2), dec("495"), dec("2170.00")},
+                                       {ymd(2024, 1, 3), dec("495"), dec("4675.33")},
+                                       {ymd(2024, 1, 4), dec("495"), dec("2705.00")}}));
+    EXPECT_EQ(analytics::history::history({}, table, *rates, ymd(2024, 1, 4)), std::vector<Row>{});
 
     EXPECT_EQ(analytics::history::nkd(coupons, ymd(2024, 4, 2)), dec("15"));
     EXPECT_EQ(analytics::history::nkd(coupons, ymd(2024, 7, 2)), Decimal());

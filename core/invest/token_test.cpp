@@ -1,17 +1,16 @@
 #include "core/invest/token.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include "core/testing/db.hpp"
+#include "core/testing/fake_secret_tool.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::invest::token {
 namespace {
+
+using testing::FakeSecretTool;
 
 // The value of a call that must succeed.
 template <class T>
@@ -21,44 +20,6 @@ T ok(Result<T> r) {
 }
 
 constexpr std::string_view kCanary = "CANARY_token-0123456789.abc";
-
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// A secret-tool stand-in keeping one item in a file: records each call's arguments and standard
-// input; "broken" in the folder makes every call fail as without a D-Bus session.
-class FakeSecretTool {
-public:
-    FakeSecretTool() {
-        auto script = dir_.path() / "secret-tool";
-        std::string d = dir_.path().string();
-        std::ofstream(script) << "#!/bin/sh\n"
-                              << "printf '%s\\n' \"$@\" >> '" << d << "/argv'\n"
-                              << "if [ -e '" << d << "/broken' ]; then echo 'secret-tool: Cannot autolaunch D-Bus' >&2; exit 1; fi\n"
-                              << "case \"$1\" in\n"
-                              << "  store) cat > '" << d << "/item' ;;\n"
-                              << "  lookup) [ -e '" << d << "/item' ] || exit 1; cat '" << d << "/item' ;;\n"
-                              << "  clear) [ -e '" << d << "/item' ] || exit 1; rm '" << d << "/item' ;;\n"
-                              << "esac\n";
-        ::chmod(script.c_str(), 0755);
-        program_.path = script.string();
-    }
-    const keychain::Program& program() const { return program_; }
-    const std::filesystem::path& dir() const { return dir_.path(); }
-    std::string item() const { return slurp(dir() / "item"); }
-    bool has_item() const { return std::filesystem::exists(dir() / "item"); }
-    std::string argv() const { return slurp(dir() / "argv"); }
-    void store(std::string_view secret) const { std::ofstream(dir() / "item", std::ios::binary) << secret; }
-    void break_it() const { std::ofstream(dir() / "broken") << ""; }
-
-private:
-    testing::TempDir dir_;
-    keychain::Program program_;
-};
 
 TEST(TokenSet, ChecksTheFormBeforeRunningTheKeychain) {
     struct Case {

@@ -97,6 +97,12 @@ Date moscow_day(Instant instant) {
     return Date{sys_days(std::chrono::days(floor_div(local, kDaySeconds)))};
 }
 
+std::string moscow_time(Instant instant) {
+    std::int64_t local = instant.seconds.time_since_epoch().count() + kMoscowOffset;
+    std::int64_t of_day = local - floor_div(local, kDaySeconds) * kDaySeconds;
+    return fmt::format("{:02}:{:02}", of_day / 3600, of_day / 60 % 60);
+}
+
 std::optional<std::int64_t> integer(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
         auto n = value.get<std::uint64_t>();

@@ -36,6 +36,8 @@ std::string time_text(Instant instant);
 
 // The calendar date of the instant's UTC clock time plus 3 hours.
 Date moscow_day(Instant instant);
+// The Moscow clock time of the instant, "%H:%M".
+std::string moscow_time(Instant instant);
 
 std::optional<std::int64_t> integer(const nlohmann::json& value);
 // units + nano × 10⁻⁹, exact and normalised; nothing when not an object or a part does not read.

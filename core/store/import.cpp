@@ -299,12 +299,12 @@ Date covered_to(const statement::Statement& statement) {
     return statement.period_to;
 }
 
-Result<Stored> import_statement(const sqlite::Connection& db, const statement::Statement& statement,
-                                const registry::Registry& registry, std::string_view file_sha256,
-                                const std::optional<std::string>& file_path) {
-    // The reads that decide and the writes share one write lock: a second import of the same
-    // days waits and then sees this one's rows, so nothing is stored twice.
-    auto transaction = TRY(sqlite::Transaction::write(db));
+namespace {
+
+// The decision and the writes, inside a transaction the caller holds.
+Result<Stored> store_statement(const sqlite::Connection& db, const statement::Statement& statement,
+                               const registry::Registry& registry, std::string_view file_sha256,
+                               const std::optional<std::string>& file_path) {
     {
         auto known = TRY(db.prepare(kKnown));
         TRY(known.bind_all(file_sha256));
@@ -340,7 +340,28 @@ Result<Stored> import_statement(const sqlite::Connection& db, const statement::S
     }
     stored.kept = decided.kept;
     TRY(write(db, statement, account->second, covered, file_sha256, file_path, prints, decided, stored));
-    TRY(transaction.commit());
+    return stored;
+}
+
+}  // namespace
+
+Result<Stored> import_statement(const sqlite::Connection& db, const statement::Statement& statement,
+                                const registry::Registry& registry, std::string_view file_sha256,
+                                const std::optional<std::string>& file_path) {
+    // The reads that decide and the writes share one write lock: a second import of the same
+    // days waits and then sees this one's rows, so nothing is stored twice.
+    auto transaction = TRY(sqlite::Transaction::write(db));
+    Stored stored = TRY(store_statement(db, statement, registry, file_sha256, file_path));
+    if (stored.status == Stored::Status::stored) TRY(transaction.commit());
+    return stored;
+}
+
+Result<Stored> import_within(const sqlite::Connection& db, const statement::Statement& statement,
+                             const registry::Registry& registry, std::string_view file_sha256,
+                             const std::optional<std::string>& file_path) {
+    auto savepoint = TRY(sqlite::Savepoint::open(db));
+    Stored stored = TRY(store_statement(db, statement, registry, file_sha256, file_path));
+    TRY(savepoint.release());
     return stored;
 }
 

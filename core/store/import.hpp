@@ -69,6 +69,11 @@ Plan plan(const statement::Statement& statement, std::span<const std::string> pr
 Result<Stored> import_statement(const sqlite::Connection& db, const statement::Statement& statement,
                                 const registry::Registry& registry, std::string_view file_sha256,
                                 const std::optional<std::string>& file_path);
+// The same inside the caller's write transaction, as a savepoint: a failure undoes only its own
+// writes, and what it stores commits with the caller's other changes or not at all.
+Result<Stored> import_within(const sqlite::Connection& db, const statement::Statement& statement,
+                             const registry::Registry& registry, std::string_view file_sha256,
+                             const std::optional<std::string>& file_path);
 
 // The 64-digit lowercase hexadecimal SHA-256 of the operation's eight key fields.
 std::string fingerprint(const statement::Operation& operation);

@@ -199,4 +199,20 @@ Status Transaction::commit() {
     return {};
 }
 
+Result<Savepoint> Savepoint::open(const Connection& db) {
+    if (db.autocommit()) return fail("база: точка сохранения вне транзакции");
+    TRY(db.exec("SAVEPOINT nested"));
+    return Savepoint(&db);
+}
+
+Savepoint::~Savepoint() {
+    if (db_ && !db_->autocommit()) (void)db_->exec("ROLLBACK TO nested; RELEASE nested");
+}
+
+Status Savepoint::release() {
+    TRY(db_->exec("RELEASE nested"));
+    db_ = nullptr;
+    return {};
+}
+
 }  // namespace vornelok::store::sqlite

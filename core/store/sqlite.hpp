@@ -153,6 +153,23 @@ private:
     const Connection* db_;
 };
 
+// A savepoint inside the caller's transaction: its work is undone unless released, and what it
+// released commits or rolls back with the enclosing transaction. Refused outside a transaction,
+// where it would begin one without the write lock.
+class Savepoint {
+public:
+    static Result<Savepoint> open(const Connection& db);
+    Savepoint(Savepoint&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Savepoint& operator=(Savepoint&&) = delete;
+    ~Savepoint();
+
+    Status release();
+
+private:
+    explicit Savepoint(const Connection* db) : db_(db) {}
+    const Connection* db_;
+};
+
 template <class... Params>
 Status Connection::run(std::string_view sql, const Params&... params) const {
     Query query = TRY(prepare(sql));

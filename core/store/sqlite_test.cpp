@@ -165,6 +165,31 @@ TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(query->text(0).value(), "2");
 }
 
+TEST(Sqlite, SavepointUndoesOnlyItsOwnWorkUnlessReleased) {
+    Connection db = memory();
+    ASSERT_TRUE(db.exec("CREATE TABLE t(v INTEGER)"));
+    EXPECT_EQ(Savepoint::open(db).error(), "база: точка сохранения вне транзакции");
+    auto tx = Transaction::write(db);
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(db.run("INSERT INTO t(v) VALUES (?)", 1));
+    {
+        auto undone = Savepoint::open(db);
+        ASSERT_TRUE(undone);
+        ASSERT_TRUE(db.run("INSERT INTO t(v) VALUES (?)", 2));
+    }
+    {
+        auto kept = Savepoint::open(db);
+        ASSERT_TRUE(kept);
+        ASSERT_TRUE(db.run("INSERT INTO t(v) VALUES (?)", 3));
+        ASSERT_TRUE(kept->release());
+    }
+    EXPECT_FALSE(db.autocommit());
+    ASSERT_TRUE(tx->commit());
+    auto query = db.prepare("SELECT group_concat(v) FROM t");
+    ASSERT_TRUE(query->step().value());
+    EXPECT_EQ(query->text(0).value(), "1,3");
+}
+
 TEST(Sqlite, ReadOnlyOpenNeverCreatesAndNeverWrites) {
     fs::path dir = fs::temp_directory_path() / fmt::format("vornelok-sqlite-{}", ::getpid());
     fs::remove_all(dir);

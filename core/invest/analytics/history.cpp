@@ -55,6 +55,14 @@ Result<std::optional<Decimal>> value(const Priced& priced, std::int64_t quantity
 
 }  // namespace
 
+Result<std::optional<Decimal>> in_roubles(const Decimal& amount, std::string_view currency, const cbr::CbrRates& rates,
+                                          Date day) {
+    if (currency.empty() || currency == "RUB") return amount;
+    auto rate = rates.on(currency, day);
+    if (!rate) return std::nullopt;
+    return TRY(number::mul(amount, *rate));
+}
+
 Decimal nkd(const std::vector<bond::Coupon>& coupons, Date day) {
     Decimal latest;
     for (const auto& c : coupons) {
@@ -70,7 +78,8 @@ Decimal nkd(const std::vector<bond::Coupon>& coupons, Date day) {
     return Decimal();
 }
 
-Result<std::vector<Row>> history(const std::vector<model::Operation>& operations, const Table& table, Date today) {
+Result<std::vector<Row>> history(const std::vector<model::Operation>& operations, const Table& table,
+                                 const cbr::CbrRates& rates, Date today) {
     std::vector<const model::Operation*> kept;
     for (const auto& op : operations)
         if (op.state == "EXECUTED") kept.push_back(&op);
@@ -90,6 +99,7 @@ Result<std::vector<Row>> history(const std::vector<model::Operation>& operations
             auto priced = table.find(uid);
             if (priced == table.end()) continue;
             auto worth = TRY(value(priced->second, quantity, Date(day)));
+            if (worth) worth = TRY(in_roubles(*worth, priced->second.currency, rates, Date(day)));
             if (worth) securities = TRY(number::add(securities, *worth));
         }
         rows.push_back(Row{Date(day), cash.round_dp(2), securities.round_dp(2)});

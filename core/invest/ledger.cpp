@@ -1,0 +1,212 @@
+#include "core/invest/ledger.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <sodium.h>
+
+#include "core/import.hpp"
+#include "core/invest/analytics/number.hpp"
+#include "core/store/invest.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/registry_edit.hpp"
+
+namespace vornelok::invest::ledger {
+namespace {
+
+constexpr std::string_view kBank = "t-invest";
+
+constexpr auto kAccountsToPost = R"sql(
+    SELECT id, name FROM invest_account a WHERE EXISTS (SELECT 1 FROM invest_operation o WHERE o.account = a.id))sql";
+constexpr auto kInstrumentNames = R"sql(SELECT uid, name FROM invest_instrument)sql";
+constexpr auto kLinkedFolder = R"sql(SELECT folder FROM invest_account WHERE id = ?)sql";
+constexpr auto kContractAccount = R"sql(SELECT account FROM contract WHERE number = ?)sql";
+constexpr auto kContractBank = R"sql(
+    SELECT a.bank FROM contract c JOIN account a ON a.folder = c.account WHERE c.number = ?)sql";
+constexpr auto kLinkFolder = R"sql(UPDATE invest_account SET folder = ? WHERE id = ?)sql";
+constexpr auto kDeleteOperations = R"sql(DELETE FROM operation WHERE contract = ?)sql";
+constexpr auto kDeleteStatements = R"sql(DELETE FROM statement WHERE contract = ?)sql";
+
+// How one broker type code becomes a ledger row.
+struct Rule {
+    std::string_view kind;
+    std::string_view prefix;
+    bool name = false;
+    bool quantity = false;
+};
+
+bool any_of(std::string_view code, std::initializer_list<std::string_view> codes) {
+    return std::ranges::find(codes, code) != codes.end();
+}
+
+// The first rule that matches decides; securities moved in or out make no row.
+std::optional<Rule> rule_of(std::string_view code) {
+    if ((code.starts_with("INPUT") && code != "INPUT_SECURITIES") || code == "INP_MULTI")
+        return Rule{"transfer_in", "Пополнение брокерского счета"};
+    if ((code.starts_with("OUTPUT") && code != "OUTPUT_SECURITIES") || code == "OUT_MULTI")
+        return Rule{"transfer_out", "Вывод средств с брокерского счета"};
+    if (any_of(code, {"BUY", "BUY_CARD", "BUY_MARGIN"})) return Rule{"invest_trade", "Покупка", true, true};
+    if (any_of(code, {"SELL", "SELL_CARD", "SELL_MARGIN"})) return Rule{"invest_trade", "Продажа", true, true};
+    if (code == "COUPON") return Rule{"coupon", "Купон", true};
+    if (any_of(code, {"DIVIDEND", "DIV_EXT", "DIVIDEND_TRANSFER"})) return Rule{"dividend", "Дивиденды", true};
+    if (code == "BOND_REPAYMENT") return Rule{"invest_trade", "Амортизация", true};
+    if (code == "BOND_REPAYMENT_FULL") return Rule{"invest_trade", "Погашение", true};
+    if (code.contains("TAX")) return Rule{"invest_tax", "Налог брокера:", true};
+    if (code.contains("FEE") || code.contains("COMMISSION")) return Rule{"fee", "Комиссия брокера"};
+    return std::nullopt;
+}
+
+// The instrument table's name wins over the operation's own.
+std::string_view instrument_name(const model::Operation& op, const Names& names) {
+    if (op.instrument) {
+        if (auto found = names.find(*op.instrument); found != names.end()) return found->second;
+    }
+    return op.name;
+}
+
+statement::Operation row(const model::Operation& op, const Rule& rule, const Names& names) {
+    std::string description(rule.prefix);
+    if (rule.name) description = describe(instrument_name(op, names), rule.prefix);
+    if (rule.quantity) description = fmt::format("{} × {}", description, op.quantity);
+    auto out = statement::Operation::make(op.day, statement::cents(op.payment), description);
+    out.time = wire::moscow_time(op.time);
+    out.kind = std::string(rule.kind);
+    out.doc_id = op.id;
+    return out;
+}
+
+std::string source_of(std::string_view lines) {
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(lines.data()), lines.size());
+    return fmt::format("t-invest:{}", store::import::hex(digest));
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> accounts_to_post(const store::sqlite::Connection& db) {
+    std::vector<std::pair<std::string, std::string>> list;
+    auto query = TRY(db.prepare(kAccountsToPost));
+    while (TRY(query.step())) list.emplace_back(TRY(query.text(0)), TRY(query.text(1)));
+    return list;
+}
+
+Result<Names> instrument_names(const store::sqlite::Connection& db) {
+    Names names;
+    auto query = TRY(db.prepare(kInstrumentNames));
+    while (TRY(query.step())) names.emplace(TRY(query.text(0)), TRY(query.text(1)));
+    return names;
+}
+
+// The first column of the first row, none without a row or for NULL.
+Result<std::optional<std::string>> lookup(const store::sqlite::Connection& db, std::string_view sql,
+                                          const std::string& key) {
+    auto query = TRY(db.prepare(sql));
+    TRY(query.bind_all(key));
+    if (!TRY(query.step())) return std::nullopt;
+    return TRY(query.optional_text(0));
+}
+
+// A contract numbered like the broker account that another bank holds is that bank's: its
+// statements and operations must never be replaced by a posting.
+Status contract_is_ours(const store::sqlite::Connection& db, const std::string& id) {
+    auto bank = TRY(lookup(db, kContractBank, id));
+    if (bank && *bank != kBank) return fail("номер брокерского счёта {} уже занят договором другого банка", id);
+    return {};
+}
+
+Result<std::string> new_account(const store::sqlite::Connection& db, const std::string& id, const std::string& name) {
+    auto edit = [&](std::string account_name) {
+        return store::registry::apply(
+            db, store::registry::AddContract{std::string(kBank), id, std::nullopt, std::move(account_name)});
+    };
+    auto folder = edit(name);
+    // A party may already carry the broker account's name as its label.
+    if (!folder) folder = TRY(edit(fmt::format("{} (Т-Инвестиции)", name)));
+    if (!*folder) return fail("справочник не вернул папку нового счёта");
+    return std::move(**folder);
+}
+
+// Replaces the contract's statements and operations by the posting, all in one transaction.
+Status replace(const store::sqlite::Connection& db, const Posting& posting) {
+    const std::string& contract = posting.statement.contract;
+    auto transaction = TRY(store::sqlite::Transaction::write(db));
+    TRY(db.run(kDeleteOperations, contract));
+    TRY(db.run(kDeleteStatements, contract));
+    auto registry = TRY(store::registry::load(db));
+    auto stored = TRY(store::import::import_within(db, posting.statement, registry, posting.source, std::nullopt));
+    TRY(accepted(stored, contract));
+    return transaction.commit();
+}
+
+}  // namespace
+
+std::string describe(std::string_view name, std::string_view prefix) {
+    if (name.empty()) return std::string(prefix);
+    return fmt::format("{} {}", prefix, name);
+}
+
+Result<std::string> ensure_account(const store::sqlite::Connection& db, const std::string& id,
+                                   const std::string& name) {
+    TRY(contract_is_ours(db, id));
+    if (auto linked = TRY(lookup(db, kLinkedFolder, id))) return std::move(*linked);
+    auto folder = TRY(lookup(db, kContractAccount, id));
+    if (!folder) folder = TRY(new_account(db, id, name));
+    TRY(db.run(kLinkFolder, *folder, id));
+    return std::move(*folder);
+}
+
+Result<std::optional<Posting>> posting(const std::string& account, const std::vector<model::Operation>& operations,
+                                       const Names& names, Date today) {
+    Posting out;
+    statement::Statement& s = out.statement;
+    s.bank = std::string(kBank);
+    s.contract = account;
+    s.currency = "RUB";
+    s.period_to = today;
+    s.created = today;
+    s.opening = Decimal();
+    std::optional<Date> first;
+    Decimal closing;
+    std::string lines;
+    for (const auto& op : operations) {
+        if (op.state != "EXECUTED" || op.currency != "RUB" || op.payment.is_zero()) continue;
+        if (!first || op.day < *first) first = op.day;
+        auto rule = rule_of(op.kind);
+        if (!rule) continue;
+        s.operations.push_back(row(op, *rule, names));
+        closing = TRY(analytics::number::add(closing, s.operations.back().amount));
+        lines += fmt::format("{}|{}|{}\n", op.id, op.payment.to_string(), rule->kind);
+    }
+    if (!first) return std::nullopt;
+    s.period_from = *first;
+    s.closing = statement::cents(closing);
+    out.source = source_of(lines);
+    return out;
+}
+
+Status accepted(const store::import::Stored& stored, std::string_view account) {
+    switch (stored.status) {
+    case store::import::Stored::Status::stored:
+        return {};
+    case store::import::Stored::Status::known:
+        return fail("выписка брокерского счёта {} уже загружена под другим договором", account);
+    case store::import::Stored::Status::conflict:
+        return fail(import::conflict_message(stored.conflicts));
+    }
+    return {};
+}
+
+Result<std::size_t> post(const store::sqlite::Connection& db, Date today) {
+    auto accounts = TRY(accounts_to_post(db));
+    auto names = TRY(instrument_names(db));
+    std::size_t posted = 0;
+    for (const auto& [id, name] : accounts) {
+        TRY(ensure_account(db, id, name));
+        auto operations = TRY(store::invest::operations(db, id));
+        auto made = TRY(posting(id, operations, names, today));
+        if (!made) continue;
+        TRY(replace(db, *made));
+        ++posted;
+    }
+    return posted;
+}
+
+}  // namespace vornelok::invest::ledger
