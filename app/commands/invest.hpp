@@ -1,4 +1,4 @@
-// The broker commands: one bond's detail.
+// The broker commands: the investments screen and one bond's detail.
 #pragma once
 
 #include <string>
@@ -9,6 +9,8 @@
 
 namespace vornelok::commands::invest {
 
+// The keychain is read before the book lock; only whether a token is stored is kept.
+Result<Json> invest(state::AppState& state);
 // No book and no lock: a read-only connection of its own.
 Result<Json> invest_bond(state::AppState& state, const std::string& uid);
 
