@@ -126,7 +126,7 @@ std::vector<Command> build_table() {
         command<Year>("tax_year", {"year"},
                       [](AppState& state, std::int32_t year) { return tax::tax_year(state, year); }),
         command("invest", {},
-                unbuilt),
+                [](AppState& state) { return invest::invest(state); }),
         command<Text>("invest_bond", {"uid"},
                       [](AppState& state, std::string uid) { return invest::invest_bond(state, uid); }),
         command("invest_sync", {},

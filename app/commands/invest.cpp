@@ -45,6 +45,13 @@ Status invest_token(const state::AppState& state, const std::optional<std::strin
     return broker::token::remove(state.options().keychain);
 }
 
+Result<Json> invest(state::AppState& state) {
+    bool connected = TRY(broker::token::get(state.options().keychain)).has_value();
+    return state.with_book([&](const store::sqlite::Connection& db, const ledger::book::Book& book) -> Result<Json> {
+        return Json(TRY(view::invest::invest(db, book, connected, state::today(state))));
+    });
+}
+
 Result<Json> invest_bond(state::AppState& state, const std::string& uid) {
     auto db = TRY(store::schema::open_readonly(paths::database()));
     return Json(TRY(view::invest::bond_detail(db, uid, state::today(state))));

@@ -1,5 +1,6 @@
 // The broker commands: storing or removing the broker token, the synchronisation that brings the
-// broker tables up to date and posts the broker operations into the ledger, and one bond's detail.
+// broker tables up to date and posts the broker operations into the ledger, the investments
+// screen and one bond's detail.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,8 @@ namespace vornelok::commands::invest {
 Result<std::string> invest_sync(state::AppState& state);
 // Stores the token when given, removes it otherwise.
 Status invest_token(const state::AppState& state, const std::optional<std::string>& token);
+// The keychain is read before the book lock; only whether a token is stored is kept.
+Result<Json> invest(state::AppState& state);
 // No book and no lock: a read-only connection of its own.
 Result<Json> invest_bond(state::AppState& state, const std::string& uid);
 

@@ -1,6 +1,7 @@
-// The investment replies: the detail of one bond — its reference data, the future flows, hold
-// figures and value path of its latest stored position, and every executed trade. It only reads;
-// amounts the program computes are money texts, figures the broker sent travel as stored.
+// The two investment replies: the whole investments screen (accounts, the positions of each
+// account's latest portfolio day with bond facts and hold figures, the analytics block and the
+// value history) and the detail of one bond. Both only read; amounts the program computes are
+// money texts, figures the broker sent travel as stored.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,68 @@
 #include "core/decimal.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
+#include "core/view/invest_analytics.hpp"
+#include "core/view/invest_history.hpp"
 #include "core/view/invest_hold.hpp"
+#include "core/view/invest_iis.hpp"
+#include "core/view/invest_result.hpp"
 #include "core/view/json.hpp"
 
+namespace vornelok::ledger::book {
+class Book;
+}
+
 namespace vornelok::view::invest {
+
+struct InvestAccountView {
+    std::string name;
+    std::string kind;
+    std::optional<std::string> value;  // the latest portfolio total
+    std::optional<std::string> currency;
+    std::optional<std::string> day;
+    std::optional<std::string> synced;
+    std::int64_t operations = 0;
+};
+
+struct PositionView {
+    std::string uid;
+    std::string account;
+    std::string ticker;
+    std::string name;
+    std::string kind;
+    std::string quantity;  // trailing fractional zeros removed
+    std::optional<std::string> price;
+    std::optional<std::string> nkd;
+    std::optional<std::string> average;
+    std::string value;  // quantity × (price + nkd)
+    std::optional<std::string> expected_yield;
+    std::string currency;
+    std::optional<std::string> maturity;
+    std::optional<invest_analytics::BondFacts> bond;
+    std::optional<invest_hold::HoldView> hold;
+};
+
+struct Analytics {
+    std::optional<invest_analytics::Summary> summary;
+    std::vector<invest_analytics::MonthFlow> months;
+    std::vector<invest_analytics::MonthFlow> years;
+    std::vector<invest_iis::IisView> iis;
+    std::vector<invest_result::ResultView> results;
+    std::vector<invest_result::GroupView> structure;
+    std::vector<std::string> warnings;
+    std::optional<invest_hold::HoldSummary> hold;
+    std::vector<invest_hold::RiskView> risk;
+};
+
+struct InvestView {
+    bool connected = false;
+    std::string token_place;
+    std::vector<InvestAccountView> accounts;
+    std::optional<std::string> as_of;
+    std::vector<PositionView> positions;
+    Analytics analytics;
+    std::vector<invest_history::HistoryPoint> history;
+};
 
 struct FlowView {
     std::string date;
@@ -47,12 +106,20 @@ struct BondDetail {
     std::optional<std::string> cost_clean;
 };
 
+// `connected`: a broker token is stored. The book only passes through to the ИИС views.
+Result<InvestView> invest(const store::sqlite::Connection& db, const ledger::book::Book& book, bool connected,
+                          Date today);
+
 // The bond's latest stored position, seen from today; `uid` is only ever a bound parameter.
 Result<BondDetail> bond_detail(const store::sqlite::Connection& db, const std::string& uid, Date today);
 
 // A stored decimal text; 0 when absent or not a decimal.
 Decimal dec(const std::optional<std::string>& text);
 
+void to_json(Json& out, const InvestAccountView& v);
+void to_json(Json& out, const PositionView& v);
+void to_json(Json& out, const Analytics& v);
+void to_json(Json& out, const InvestView& v);
 void to_json(Json& out, const FlowView& v);
 void to_json(Json& out, const TradeView& v);
 void to_json(Json& out, const BondDetail& v);

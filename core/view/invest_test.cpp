@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/book.hpp"
 #include "core/testing/invest.hpp"
 
 namespace vornelok::view::invest {
@@ -11,8 +12,8 @@ using namespace testing::broker;
 
 const Date kToday = ymd(2024, 1, 1);
 
-// One bond held in two accounts, a bond without reference data, a dollar fund, unusual position
-// rows and a sold bond's old position.
+// Two broker accounts of one name holding one bond, a bond without reference data, a dollar
+// fund, damaged and unusual position rows, a sold bond's old position and an ИИС.
 class InvestViews : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +45,13 @@ protected:
                         {"o5", "a1", "2023-05-01T09:00:00Z", "BUY", "-2800", "b3"}});
     }
 
+    Result<Json> overview() {
+        auto book = testing::load_book(t_);
+        auto view = invest(t_.db(), book, true, kToday);
+        if (!view) return fail(view.error());
+        return Json(*view);
+    }
+
     testing::TestDb t_;
 };
 
@@ -51,6 +59,100 @@ std::vector<std::string> column(const Json& list, std::string_view a, std::strin
     std::vector<std::string> out;
     for (const auto& row : list) out.push_back(row[a].get<std::string>() + " " + row[b].dump());
     return out;
+}
+
+TEST_F(InvestViews, PositionsSortedWithFactsAndHolds) {
+    t_.rate("USD", "2023-12-28", "90");
+    auto j = overview();
+    ASSERT_TRUE(j) << j.error();
+    EXPECT_EQ((*j)["connected"], true);
+    EXPECT_EQ((*j)["as_of"], "2023-12-30");
+    const Json& p = (*j)["positions"];
+    EXPECT_EQ(column(p, "uid", "value"), (std::vector<std::string>{R"(b1 "1920.00")", R"(b1 "960.00")",
+                                                                   R"(nobond "500.00")", R"(fund "100.00")",
+                                                                   R"(odd "0.00")"}));
+    EXPECT_EQ(p[1]["quantity"], "1");
+    EXPECT_EQ(p[1]["price"], "950.0000");
+    EXPECT_EQ(p[1]["average"], nullptr);
+    EXPECT_EQ(p[1]["hold"]["paid"], "900.00");  // its own account's hold, not the other one's
+    EXPECT_EQ(p[0]["hold"]["paid"], "1880.00");
+    EXPECT_EQ(p[0]["hold"]["sell_now"], "110.00");
+    EXPECT_EQ(p[0]["bond"]["coupons_year"], "140.00");
+    EXPECT_EQ(p[2]["bond"], nullptr);
+    EXPECT_EQ(p[2]["hold"], nullptr);
+    EXPECT_EQ(p[3]["currency"], "USD");
+    EXPECT_EQ(p[4]["quantity"], "0");
+    EXPECT_EQ(p[4]["kind"], "Bond");
+    EXPECT_EQ(p[4]["bond"], nullptr);
+    EXPECT_EQ(p[0]["account"], "Брокер");
+    EXPECT_EQ(p[0]["maturity"], nullptr);
+
+    const Json& a = (*j)["analytics"];
+    EXPECT_EQ(a["summary"]["bonds_value"], "2880.00");
+    EXPECT_EQ(a["summary"]["coupons_year"], "210.00");
+    EXPECT_EQ(a["months"].size(), 24u);
+    EXPECT_EQ(a["hold"].dump(), R"({"paid":"2780.00","received":"70.00","to_come":"3210.00","total":"500.00",)"
+                                R"("sell_now":"170.00","xirr":)" + a["hold"]["xirr"].dump() + "}");
+    ASSERT_EQ(a["risk"].size(), 1u);
+    EXPECT_EQ(a["risk"][0]["at_risk"], "2710.00");
+    EXPECT_EQ(a["risk"][0]["value"], "2880.00");
+    EXPECT_TRUE(a["structure"][0]["items"][0].dump().starts_with(R"({"label":"Фонды","value":"9000.00",)"));
+    EXPECT_TRUE(a["warnings"].empty()) << a["warnings"].dump();
+    ASSERT_EQ(a["iis"].size(), 1u);
+    EXPECT_EQ(a["iis"][0]["account"], "ИИС");
+    EXPECT_EQ(a["iis"][0]["full_term"], nullptr);
+
+    const Json& accounts = (*j)["accounts"];
+    ASSERT_EQ(accounts.size(), 3u);
+    EXPECT_EQ(accounts[0].dump(), R"({"name":"Брокер","kind":"брокерский","value":"5000.00","currency":"RUB",)"
+                                  R"("day":"2023-12-29","synced":"2025-01-01T10:00:00+00:00","operations":3})");
+    EXPECT_EQ(accounts[2].dump(), R"({"name":"ИИС","kind":"ИИС","value":null,"currency":null,"day":null,)"
+                                  R"("synced":null,"operations":0})");
+}
+
+TEST_F(InvestViews, AForeignPositionWithoutARateStaysOutOfTheSums) {
+    for (std::string_view later : {"", "2024-01-05"}) {
+        SCOPED_TRACE(later);
+        if (!later.empty()) t_.rate("USD", std::string(later), "95");
+        auto j = overview();
+        ASSERT_TRUE(j) << j.error();
+        const Json& a = (*j)["analytics"];
+        EXPECT_EQ((*j)["positions"].size(), 5u);
+        EXPECT_EQ(column(a["structure"][0]["items"], "label", "value"),
+                  (std::vector<std::string>{R"(Корпоративные облигации "3380.00")", R"(Прочее "0.00")"}));
+        EXPECT_EQ(a["warnings"].back(), "без USD: нет курса ЦБ");
+        EXPECT_EQ(a["warnings"].size(), 2u);  // and the issuer now at 85 %
+    }
+}
+
+TEST_F(InvestViews, DamagedStoredDataEndsTheCall) {
+    t_.exec("UPDATE invest_operation SET time = 'вчера' WHERE id = 'o1'");
+    auto bad_time = overview();
+    ASSERT_FALSE(bad_time);
+    EXPECT_TRUE(bad_time.error().starts_with("время операции брокера: ")) << bad_time.error();
+
+    t_.exec("UPDATE invest_value SET total = 'много' WHERE account = 'a2'");
+    auto bad_total = overview();
+    ASSERT_FALSE(bad_total);
+    EXPECT_TRUE(bad_total.error().starts_with("стоимость портфеля: ")) << bad_total.error();
+}
+
+TEST(InvestViewsEmpty, NoBrokerAccounts) {
+    testing::TestDb t;
+    auto book = testing::load_book(t);
+    auto view = invest(t.db(), book, false, ymd(2025, 3, 15));
+    ASSERT_TRUE(view) << view.error();
+    Json j = *view;
+    EXPECT_EQ(j["connected"], false);
+    EXPECT_EQ(j["accounts"], Json::array());
+    EXPECT_EQ(j["as_of"], nullptr);
+    EXPECT_EQ(j["positions"], Json::array());
+    EXPECT_EQ(j["analytics"]["summary"], nullptr);
+    EXPECT_EQ(j["analytics"]["hold"], nullptr);
+    EXPECT_EQ(j["analytics"]["months"][0]["month"], "2025-03");
+    EXPECT_EQ(j["analytics"]["years"], Json::array());
+    EXPECT_EQ(j["analytics"]["risk"], Json::array());
+    EXPECT_EQ(j["analytics"]["results"], Json::array());
 }
 
 TEST_F(InvestViews, BondDetailOfTheLatestPosition) {
