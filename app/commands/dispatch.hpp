@@ -78,10 +78,6 @@ private:
     std::size_t running_ = 0;
 };
 
-// The body of a command whose work is not built yet.
-struct Unbuilt {};
-inline constexpr Unbuilt unbuilt;
-
 namespace detail {
 
 template <class Kind>
@@ -117,11 +113,7 @@ Command command(std::string_view name, std::array<std::string_view, sizeof...(Ki
     entry.run = [name, keys, body = std::move(body)](state::AppState& state, const args::Object& object) -> Answer {
         auto values = detail::read_all<Kinds...>(object, name, keys, std::index_sequence_for<Kinds...>{});
         if (!values) return fail(std::move(values.error()));
-        if constexpr (std::is_same_v<Body, Unbuilt>) {
-            return fail("команда {} ещё не собрана", name);
-        } else {
-            return std::apply([&](auto&&... value) { return body(state, std::move(value)...); }, std::move(*values));
-        }
+        return std::apply([&](auto&&... value) { return body(state, std::move(value)...); }, std::move(*values));
     };
     return entry;
 }

@@ -163,12 +163,15 @@ TEST_F(Dispatch, ArgumentsAreReadInOrderAndHandedToTheBody) {
               Result<std::string>(fail("invalid args `edit` for command `probe`: invalid type: sequence, expected a map")));
 }
 
-TEST_F(Dispatch, UnbuiltBodiesAnswerAfterTheirArguments) {
-    auto probe = command<Text, ByteArray>("probe", {"name", "data"}, unbuilt);
+TEST_F(Dispatch, BodiesRunOnlyAfterTheirArgumentsAreRead) {
+    auto probe = command<Text, ByteArray>("probe", {"name", "data"},
+                                          [](state::AppState&, std::string, args::Bytes) -> Answer {
+                                              return fail("тело probe");
+                                          });
     EXPECT_EQ(probe.byte_keys, std::vector<std::string_view>{"data"});
     auto good = parse(probe, R"({"name": "a", "data": [0, 255]})");
     ASSERT_TRUE(good) << good.error();
-    EXPECT_EQ(run(probe, state_, *good), Result<std::string>(fail("команда probe ещё не собрана")));
+    EXPECT_EQ(run(probe, state_, *good), Result<std::string>(fail("тело probe")));
     auto bad = parse(probe, R"({"name": "a", "data": [0, 256]})");
     ASSERT_TRUE(bad) << bad.error();
     EXPECT_EQ(run(probe, state_, *bad),
