@@ -73,14 +73,7 @@ protected:
     }
 
     std::vector<std::string> rows(std::string_view sql) {
-        auto db = store::schema::open_readonly(data_ / "data" / "vornelok.db");
-        EXPECT_TRUE(db) << db.error();
-        std::vector<std::string> found;
-        if (!db) return found;
-        auto q = db->prepare(sql);
-        EXPECT_TRUE(q) << q.error();
-        while (q->step().value_or(false)) found.push_back(q->text(0).value_or("?"));
-        return found;
+        return testing::first_column(data_ / "data" / "vornelok.db", sql);
     }
 
     bool waiting(std::string_view name) { return fs::exists(data_ / "statement" / "inbox" / name); }

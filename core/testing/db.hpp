@@ -8,6 +8,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -189,5 +191,17 @@ private:
     int ops_ = 0;
     int broker_ops_ = 0;
 };
+
+// The first column of every row `sql` answers, read from the database file at `database`.
+inline std::vector<std::string> first_column(const std::filesystem::path& database, std::string_view sql) {
+    auto db = store::schema::open_readonly(database);
+    EXPECT_TRUE(db) << db.error();
+    std::vector<std::string> found;
+    if (!db) return found;
+    auto q = db->prepare(sql);
+    EXPECT_TRUE(q) << q.error();
+    while (q && q->step().value_or(false)) found.push_back(q->text(0).value_or("?"));
+    return found;
+}
 
 }  // namespace vornelok::testing
