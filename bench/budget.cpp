@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bench/loaded_book.hpp"
 #include "core/ledger/book.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
@@ -24,30 +25,9 @@ constexpr auto kParams = R"sql(
     INSERT INTO budget_account VALUES ('sber/deposit', '2020-01-01', 'savings', NULL, NULL, 'all');
     INSERT INTO budget_item VALUES ('Кредит', '2020-01-01', 2500000, '5', 'yandex/card');)sql";
 
-struct Data {
-    store::sqlite::Connection db;
-    ledger::book::Book book;
-};
-
-Data& data() {
-    static Data* d = [] {
-        fs::path database = fs::path(VORNELOK_BINARY_DIR) / "bench" / "budget.db";
-        if (!fs::exists(database)) {
-            fs::path scratch = database;
-            scratch += ".new";
-            if (!tools::book_data::generate(scratch, "")) std::abort();
-            auto db = store::schema::connect(scratch);
-            if (!db || !db->exec(kParams)) std::abort();
-            fs::rename(scratch, database);
-        }
-        auto db = store::schema::open_readonly(database);
-        if (!db) std::abort();
-        auto registry = store::registry::load(*db);
-        if (!registry) std::abort();
-        auto book = ledger::book::Book::load(*db, *registry);
-        if (!book) std::abort();
-        return new Data{std::move(*db), std::move(*book)};
-    }();
+const bench::LoadedBook& data() {
+    static const bench::LoadedBook* d =
+        bench::prepared_book("budget.db", [](const store::sqlite::Connection& db) { return bool(db.exec(kParams)); });
     return *d;
 }
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/loaded_book.hpp"
 #include "core/invest/bond.hpp"
 #include "core/invest/model.hpp"
 #include "core/invest/wire.hpp"
@@ -98,31 +99,9 @@ bool save_broker(const store::sqlite::Connection& db) {
     return true;
 }
 
-struct Data {
-    store::sqlite::Connection db;
-    ledger::book::Book book;
-};
-
-Data& data() {
-    static Data* d = [] {
-        fs::path database = fs::path(VORNELOK_BINARY_DIR) / "bench" / "invest.db";
-        if (!fs::exists(database)) {
-            fs::path scratch = database;
-            scratch += ".new";
-            fs::remove(scratch);
-            if (!tools::book_data::generate(scratch, "")) std::abort();
-            auto db = store::schema::connect(scratch);
-            if (!db || !save_broker(*db)) std::abort();
-            fs::rename(scratch, database);
-        }
-        auto db = store::schema::open_readonly(database);
-        if (!db) std::abort();
-        auto registry = store::registry::load(*db);
-        if (!registry) std::abort();
-        auto book = ledger::book::Book::load(*db, *registry);
-        if (!book) std::abort();
-        return new Data{std::move(*db), std::move(*book)};
-    }();
+const bench::LoadedBook& data() {
+    static const bench::LoadedBook* d =
+        bench::prepared_book("invest.db", [](const store::sqlite::Connection& db) { return save_broker(db); });
     return *d;
 }
 
