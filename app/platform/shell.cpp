@@ -15,6 +15,8 @@
 #include "app/commands/dispatch.hpp"
 #include "app/platform/assets.hpp"
 #include "app/platform/bank_window.hpp"
+#include "core/sys/process.hpp"
+#include "core/sys/update.hpp"
 #include "core/version.hpp"
 
 namespace vornelok::platform {
@@ -253,7 +255,21 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
     shell->sink->view = nullptr;
     shell->view = nullptr;
+    shell->window = nullptr;
     gtk_main_quit();
+}
+
+// After an installed update: the new program is started from the command's thread, so a failure
+// reaches the caller, and this window closes on the main thread, which ends the loop and lets
+// the process finish its work and exit normally.
+state::Restart restart_from(Shell& shell) {
+    return [&shell](const std::filesystem::path& program) -> Status {
+        TRY(sys::start(sys::Command{program.string(), sys::update::own_arguments()}));
+        on_main([&shell] {
+            if (shell.window) gtk_widget_destroy(shell.window);
+        });
+        return {};
+    };
 }
 
 WebKitWebView* make_view(Shell& shell, bool dev) {
@@ -410,6 +426,7 @@ int run(int& argc, char**& argv, state::Startup startup, const ShellOptions& opt
         on_main([sink, event = std::string(event), payload = payload.dump()] { sink->deliver(event, payload); });
     };
     state_options.bank_windows = bank_windows(state_options.emit);
+    state_options.restart = restart_from(shell);
     shell.state = std::make_shared<state::AppState>(std::move(state_options));
     shell.dispatcher = std::make_unique<commands::dispatch::Dispatcher>(*shell.state);
     bool dev = commands::about::about(*shell.state).dev;
