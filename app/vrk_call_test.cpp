@@ -221,24 +221,119 @@ TEST_F(VrkCall, ImportedFilesWaitInTheInboxUnderFreeNames) {
     EXPECT_EQ(waiting, (std::vector<std::string>{"c.pdf", "Выписка (2).pdf", "Выписка (3).pdf", "Выписка.PDF"}));
 }
 
-// A salary from "Ромашка" on 5 and 20 March 2025 into the income account and one own transfer on.
+// A salary from "Ромашка" on 5 and 20 March 2025 into the income account, and own transfers from it
+// to the fixed, limit and savings accounts; the on-demand account only has a statement.
 constexpr std::string_view kBudgetBook = R"sql(
     INSERT INTO account (folder, bank, name, kind) VALUES
         ('sber/card', 'sber', 'Зарплатная', 'текущий'), ('tbank/card', 'tbank', 'Кредитка', 'текущий'),
-        ('sber/save', 'sber', 'Копилка', 'текущий');
+        ('sber/save', 'sber', 'Копилка', 'текущий'), ('alfa/food', 'alfa', 'Продукты', 'текущий'),
+        ('ozon/misc', 'ozon', 'Разное', 'текущий');
     INSERT INTO statement (id, account, contract, currency, period_from, covered_to, file_sha256, imported_at) VALUES
         (1, 'sber/card', 'c1', 'RUB', '2025-03-01', '2025-03-24', 'a', '2025-03-25T00:00:00'),
         (2, 'tbank/card', 'c2', 'RUB', '2025-03-01', '2025-03-24', 'b', '2025-03-25T00:00:00'),
-        (3, 'sber/save', 'c3', 'RUB', '2025-03-01', '2025-03-24', 'c', '2025-03-25T00:00:00');
+        (3, 'sber/save', 'c3', 'RUB', '2025-03-01', '2025-03-24', 'c', '2025-03-25T00:00:00'),
+        (4, 'alfa/food', 'c4', 'RUB', '2025-03-01', '2025-03-24', 'd', '2025-03-25T00:00:00'),
+        (5, 'ozon/misc', 'c5', 'RUB', '2025-03-01', '2025-03-24', 'e', '2025-03-25T00:00:00');
     INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, kind, description, fp) VALUES
         (1, 'sber/card', 'c1', 'RUB', '2025-03-05', '2025-03-05', 10000000, NULL, 'Зарплата ООО Ромашка', 'f1'),
         (1, 'sber/card', 'c1', 'RUB', '2025-03-06', '2025-03-06', -2000000, 'transfer_out', 'Перевод', 'f2'),
         (2, 'tbank/card', 'c2', 'RUB', '2025-03-06', '2025-03-06', 2000000, 'transfer_in', 'Перевод', 'f3'),
-        (1, 'sber/card', 'c1', 'RUB', '2025-03-20', '2025-03-20', 5000000, NULL, 'Аванс ООО Ромашка', 'f4');
-    INSERT INTO snapshot (account, day, amount) VALUES ('sber/card', '2025-03-01', 500000), ('tbank/card', '2025-03-01', 0);
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-20', '2025-03-20', 5000000, NULL, 'Аванс ООО Ромашка', 'f4'),
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-21', '2025-03-21', -1100000, 'transfer_out', 'Перевод', 'f5'),
+        (4, 'alfa/food', 'c4', 'RUB', '2025-03-21', '2025-03-21', 1100000, 'transfer_in', 'Перевод', 'f6'),
+        (1, 'sber/card', 'c1', 'RUB', '2025-03-22', '2025-03-22', -500000, 'transfer_out', 'Перевод', 'f7'),
+        (3, 'sber/save', 'c3', 'RUB', '2025-03-22', '2025-03-22', 500000, 'transfer_in', 'Перевод', 'f8');
+    INSERT INTO snapshot (account, day, amount) VALUES ('sber/card', '2025-03-01', 500000), ('tbank/card', '2025-03-01', 0),
+        ('alfa/food', '2025-03-01', 400000);
     INSERT INTO party (id, label) VALUES (50, 'Ромашка');
     INSERT INTO alias (pattern, party) VALUES ('ООО Ромашка', 50);
     UPDATE party SET category = (SELECT id FROM category WHERE code = 'salary') WHERE id = 50;)sql";
+
+// The distribution on 25 March: the next payout on Friday 4 April estimated from the earlier 5th, and
+// both payouts latest first; the 20 March one (the fixed sum still pending, the limit topped up, the
+// item unknown, savings partly moved) is also the running period, "current".
+constexpr std::string_view kDistribution = R"({
+  "today": "2025-03-25",
+  "current": null,
+  "next":
+  {"source": "Ромашка", "nominal": "2025-04-05", "day": "2025-04-04", "salary": "100000.00",
+   "salary_estimated": true, "income_account": "sber/card", "income_before": "119000.00",
+   "before_day": "2025-03-25", "available": "219000.00", "fact_to": null, "has_params": true, "lines": [
+    {"kind": "expense", "name": "Кредитка", "account": "tbank/card", "mode": "fixed", "amount": "20000.00",
+     "before": "20000.00", "before_on": "2025-03-25", "plan": "20000.00", "fact": null, "after": "40000.00",
+     "status": null, "remaining": null},
+    {"kind": "expense", "name": "Продукты", "account": "alfa/food", "mode": "limit", "amount": "15000.00",
+     "before": "15000.00", "before_on": "2025-03-25", "plan": "0.00", "fact": null, "after": "15000.00",
+     "status": null, "remaining": null},
+    {"kind": "expense", "name": "Разное", "account": "ozon/misc", "mode": "on_demand", "amount": null,
+     "before": null, "before_on": null, "plan": null, "fact": null, "after": null, "status": null,
+     "remaining": null},
+    {"kind": "buffer", "name": "Буфер на счёте Зарплатная", "account": "sber/card", "mode": null,
+     "amount": "1000.00", "before": "119000.00", "before_on": "2025-03-25", "plan": "1000.00", "fact": null,
+     "after": "1000.00", "status": null, "remaining": null},
+    {"kind": "savings", "name": "Накопления: Копилка", "account": "sber/save", "mode": null, "amount": null,
+     "before": null, "before_on": null, "plan": "198000.00", "fact": null, "after": null, "status": null,
+     "remaining": null}
+  ]},
+  "payouts": [
+    {"source": "Ромашка", "nominal": "2025-03-20", "day": "2025-03-20", "salary": "50000.00",
+     "salary_estimated": false, "income_account": "sber/card", "income_before": "85000.00",
+     "before_day": "2025-03-19", "available": "135000.00", "fact_to": "2025-03-25", "has_params": true, "lines": [
+      {"kind": "expense", "name": "Кредитка", "account": "tbank/card", "mode": "fixed", "amount": "20000.00",
+       "before": "20000.00", "before_on": "2025-03-19", "plan": "20000.00", "fact": "0.00", "after": "40000.00",
+       "status": "pending", "remaining": "20000.00"},
+      {"kind": "expense", "name": "Продукты", "account": "alfa/food", "mode": "limit", "amount": "15000.00",
+       "before": "4000.00", "before_on": "2025-03-19", "plan": "11000.00", "fact": "11000.00", "after": "15000.00",
+       "status": "done", "remaining": "0.00"},
+      {"kind": "expense", "name": "Разное", "account": "ozon/misc", "mode": "on_demand", "amount": null,
+       "before": null, "before_on": null, "plan": null, "fact": "0.00", "after": null, "status": null,
+       "remaining": null},
+      {"kind": "item", "name": "Кружок", "account": null, "mode": null, "amount": "3000.00", "before": null,
+       "before_on": null, "plan": "3000.00", "fact": null, "after": null, "status": "unknown",
+       "remaining": "3000.00"},
+      {"kind": "buffer", "name": "Буфер на счёте Зарплатная", "account": "sber/card", "mode": null,
+       "amount": "1000.00", "before": "85000.00", "before_on": "2025-03-19", "plan": "1000.00", "fact": "119000.00",
+       "after": "1000.00", "status": "stays", "remaining": null},
+      {"kind": "savings", "name": "Накопления: Копилка", "account": "sber/save", "mode": null, "amount": null,
+       "before": null, "before_on": null, "plan": "100000.00", "fact": "5000.00", "after": null,
+       "status": "partial", "remaining": "95000.00"}
+    ]},
+    {"source": "Ромашка", "nominal": "2025-03-05", "day": "2025-03-05", "salary": "100000.00",
+     "salary_estimated": false, "income_account": "sber/card", "income_before": "5000.00",
+     "before_day": "2025-03-04", "available": "105000.00", "fact_to": "2025-03-19", "has_params": true, "lines": [
+      {"kind": "expense", "name": "Кредитка", "account": "tbank/card", "mode": "fixed", "amount": "20000.00",
+       "before": "0.00", "before_on": "2025-03-04", "plan": "20000.00", "fact": "20000.00", "after": "20000.00",
+       "status": "done", "remaining": "0.00"},
+      {"kind": "expense", "name": "Продукты", "account": "alfa/food", "mode": "limit", "amount": "15000.00",
+       "before": "4000.00", "before_on": "2025-03-04", "plan": "11000.00", "fact": "0.00", "after": "15000.00",
+       "status": "pending", "remaining": "11000.00"},
+      {"kind": "expense", "name": "Разное", "account": "ozon/misc", "mode": "on_demand", "amount": null,
+       "before": null, "before_on": null, "plan": null, "fact": "0.00", "after": null, "status": null,
+       "remaining": null},
+      {"kind": "buffer", "name": "Буфер на счёте Зарплатная", "account": "sber/card", "mode": null,
+       "amount": "1000.00", "before": "5000.00", "before_on": "2025-03-04", "plan": "1000.00", "fact": "85000.00",
+       "after": "1000.00", "status": "stays", "remaining": null},
+      {"kind": "savings", "name": "Накопления: Копилка", "account": "sber/save", "mode": null, "amount": null,
+       "before": null, "before_on": null, "plan": "73000.00", "fact": "0.00", "after": null, "status": "pending",
+       "remaining": "73000.00"}
+    ]}
+  ],
+  "accounts": [
+    {"account": "alfa/food", "name": "Продукты", "currency": "RUB", "role": "expense", "mode": "limit",
+     "amount": "15000.00", "payouts": "all", "since": "2025-03-01"},
+    {"account": "ozon/misc", "name": "Разное", "currency": "RUB", "role": "expense", "mode": "on_demand",
+     "amount": null, "payouts": "all", "since": "2025-03-01"},
+    {"account": "sber/card", "name": "Зарплатная", "currency": "RUB", "role": "income", "mode": null,
+     "amount": "1000.00", "payouts": "all", "since": "2025-03-01"},
+    {"account": "sber/save", "name": "Копилка", "currency": "RUB", "role": "savings", "mode": null, "amount": null,
+     "payouts": "all", "since": "2025-03-01"},
+    {"account": "tbank/card", "name": "Кредитка", "currency": "RUB", "role": "expense", "mode": "fixed",
+     "amount": "20000.00", "payouts": "all", "since": "2025-03-01"}
+  ],
+  "items": [{"name": "Кружок", "amount": "3000.00", "payout": "25", "account": null, "since": "2025-03-01"}],
+  "sources": [{"party": 50, "label": "Ромашка", "days": [5, 20]}]
+}
+)";
 
 TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
     ASSERT_EQ(vrk({"about"}).code, 0);
@@ -258,6 +353,8 @@ TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
              {R"({"kind": "account", "account": "sber/card", "role": "income", "amount": "1 000", "payouts": "all"})", ""},
              {R"({"kind": "account", "account": "tbank/card", "role": "expense", "mode": "fixed", "amount": "20000", "payouts": "all"})", ""},
              {R"({"kind": "account", "account": "sber/save", "role": "savings", "payouts": "all"})", ""},
+             {R"({"kind": "account", "account": "alfa/food", "role": "expense", "mode": "limit", "amount": "15 000", "payouts": "all"})", ""},
+             {R"({"kind": "account", "account": "ozon/misc", "role": "expense", "mode": "on_demand", "amount": "500", "payouts": "all"})", ""},
              {R"({"kind": "item", "name": "Кружок", "amount": "3000", "payout": "25"})", ""},
          }) {
         SCOPED_TRACE(c.edit);
@@ -266,7 +363,8 @@ TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
         EXPECT_EQ(c.err.empty() ? run.out : run.err, c.err.empty() ? "null\n" : c.err + "\n");
     }
     EXPECT_EQ(rows("SELECT account || '|' || role FROM budget_account ORDER BY rowid"),
-              (std::vector<std::string>{"sber/card|income", "tbank/card|expense", "sber/save|savings"}));
+              (std::vector<std::string>{"sber/card|income", "tbank/card|expense", "sber/save|savings", "alfa/food|expense",
+                                        "ozon/misc|expense"}));
 
     // without a payout source the salary operations make nameless periods
     EXPECT_EQ(vrk({"--today", "2025-03-25", "pay_periods"}).out,
@@ -277,21 +375,11 @@ TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
               R"([{"start":"2025-03-05","end":"2025-03-19","source":"Ромашка","nominal":"2025-03-05"},)"
               R"({"start":"2025-03-20","end":"2025-04-03","source":"Ромашка","nominal":"2025-03-20"}])" "\n");
 
-    nlohmann::json reply = answer({"--today", "2025-03-25", "distribution"});
-    EXPECT_EQ(reply["today"], "2025-03-25");
-    EXPECT_EQ(reply["next"]["day"], "2025-04-04");  // Saturday the 5th moves back to Friday
-    EXPECT_EQ(reply["next"]["salary"], "100000.00");
-    ASSERT_EQ(reply["payouts"].size(), 2u);
-    const nlohmann::json& march = reply["payouts"][1];  // latest first
-    EXPECT_EQ(march["day"], "2025-03-05");
-    EXPECT_EQ(march["fact_to"], "2025-03-19");
-    EXPECT_EQ(march["lines"][0], nlohmann::json::parse(
-              R"({"kind":"expense","name":"Кредитка","account":"tbank/card","mode":"fixed","amount":"20000.00",)"
-              R"("before":"0.00","before_on":"2025-03-04","plan":"20000.00","fact":"20000.00","after":"20000.00",)"
-              R"("status":"done","remaining":"0.00"})"));
-    EXPECT_EQ(reply["items"].dump(), R"([{"account":null,"amount":"3000.00","name":"Кружок","payout":"25","since":"2025-03-01"}])");
-    EXPECT_EQ(reply["sources"].dump(), R"([{"days":[5,20],"label":"Ромашка","party":50}])");
-    EXPECT_EQ(reply["accounts"].size(), 3u);
+    auto shown = vrk({"--today", "2025-03-25", "distribution"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    auto want = nlohmann::ordered_json::parse(kDistribution);
+    want["current"] = want["payouts"][0];
+    EXPECT_EQ(nlohmann::ordered_json::parse(shown.out), want);
 
     // a change shows in the next distribution
     ASSERT_EQ(vrk({"--today", "2025-03-25", "budget_edit", R"({"edit": {"kind": "remove_item", "name": "Кружок"}})"}).code, 0);

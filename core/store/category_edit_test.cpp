@@ -175,6 +175,12 @@ TEST_F(CategoryEdits, PartyOperationAndSource) {
     EXPECT_EQ(scalar("SELECT distribute || '/' || COALESCE(pay_days, 'NULL') FROM party WHERE id = 2"), "0/NULL");
     EXPECT_FALSE(ok(SetSource{1, false, "10"}));
     EXPECT_EQ(scalar("SELECT pay_days FROM party WHERE id = 1"), "10");
+
+    // only a missing party is "стороны нет в справочнике": a row that cannot be read keeps its own text
+    t.exec("INSERT INTO party(id, label, owner) VALUES (3, 'Пётр', 'да')");
+    std::string unreadable = error(SetSource{3, true, "5"});
+    EXPECT_TRUE(unreadable.starts_with("база: ")) << unreadable;
+    EXPECT_EQ(scalar("SELECT distribute FROM party WHERE id = 3"), "0");
 }
 
 }  // namespace
