@@ -94,18 +94,41 @@ Status finish_filing(const fs::path& file, const Filed& filed) {
     return {};
 }
 
-// The statement was not stored: only a file this import placed is taken back.
-void undo_filing(const Filed& filed) {
-    std::error_code ignored;
-    if (filed.placement == Placement::moved) fs::remove(filed.path, ignored);
+constexpr auto kNamed = R"sql(SELECT 1 FROM statement WHERE file_path = ?1)sql";
+
+Result<bool> named_by_a_statement(const store::sqlite::Connection& db, const fs::path& file) {
+    auto named = TRY(db.prepare(kNamed));
+    TRY(named.bind_all(rel(file, paths::data_dir())));
+    return named.step();
 }
 
+// The statement was not stored: only a file this import placed is taken back, and only while no
+// stored statement names it (an import of the same bytes may have found it there and stored its
+// row). The question and the removal share the write lock, so no such row is stored in between;
+// without the lock the file stays, an extra copy rather than a row naming a missing file.
+void undo_filing(const store::sqlite::Connection& db, const Filed& filed) {
+    if (filed.placement != Placement::moved) return;
+    auto transaction = store::sqlite::Transaction::write(db);
+    if (!transaction) return;
+    auto named = named_by_a_statement(db, filed.path);
+    if (!named || *named) return;
+    std::error_code ignored;
+    fs::remove(filed.path, ignored);
+}
+
+// The decision, the writes and the check that the filed copy is still in place share one write
+// lock: an import that failed takes its copy back only under that lock (above), so a row is never
+// stored naming a file that is gone while this import removes its inbox copy.
 Result<store::import::Stored> store_filed(const statement::Statement& statement,
                                           const registry::Registry& registry, const store::sqlite::Connection& db,
                                           const std::string& sha, const Filed& filed) {
-    auto stored = TRY(store::import::import_statement(db, statement, registry, sha, rel(filed.path, paths::data_dir())));
+    auto transaction = TRY(store::sqlite::Transaction::write(db));
+    auto stored = TRY(store::import::import_within(db, statement, registry, sha, rel(filed.path, paths::data_dir())));
     if (stored.status == store::import::Stored::Status::conflict)
         return fail(conflict_message(stored.conflicts));
+    if (!fs::is_regular_file(filed.path))
+        return fail("подшитый файл {} убран другим импортом, повторите импорт", rel(filed.path, paths::statements()));
+    TRY(transaction.commit());
     return stored;
 }
 
@@ -181,7 +204,7 @@ Result<Outcome> import_file(const fs::path& file, const registry::Registry& regi
     auto claimed = TRY(claim_target(file, *filed, sha));
     auto stored = store_filed(statement, registry, db, sha, claimed);
     if (!stored) {
-        undo_filing(claimed);
+        undo_filing(db, claimed);
         return std::unexpected(stored.error());
     }
     TRY(finish_filing(file, claimed));

@@ -193,6 +193,46 @@ TEST_F(Pipeline, ConflictingFullDaysRefuseTheWholeStatement) {
     EXPECT_EQ(count("SELECT count(*) FROM statement"), 1);
 }
 
+// An import that fails after filing takes its copy back only while no stored statement names it:
+// an import of the same bytes may have found the copy in place and stored its row meanwhile.
+TEST_F(Pipeline, AFailedImportKeepsAFiledCopyThatAStoredStatementNames) {
+    const std::string filed_rel = "statement/sber/karta-visa/2024-01-01_2024-01-31.pdf";
+    auto filed = dir_ / filed_rel;
+    // A storage failure after the filing: this connection refuses every new operation.
+    test_db_.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON operation BEGIN SELECT RAISE(ABORT, 'сбой'); END");
+    struct Case { std::string_view name; bool named; };
+    for (auto c : {Case{"no row names the copy", false}, Case{"the other import's row names it", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.named) {
+            test_db_.account("sber/karta-visa");
+            auto id = test_db_.statement("sber/karta-visa", std::string(kContract), "2023-01-01", "2023-01-31");
+            ASSERT_TRUE(test_db_.db().run(R"sql(UPDATE statement SET file_path = ?1 WHERE id = ?2)sql", filed_rel, id));
+        }
+        auto file = inbox("x.pdf", json_);
+        auto got = import_file(file, registry_, test_db_.db());
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), "база: сбой");
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(fs::exists(filed), c.named);
+        fs::remove(file);
+    }
+}
+
+// Without the write lock the failed import cannot tell whether a row names its copy: it stays.
+TEST_F(Pipeline, AFailedImportWithoutTheWriteLockKeepsItsFiledCopy) {
+    auto holder = store::schema::connect(test_db_.file());
+    ASSERT_TRUE(holder) << holder.error();
+    ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(test_db_.db().busy_timeout(50));
+    auto file = inbox("x.pdf", json_);
+    auto got = import_file(file, registry_, test_db_.db());
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "база: database is locked");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(dir_ / "statement/sber/karta-visa/2024-01-01_2024-01-31.pdf"));
+    ASSERT_TRUE(holder->exec("ROLLBACK"));
+}
+
 TEST_F(Pipeline, FilingAcrossFileSystemsCopies) {
     auto shm = fs::path("/dev/shm");
     if (!fs::is_directory(shm)) GTEST_SKIP() << "no /dev/shm";
