@@ -1,7 +1,7 @@
 // Processes killed at random moments, as a power cut or an out-of-memory kill ends them. A killed
 // import leaves the statement stored wholly or not at all and the PDF never lost; a killed first
 // start leaves a data folder that the next start completes; a writer killed inside its
-// transaction leaves a journal that the next start and every read-only open roll back. Every
+// transaction leaves a journal that the next start, every read-only open and a copy roll back. Every
 // check goes through our own opening of the database, as the next start of the program does.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "app/testing/sber_statement.hpp"
+#include "core/store/backup.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
 #include "core/testing/db.hpp"
@@ -249,6 +250,19 @@ TEST(WriterCrash, HotJournalIsRolledBackByTheNextStartAndByReaders) {
     leave_hot_journal(database);
     {
         auto db = store::schema::open_readonly(database);
+        ASSERT_TRUE(db) << db.error();
+        EXPECT_EQ(integrity(*db), "ok");
+        EXPECT_EQ(names(*db), 0);
+        EXPECT_EQ(count(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'scratch'"), 0);
+    }
+
+    // A copy of the database, the backups' path, meets it too and copies no half-done write.
+    leave_hot_journal(database);
+    auto copy = dir.path() / "copy.db";
+    auto copied = store::backup::copy_to(database, copy);
+    ASSERT_TRUE(copied) << copied.error();
+    {
+        auto db = store::schema::open_readonly(copy);
         ASSERT_TRUE(db) << db.error();
         EXPECT_EQ(integrity(*db), "ok");
         EXPECT_EQ(names(*db), 0);

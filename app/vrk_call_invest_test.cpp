@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -104,6 +106,12 @@ TEST_F(VrkCallInvest, TokenThenSynchronisationTwice) {
         EXPECT_EQ(run.err.find("CANARY"), std::string::npos);
     }
     EXPECT_EQ(tool_.argv().find("CANARY"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(data_)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find("CANARY"), std::string::npos) << entry.path();
+    }
 
     for (int i = 0; i < 2; ++i) {
         auto removed = vrk({"invest_token", R"({"token": null})"});

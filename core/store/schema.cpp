@@ -438,9 +438,24 @@ Result<sqlite::Connection> connect(const fs::path& database) {
     return db;
 }
 
-Result<sqlite::Connection> open_reading(const fs::path& database) {
+namespace {
+
+Result<sqlite::Connection> reading_connection(const fs::path& database) {
     auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
     TRY(db.busy_timeout(kBusyTimeoutMs));
+    return db;
+}
+
+}  // namespace
+
+Result<sqlite::Connection> open_reading(const fs::path& database) {
+    auto db = TRY(reading_connection(database));
+    // The first read meets the journal of a writer that died inside its transaction; any other
+    // failure is left to the caller's own first read.
+    if (!schema_version(db) && db.met_hot_journal()) {
+        TRY(recover(database));
+        db = TRY(reading_connection(database));
+    }
     return db;
 }
 
@@ -449,14 +464,7 @@ Result<sqlite::Connection> open_readonly(const fs::path& database) {
     (void)fs::status(database, ec);
     if (ec || !fs::exists(database, ec)) return fail("база не создана: vrk import statement/");
     auto db = TRY(open_reading(database));
-    auto version = schema_version(db);
-    if (!version && db.met_hot_journal()) {
-        TRY(recover(database));
-        db = TRY(open_reading(database));
-        version = schema_version(db);
-    }
-    if (!version) return std::unexpected(version.error());
-    TRY(refuse_newer(*version));
+    TRY(refuse_newer(TRY(schema_version(db))));
     return db;
 }
 

@@ -18,7 +18,8 @@ Result<sqlite::Connection> connect(const std::filesystem::path& database);
 // Meets the journal of a writer that died inside its transaction by recovering first.
 Result<sqlite::Connection> open_readonly(const std::filesystem::path& database);
 // A read-only connection that waits out other writers and checks nothing: for copying or
-// inspecting a database that may be newer than ours.
+// inspecting a database that may be newer than ours. Like `open_readonly` it recovers first
+// from the journal of a writer that died inside its transaction.
 Result<sqlite::Connection> open_reading(const std::filesystem::path& database);
 // Opens an existing database once for writing, so that SQLite rolls back the journal a writer
 // left when it died inside its transaction (a read-only connection cannot). Nothing of ours is
