@@ -1,8 +1,12 @@
 // The first-run guide: owner's names, the first PDF, and the guide staying until it is left.
 import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { about, call, directory, MONTH, ops, opsPage, overview } from "./fixtures/data.mjs";
+import { about, call, directory, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
 import { startHarness } from "./harness.mjs";
+import { record, VRK } from "./record.mjs";
 
 const empty = { ...overview(MONTH), accounts: [], warnings: [] };
 const owner = directory.parties[0];
@@ -11,8 +15,32 @@ const withName = {
   parties: [{ ...owner, aliases: [{ id: 31, pattern: "Иванов Иван" }, { id: 32, pattern: "phone:79001234567" }] }, ...directory.parties.slice(1)],
 };
 
+// The calls the guide makes on a fresh data folder, answered by the core itself; `legacy` is the
+// registry file an older version left behind, read once when the database is made.
+function recordFresh(legacy) {
+  const data = mkdtempSync(join(tmpdir(), "vornelok-fresh-"));
+  try {
+    if (legacy) {
+      mkdirSync(join(data, "statement"));
+      writeFileSync(join(data, "statement", "registry.json"), JSON.stringify(legacy));
+    }
+    return record(VRK, data, [
+      { command: "about", args: {} },
+      { command: "overview", args: MONTH },
+      { command: "directory", args: {} },
+      { command: "banks", args: {} },
+    ], TODAY);
+  } finally {
+    rmSync(data, { recursive: true, force: true });
+  }
+}
+
 let h;
+let fresh;
+let ownerless;
 before(async () => {
+  fresh = recordFresh(null);
+  ownerless = recordFresh({ accounts: [] });
   h = await startHarness();
 });
 after(async () => h.stop());
@@ -50,5 +78,34 @@ test("the guide stays after the first import until Перейти к обзор�
   assert.ok(await page.locator('[data-step="2"]').getByRole("img", { name: "готово" }).isVisible());
   await page.getByRole("button", { name: "Перейти к обзору" }).click();
   await page.getByText("Требует внимания · 3").waitFor();
+  await s.check();
+});
+
+test("a fresh data folder: the guide asks for the owner's names", async () => {
+  assert.ok(fresh.every((r) => "answer" in r), JSON.stringify(fresh));
+  const owner = fresh[2].answer.parties.find((p) => p.owner);
+  assert.ok(owner && owner.aliases.length === 0);
+  const s = await h.open(fresh);
+  const { page } = s;
+  const step = page.locator('[data-step="1"]');
+  await step.getByRole("textbox", { name: "Имя, как в выписке" }).waitFor();
+  assert.ok(await step.getByText(`видит метку «${owner.label}»`).isVisible());
+  assert.ok(await step.getByRole("button", { name: "Сохранить" }).isDisabled());
+  assert.equal(await page.getByText("Загрузка…").count(), 0);
+  await s.shot("onboarding-fresh");
+  await s.check();
+});
+
+test("a registry without an owner: the names fields show, with nothing to store them under", async () => {
+  assert.ok(ownerless.every((r) => "answer" in r), JSON.stringify(ownerless));
+  assert.deepEqual(ownerless[2].answer.parties, []);
+  const s = await h.open(ownerless);
+  const { page } = s;
+  const step = page.locator('[data-step="1"]');
+  await step.getByRole("textbox", { name: "Имя, как в выписке" }).fill("Иванов Иван");
+  assert.ok(await step.getByText("В справочнике нет владельца — имена сохранить некуда.").isVisible());
+  assert.ok(await step.getByRole("button", { name: "Сохранить" }).isDisabled());
+  assert.equal(await page.getByText("Загрузка…").count(), 0);
+  assert.ok(await page.getByRole("button", { name: "Войти в Т-Банк" }).isVisible());
   await s.check();
 });

@@ -4,6 +4,10 @@
 // CALLS.json is a list of {command, args}; OUT.json belongs in the build folder, never in git.
 import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+// The vrk of the build the scenarios run in (tests/CMakeLists.txt sets VORNELOK_BIN).
+export const VRK = process.env.VORNELOK_VRK ?? join(process.env.VORNELOK_BIN ?? resolve("../build/test/bin"), "vrk");
 
 // `today` fixes the date the commands take for today, as the scenario's browser clock does.
 export function record(vrk, dataDir, calls, today) {

@@ -4,13 +4,11 @@
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { call, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
 import { OUT, startHarness } from "./harness.mjs";
-import { record } from "./record.mjs";
-
-const VRK = process.env.VORNELOK_VRK ?? join(process.env.VORNELOK_BIN ?? resolve("../build/test/bin"), "vrk");
+import { record, VRK } from "./record.mjs";
 const notes = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("не выписка") };
 
 let h;

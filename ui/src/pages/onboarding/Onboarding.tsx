@@ -166,7 +166,13 @@ export function Onboarding({ accounts, today, changed, done }: OnboardingProps) 
         </div>
       </Card>
       <Step number={1} done={!!owner && owner.aliases.length > 0} title="Ваше имя в выписках">
-        {owner ? <OwnerNames owner={owner} onSaved={directory.reload} /> : <Loading />}
+        {directory.data ? (
+          <OwnerNames owner={owner ?? null} onSaved={directory.reload} />
+        ) : directory.error != null ? (
+          <ErrorBox error={directory.error} />
+        ) : (
+          <Loading />
+        )}
       </Step>
       <Step
         number={2}

@@ -1,4 +1,6 @@
-// The owner's names and phone as the banks write them, so own transfers are recognised.
+// The owner's names and phone as the banks write them, so own transfers are recognised. A registry
+// brought from an old file may have no owner: the fields still show, but there is no party to
+// store the names under, so nothing can be sent.
 import { useState } from "react";
 import { api, errorText } from "../../core/bridge";
 import type { PartyView } from "../../core/types";
@@ -7,16 +9,18 @@ import { InfoTip } from "../../kit/Tip";
 import { AliasChip } from "./AliasChip";
 import { newPatterns, normalisePhone } from "./owner";
 
-export function OwnerNames({ owner, onSaved }: { owner: PartyView; onSaved: () => void }) {
+export function OwnerNames({ owner, onSaved }: { owner: PartyView | null; onSaved: () => void }) {
   const [fields, setFields] = useState({ name: "", latin: "", phone: "" });
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const existing = owner.aliases.map((a) => a.pattern);
+  const aliases = owner?.aliases ?? [];
+  const existing = aliases.map((a) => a.pattern);
   const patterns = newPatterns(fields, existing);
   const set = (key: keyof typeof fields) => (e: { target: { value: string } }) =>
     setFields((f) => ({ ...f, [key]: e.target.value }));
 
   const submit = async () => {
+    if (!owner) return;
     if (fields.phone.trim() && !normalisePhone(fields.phone)) {
       setError("Телефон — российский мобильный, 11 цифр: +7 900 123-45-67");
       return;
@@ -39,11 +43,11 @@ export function OwnerNames({ owner, onSaved }: { owner: PartyView; onSaved: () =
   };
 
   // A replacement adds the new pattern first; a failure after that still reloads.
-  const replace = async (id: number, pattern: string) => {
+  const replace = async (party: number, id: number, pattern: string) => {
     let stored = false;
     try {
       if (!existing.includes(pattern)) {
-        await api.editRegistry({ op: "add_alias", party: owner.id, pattern });
+        await api.editRegistry({ op: "add_alias", party, pattern });
         stored = true;
       }
       await api.editRegistry({ op: "delete_alias", id });
@@ -82,10 +86,10 @@ export function OwnerNames({ owner, onSaved }: { owner: PartyView; onSaved: () =
           text="Банк пишет ваше имя и телефон в переводах самому себе — так Ворнелок узнаёт их среди операций."
         />
       </div>
-      {owner.aliases.length ? (
+      {owner && aliases.length ? (
         <div className="flex flex-wrap gap-1.5">
-          {owner.aliases.map((a) => (
-            <AliasChip key={a.id} alias={a} onReplace={(p) => replace(a.id, p)} onDelete={() => remove(a.id)} />
+          {aliases.map((a) => (
+            <AliasChip key={a.id} alias={a} onReplace={(p) => replace(owner.id, a.id, p)} onDelete={() => remove(a.id)} />
           ))}
         </div>
       ) : null}
@@ -100,13 +104,19 @@ export function OwnerNames({ owner, onSaved }: { owner: PartyView; onSaved: () =
           <Input placeholder="+7 900 123-45-67" inputMode="tel" value={fields.phone} onChange={set("phone")} />
         </Field>
       </div>
-      <div className="text-[12px] text-ink-3">
-        Хранится только на этом компьютере. ИИ-агент вместо имени и телефона видит метку «{owner.label}».
-      </div>
+      {owner ? (
+        <div className="text-[12px] text-ink-3">
+          Хранится только на этом компьютере. ИИ-агент вместо имени и телефона видит метку «{owner.label}».
+        </div>
+      ) : (
+        <div className="text-[12px] text-ink-3" data-no-owner="">
+          В справочнике нет владельца — имена сохранить некуда.
+        </div>
+      )}
       {error ? <div className="text-[12px] text-critical">{error}</div> : null}
       <div>
-        <Button variant="primary" disabled={busy || patterns.length === 0} onClick={() => void submit()}>
-          {owner.aliases.length ? "Добавить" : "Сохранить"}
+        <Button variant="primary" disabled={busy || !owner || patterns.length === 0} onClick={() => void submit()}>
+          {aliases.length ? "Добавить" : "Сохранить"}
         </Button>
       </div>
     </div>
