@@ -145,3 +145,19 @@ test("С зарплаты takes the running pay period", async () => {
   await s.page.getByText("10–20 марта · с зарплаты 10 марта").waitFor();
   await s.check();
 });
+
+test("the core's books-changed reloads the overview, its sidebar and the page shown", async () => {
+  const changed = { ...overview(MONTH, "300000.00"), accounts: overview(MONTH).accounts.slice(0, 2), warnings: [] };
+  const s = await h.open([...base, call("overview", MONTH, changed)]);
+  const { page } = s;
+  await page.getByText("Требует внимания · 3").waitFor();
+  const nav = page.getByRole("navigation", { name: "Разделы" });
+  assert.ok(await nav.getByText("Валютный").isVisible());
+  await s.emit("books-changed", null);
+  await page.locator("[data-card=period]").getByText(`300${NBSP}000${NBSP}₽`).waitFor();
+  assert.equal(await nav.getByText("Валютный").count(), 0);
+  assert.equal(await page.locator("[data-card=warnings]").count(), 0);
+  const reloads = (await s.calls()).filter((c) => c.startsWith("operations "));
+  assert.equal(reloads.length, 2, reloads.join("\n"));
+  await s.check();
+});

@@ -54,6 +54,52 @@ test("the API sends the command names and argument keys", async () => {
   expect(Object.keys(api)).toHaveLength(36);
 });
 
+// Every method with the command it sends and the exact argument keys.
+const calls: [keyof typeof api, unknown[], string, Record<string, unknown>][] = [
+  ["about", [], "about", {}],
+  ["updateCheck", [], "update_check", {}],
+  ["updateInstall", [], "update_install", {}],
+  ["overview", ["s", "e"], "overview", { start: "s", end: "e" }],
+  ["analytics", ["s", "e"], "analytics", { start: "s", end: "e" }],
+  ["completeness", [], "completeness", {}],
+  ["history", ["a", "f", "t"], "history", { account: "a", from: "f", to: "t" }],
+  ["operations", [{ start: "s", end: "e" }], "operations", { query: { start: "s", end: "e" } }],
+  ["adoptPdf", ["i", "f", "n"], "adopt_pdf", { inbox: "i", folder: "f", name: "n" }],
+  ["banks", [], "banks", {}],
+  ["bankOpen", ["b"], "bank_open", { id: "b" }],
+  ["bankClose", ["b"], "bank_close", { id: "b" }],
+  ["bankFetch", ["b"], "bank_fetch", { id: "b" }],
+  ["bankFetchGap", ["b", "a", "f", "t"], "bank_fetch_gap", { id: "b", account: "a", from: "f", to: "t" }],
+  ["bankAccounts", ["b"], "bank_accounts", { id: "b" }],
+  ["bankFetchAccount", ["b", { id: "x" }, "f"], "bank_fetch_account", { id: "b", account: { id: "x" }, from: "f" }],
+  ["distribution", [], "distribution", {}],
+  ["payPeriods", [], "pay_periods", {}],
+  ["editBudget", [{ op: "x" }], "budget_edit", { edit: { op: "x" } }],
+  ["directory", [], "directory", {}],
+  ["editRegistry", [{ op: "x" }], "registry_edit", { edit: { op: "x" } }],
+  ["markSuggest", [7], "mark_suggest", { id: 7 }],
+  ["markPreview", ["l", "p"], "mark_preview", { label: "l", pattern: "p" }],
+  ["untrackedSuggest", [[1, 2]], "untracked_suggest", { ids: [1, 2] }],
+  ["untrackedPreview", ["l", "p"], "untracked_preview", { label: "l", pattern: "p" }],
+  ["categoryRulePreview", [3, "p"], "category_rule_preview", { category: 3, pattern: "p" }],
+  ["setSnapshot", ["a", "d", "1.00", "n"], "set_snapshot", { account: "a", dayIso: "d", amount: "1.00", note: "n" }],
+  ["snapshots", ["a"], "snapshots", { account: "a" }],
+  ["deleteSnapshot", ["a", "d"], "delete_snapshot", { account: "a", dayIso: "d" }],
+  ["invest", [], "invest", {}],
+  ["investToken", ["t"], "invest_token", { token: "t" }],
+  ["investSync", [], "invest_sync", {}],
+  ["investBond", ["u"], "invest_bond", { uid: "u" }],
+  ["taxYear", [2025], "tax_year", { year: 2025 }],
+  ["openLink", ["k"], "open_link", { key: "k" }],
+];
+
+test("every method but the file upload sends its command with exactly its keys", async () => {
+  const { invoke } = stubBridge();
+  for (const [method, args] of calls) await (api[method] as (...a: unknown[]) => Promise<unknown>)(...args);
+  expect(invoke.mock.calls).toEqual(calls.map(([, , command, sent]) => [command, sent]));
+  expect(new Set([...calls.map(([m]) => m), "importPdf"])).toEqual(new Set(Object.keys(api)));
+});
+
 test("an early unsubscribe still takes effect once registration completes", async () => {
   const bridge = stubBridge();
   const stop = subscribe("books-changed", () => {});
