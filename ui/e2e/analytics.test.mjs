@@ -107,6 +107,10 @@ test("twelve months, a year and the whole time; the side switch", async () => {
   await range.getByRole("radio", { name: "Всё время" }).click();
   await months.getByText("среднее за 14 полн. мес.").waitFor();
   await s.shot("analytics-all");
+  // Its own sidebar item again keeps the page as it is; only leaving it starts it afresh.
+  await page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: "Аналитика" }).click();
+  assert.equal(await range.getByRole("radio", { name: "Всё время" }).getAttribute("aria-checked"), "true");
+  assert.ok(await months.getByText("среднее за 14 полн. мес.").isVisible());
   await s.check();
 });
 

@@ -49,6 +49,10 @@ test("750 matches: 300, then 600, and a group change brings back 300", async () 
   assert.equal(await page.locator("main [data-row-id]").count(), 300);
   const subtitle = await page.getByText(/^320 операций/).innerText();
   assert.equal(subtitle, `320 операций · ≈ траты −59${NBSP}210${NBSP}₽ · поступления +250${NBSP}000${NBSP}₽`);
+  // The feed starts afresh on every visit, also from its own sidebar item.
+  await page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: "Лента" }).click();
+  await page.getByRole("button", { name: "Показать ещё · осталось 450" }).waitFor();
+  assert.equal(await page.getByRole("radio", { name: "Все" }).getAttribute("aria-checked"), "true");
   await s.check();
 });
 

@@ -86,6 +86,16 @@ test("the sidebar is open at 1320 and folded at 980; opening it for now stores n
   assert.equal(await nav.getAttribute("data-folded"), "0");
   assert.ok(await nav.getByText("Накопительный").isVisible());
   assert.ok((await nav.innerText()).includes(`≈${NBSP}763${NBSP}341${NBSP}₽`));
+  // A folded bank group sums its balances in roubles; the archive starts folded with its count.
+  const tbank = nav.getByRole("button", { name: "Т-Банк" });
+  await tbank.click();
+  assert.equal(await tbank.innerText(), `Т-Банк\n≈${NBSP}652${NBSP}341${NBSP}₽`);
+  assert.equal(await nav.getByText("Накопительный").count(), 0);
+  const archive = nav.getByRole("button", { name: "Архив · 1" });
+  assert.equal(await archive.getAttribute("aria-expanded"), "false");
+  assert.equal(await nav.getByText("Старая карта").count(), 0);
+  await archive.click();
+  assert.ok(await nav.getByText("Старая карта").isVisible());
   await wide.check();
 
   const narrow = await h.open(base, { width: 980 });

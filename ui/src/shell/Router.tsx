@@ -1,4 +1,5 @@
-// Picks the page for the route; some pages start afresh on every visit, others when their key changes.
+// Picks the page for the route. The feed, completeness and directory start afresh on every visit (a
+// link may bring new parameters to the same page); the others keep their state until the page changes.
 import { useNavigation } from "../core/navigation";
 import { AccountPage } from "../pages/account/AccountPage";
 import { AnalyticsPage } from "../pages/analytics/AnalyticsPage";
@@ -19,9 +20,9 @@ export function Router() {
     case "feed":
       return <FeedPage key={`feed-${visit}`} initial={route.filter} />;
     case "analytics":
-      return <AnalyticsPage key={`analytics-${visit}`} />;
+      return <AnalyticsPage key="analytics" />;
     case "distribution":
-      return <DistributionPage key={`distribution-${visit}`} />;
+      return <DistributionPage key="distribution" />;
     case "account":
       return <AccountPage key={`account-${route.id}`} id={route.id} />;
     case "statements":
@@ -29,7 +30,7 @@ export function Router() {
     case "completeness":
       return <CompletenessPage key={`completeness-${visit}`} gap={route.gap} />;
     case "invest":
-      return <InvestPage key={`invest-${visit}`} />;
+      return <InvestPage key="invest" />;
     case "tax":
       return <TaxPage key="tax" />;
     case "directory":
