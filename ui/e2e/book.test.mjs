@@ -6,17 +6,24 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { BOOK_MONTH, BOOK_TODAY, recordBook } from "./fixtures/book.mjs";
-import { about, directory, MONTH, ops, opsPage, overview } from "./fixtures/data.mjs";
+import { about, directory, MONTH, ops, opsPage, overview, payPeriods, tax } from "./fixtures/data.mjs";
 import { NBSP, OUT, startHarness } from "./harness.mjs";
 
 const TAXI = { query: { ...BOOK_MONTH, text: "такси", limit: 300 } };
+const PAY = { start: "2024-03-10", end: BOOK_TODAY };
 const CALLS = [
+  // The transfers from Иван Иванович on the 10th become salary, so the book has pay periods.
+  { command: "registry_edit", args: { edit: { op: "add_category_rule", category: 1, pattern: "Иван Иванович И" } } },
   { command: "about", args: {} },
   { command: "overview", args: BOOK_MONTH },
   { command: "operations", args: { query: { ...BOOK_MONTH, limit: 8 } } },
   { command: "directory", args: {} },
   { command: "operations", args: { query: { ...BOOK_MONTH, limit: 300 } } },
   { command: "operations", args: TAXI },
+  { command: "pay_periods", args: {} },
+  { command: "overview", args: PAY },
+  { command: "operations", args: { query: { ...PAY, limit: 8 } } },
+  { command: "tax_year", args: { year: 2024 } },
 ];
 
 let h;
@@ -52,11 +59,14 @@ function departures(hand, real, path = "") {
 
 test("every call of the book is answered, and the hand-written answers have the real shapes", () => {
   assert.deepEqual(recording.filter((r) => !("answer" in r)), []);
+  assert.equal(answer("directory").categories.find((c) => c.id === 1).code, "salary");
   const pairs = [
     ["about", about, answer("about")],
     ["overview", overview(MONTH), answer("overview")],
     ["operations", opsPage(8, ops(8)), answer("operations")],
     ["directory", directory, answer("directory")],
+    ["pay_periods", payPeriods, answer("pay_periods")],
+    ["tax_year", tax(2024), answer("tax_year")],
   ];
   for (const [name, hand, real] of pairs) assert.deepEqual(departures(hand, real, name), []);
   assert.ok(answer("operations", 1).items.some((o) => o.time && o.card && o.op_currency), "the book lacks a full row");
@@ -78,12 +88,16 @@ test("the overview of the book's month", async () => {
   assert.ok(await warnings.getByText("Требует внимания · 2").isVisible());
   assert.ok(await warnings.getByText("Нет остатка в выписках — введите текущий").isVisible());
   const period = await page.locator("[data-card=period]").innerText();
-  assert.ok(period.includes(`зарплата 0${NBSP}₽ · прочие 60${NBSP}350${NBSP}₽`), period);
+  assert.ok(period.includes(`зарплата 60${NBSP}000${NBSP}₽ · прочие 350${NBSP}₽`), period);
   assert.ok(period.includes(`+32${NBSP}418${NBSP}₽`), period);
   const spending = await page.locator("[data-card=трата]").innerText();
   assert.ok(spending.includes("Возврат — уменьшает итог"), spending);
   assert.ok(spending.includes(`−50${NBSP}₽`), spending);
   await s.shot("book-overview");
+  // The pay period the core found from the salary of the 10th, running to today.
+  await page.getByRole("radio", { name: "С зарплаты" }).click();
+  await page.getByText("10–31 марта · с зарплаты 10 марта").waitFor();
+  await page.waitForFunction(() => window.__vrkCalls.includes('overview {"end":"2024-03-31","start":"2024-03-10"}'));
   await s.check();
 });
 
