@@ -1,12 +1,11 @@
 // The first-run guide: owner's names, the first PDF, and the guide staying until it is left.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { about, call, directory, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
 import { startHarness } from "./harness.mjs";
-import { record, VRK } from "./record.mjs";
+import { recordFresh } from "./record.mjs";
 
 const empty = { ...overview(MONTH), accounts: [], warnings: [] };
 const owner = directory.parties[0];
@@ -17,30 +16,26 @@ const withName = {
 
 // The calls the guide makes on a fresh data folder, answered by the core itself; `legacy` is the
 // registry file an older version left behind, read once when the database is made.
-function recordFresh(legacy) {
-  const data = mkdtempSync(join(tmpdir(), "vornelok-fresh-"));
-  try {
-    if (legacy) {
-      mkdirSync(join(data, "statement"));
-      writeFileSync(join(data, "statement", "registry.json"), JSON.stringify(legacy));
-    }
-    return record(VRK, data, [
-      { command: "about", args: {} },
-      { command: "overview", args: MONTH },
-      { command: "directory", args: {} },
-      { command: "banks", args: {} },
-    ], TODAY);
-  } finally {
-    rmSync(data, { recursive: true, force: true });
-  }
+function recordGuide(legacy) {
+  const calls = [
+    { command: "about", args: {} },
+    { command: "overview", args: MONTH },
+    { command: "directory", args: {} },
+    { command: "banks", args: {} },
+  ];
+  return recordFresh(calls, TODAY, (data) => {
+    if (!legacy) return;
+    mkdirSync(join(data, "statement"), { recursive: true });
+    writeFileSync(join(data, "statement", "registry.json"), JSON.stringify(legacy));
+  });
 }
 
 let h;
 let fresh;
 let ownerless;
 before(async () => {
-  fresh = recordFresh(null);
-  ownerless = recordFresh({ accounts: [] });
+  fresh = recordGuide(null);
+  ownerless = recordGuide({ accounts: [] });
   h = await startHarness();
 });
 after(async () => h.stop());

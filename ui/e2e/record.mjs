@@ -3,7 +3,8 @@
 //   node e2e/record.mjs VRK DATA_DIR CALLS.json OUT.json [TODAY]
 // CALLS.json is a list of {command, args}; OUT.json belongs in the build folder, never in git.
 import { spawnSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 // The vrk of the build the scenarios run in (tests/CMakeLists.txt sets VORNELOK_BIN).
@@ -20,6 +21,19 @@ export function record(vrk, dataDir, calls, today) {
     if (run.status === 0) return { command, args, answer: JSON.parse(run.stdout) };
     return { command, args, error: (run.stderr || run.stdout).trim() };
   });
+}
+
+// Records the calls on a fresh data folder that `prepare` (given the folder and a scratch
+// folder) may fill first; nothing of either outlives the recording.
+export function recordFresh(calls, today, prepare = () => {}) {
+  const dir = mkdtempSync(join(tmpdir(), "vornelok-record-"));
+  try {
+    const data = join(dir, "data");
+    prepare(data, dir);
+    return record(VRK, data, calls, today);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop())) {

@@ -2,30 +2,24 @@
 // catalogue of `about`, the core's reply to a file that is no PDF shown by the statements page,
 // the update check the footer asks for, and empty analytics and distribution of a fresh book.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { call, MONTH, ops, opsPage, overview, TODAY } from "./fixtures/data.mjs";
 import { OUT, startHarness } from "./harness.mjs";
-import { record, VRK } from "./record.mjs";
+import { recordFresh } from "./record.mjs";
 const notes = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("не выписка") };
 
 let h;
 let recording;
 before(async () => {
-  const data = mkdtempSync(join(tmpdir(), "vornelok-record-"));
-  try {
-    recording = record(VRK, data, [
-      { command: "about", args: {} },
-      { command: "import_pdf", args: { name: notes.name, data: [...notes.buffer] } },
-      { command: "update_check", args: {} },
-      { command: "analytics", args: { start: "2025-04-01", end: TODAY } },
-      { command: "distribution", args: {} },
-    ], TODAY);
-  } finally {
-    rmSync(data, { recursive: true, force: true });
-  }
+  recording = recordFresh([
+    { command: "about", args: {} },
+    { command: "import_pdf", args: { name: notes.name, data: [...notes.buffer] } },
+    { command: "update_check", args: {} },
+    { command: "analytics", args: { start: "2025-04-01", end: TODAY } },
+    { command: "distribution", args: {} },
+  ], TODAY);
   h = await startHarness();
   writeFileSync(join(OUT, "..", "recorded-statements.json"), JSON.stringify(recording, null, 2) + "\n");
 });
