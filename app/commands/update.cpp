@@ -57,7 +57,9 @@ Result<Json> update_install(state::AppState& state) {
         if (auto progress = meter.take(length, total)) state.emit("update-progress", to_json(*progress));
     });
     if (!installed) return fail("обновление не установлено: {}", installed.error());
-    TRY(state.options().restart(sys::update::current_program(config)));
+    // The new version is in place; only its start failed, so the next start of the program runs it.
+    auto restarted = state.options().restart(sys::update::current_program(config));
+    if (!restarted) return fail("обновление установлено, но Ворнелок не перезапустился: {}", restarted.error());
     return Json(nullptr);
 }
 

@@ -122,7 +122,7 @@ protected:
         };
         options.restart = [this](const fs::path& program) -> Status {
             restarts_.push_back(program);
-            return {};
+            return restart_answer_;
         };
         options.updater = sys::update::Config{server_.url("plain"), key_.public_key(), root_, server_.cert()};
         state_.emplace(std::move(options));
@@ -175,6 +175,7 @@ protected:
     std::optional<state::AppState> state_;
     std::vector<std::string> events_;
     std::vector<fs::path> restarts_;
+    Status restart_answer_;
 };
 
 TEST_F(Updater, NothingNewerIsNoUpdate) {
@@ -266,6 +267,16 @@ TEST_F(Updater, NewerVersionIsInstalledBesideAndSwitchedTo) {
     publish();
     ASSERT_TRUE(update_install(*state_));
     EXPECT_EQ(root_entries(), (std::vector<std::string>{"99.0.0", "current"}));
+}
+
+TEST_F(Updater, AFailedRestartSaysTheUpdateIsInstalled) {
+    publish();
+    restart_answer_ = fail("/lib/current/bin/vornelok: Permission denied");
+    EXPECT_EQ(update_install(*state_),
+              Result<Json>(fail("обновление установлено, но Ворнелок не перезапустился: /lib/current/bin/vornelok: "
+                                "Permission denied")));
+    EXPECT_EQ(fs::read_symlink(root_ / "current"), "99.0.0");
+    EXPECT_EQ(restarts_.size(), 1u);
 }
 
 TEST_F(Updater, RefusedPackagesChangeNothing) {

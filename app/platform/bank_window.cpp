@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -98,6 +99,8 @@ struct Window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::uint64_t generation = 0;
+    // Evaluations still waiting for the page: a closed window answers them at once.
+    std::vector<std::weak_ptr<Channel<Result<std::string>>>> pending;
 };
 
 struct Registry {
@@ -105,7 +108,7 @@ struct Registry {
     std::uint64_t next = 1;
     state::Emit emit;
 
-    const Window* find(std::string_view label, std::uint64_t generation) const {
+    Window* find(std::string_view label, std::uint64_t generation) {
         auto found = open.find(label);
         return found == open.end() || found->second.generation != generation ? nullptr : &found->second;
     }
@@ -143,11 +146,13 @@ public:
     Result<std::optional<std::string>> evaluate(const std::string& script, std::chrono::seconds timeout) override {
         auto channel = std::make_shared<Channel<Result<std::string>>>();
         on_main([registry = registry_, label = label_, generation = generation_, script, channel] {
-            const Window* window = registry->find(label, generation);
+            Window* window = registry->find(label, generation);
             if (window == nullptr) {
                 channel->send(fail(std::string(kClosed)));
                 return;
             }
+            std::erase_if(window->pending, [](const auto& waiting) { return waiting.expired(); });
+            window->pending.push_back(channel);
             webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
                                                 nullptr, nullptr, nullptr, on_evaluated, new Evaluation{channel});
         });
@@ -248,7 +253,12 @@ struct Forget {
 
 void on_window_destroy(GtkWidget*, gpointer data) {
     auto* forget = static_cast<Forget*>(data);
-    if (forget->registry->find(forget->label, forget->generation) != nullptr) forget->registry->open.erase(forget->label);
+    Window* window = forget->registry->find(forget->label, forget->generation);
+    if (window == nullptr) return;
+    for (const auto& waiting : window->pending) {
+        if (auto channel = waiting.lock()) channel->send(fail(std::string(kClosed)));
+    }
+    forget->registry->open.erase(forget->label);
 }
 
 // Creates the bank's window on its start page. Main thread.
@@ -262,7 +272,7 @@ Result<bool> create(const std::shared_ptr<Registry>& registry, const bank::Bank&
     gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(*view));
     auto generation = registry->next++;
-    registry->open[name] = Window{window, *view, generation};
+    registry->open[name] = Window{window, *view, generation, {}};
     g_signal_connect_data(window, "destroy", G_CALLBACK(on_window_destroy), new Forget{registry, name, generation},
                           [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
     // The bank window does not outlive the main one.

@@ -49,9 +49,10 @@ protected:
     Shot run(std::string_view program = "vornelok-probe --activate check-updates") {
         auto shot_file = dir_.path() / "shot.png";
         std::string env = fmt::format(
-            "VORNELOK_DATA={} HOME={} XDG_DATA_HOME={}/.local/share XDG_CACHE_HOME={}/.cache "
-            "LSAN_OPTIONS=suppressions={}/tests/lsan-toolkit.supp",
-            data_.string(), home_.string(), home_.string(), home_.string(), VORNELOK_SOURCE_DIR);
+            "VORNELOK_DATA={0} HOME={1} XDG_DATA_HOME={1}/.local/share XDG_CACHE_HOME={1}/.cache "
+            "LSAN_OPTIONS=suppressions={2}/tests/lsan-toolkit.supp "
+            "UBSAN_OPTIONS=print_stacktrace=1:suppressions={2}/tests/ubsan-toolkit.supp",
+            data_.string(), home_.string(), VORNELOK_SOURCE_DIR);
         std::vector<std::string> args{"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' {}/{} "
                                                         "--screenshot {}",
                                                         env, std::getenv("VORNELOK_BIN"), program, shot_file.string())};
