@@ -143,7 +143,9 @@ TEST_F(BookCache, RatesRefreshClearsTheCacheOnlyWhenRatesChanged) {
     exec(R"sql(INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
                VALUES ('sber/card', '40817840000000000002', 'USD', '2024-03-04', '2024-03-04', 'usd', '2024-03-05'),
                       ('sber/card', '40817840000000000003', 'XYZ', '2024-03-04', '2024-03-04', 'xyz', '2024-03-05'))sql");
+    ::testing::internal::CaptureStderr();
     refresh_rates(state, site);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "курсы ЦБ не загружены: у ЦБ нет курса XYZ\n");
     EXPECT_EQ(events, std::vector<std::string>{"books-changed null"});
     EXPECT_EQ(count(state), 2u);
 }

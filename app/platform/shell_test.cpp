@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/sys/process.hpp"
+#include "core/text.hpp"
+#include "core/version.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok {
@@ -46,16 +48,21 @@ protected:
 
     // One run of the window that grabs itself once the page has settled; the probe's report is
     // the page title.
-    Shot run(std::string_view program = "vornelok-probe --activate check-updates") {
-        auto shot_file = dir_.path() / "shot.png";
-        std::string env = fmt::format(
+    // The environment of a window run: its own data, home and caches, the toolkit's sanitizer reports
+    // left out.
+    std::string env() const {
+        return fmt::format(
             "VORNELOK_DATA={0} HOME={1} XDG_DATA_HOME={1}/.local/share XDG_CACHE_HOME={1}/.cache "
             "LSAN_OPTIONS=suppressions={2}/tests/lsan-toolkit.supp "
             "UBSAN_OPTIONS=print_stacktrace=1:suppressions={2}/tests/ubsan-toolkit.supp",
             data_.string(), home_.string(), VORNELOK_SOURCE_DIR);
+    }
+
+    Shot run(std::string_view program = "vornelok-probe --activate check-updates") {
+        auto shot_file = dir_.path() / "shot.png";
         std::vector<std::string> args{"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' {}/{} "
                                                         "--screenshot {}",
-                                                        env, std::getenv("VORNELOK_BIN"), program, shot_file.string())};
+                                                        env(), std::getenv("VORNELOK_BIN"), program, shot_file.string())};
         auto out = sys::run(sys::Command{"/bin/sh", args});
         EXPECT_TRUE(out) << out.error();
         Shot shot;
@@ -128,6 +135,32 @@ TEST_F(Window, TheEmbeddedInterfaceDrawsItsFirstPage) {
         EXPECT_NE(shot.text.find(text), std::string::npos) << text << " not in: " << shot.text;
     }
     EXPECT_EQ(shot.text.find("вне приложения"), std::string::npos) << shot.text;
+}
+
+// `--automation`: a WebDriver session drives the window itself. It opens on the interface, reads
+// what the page shows and calls a command through the page's bridge.
+TEST_F(Window, AWebDriverSessionDrivesTheWindow) {
+    auto found = sys::run(sys::Command{"/bin/sh", {"-c", "command -v WebKitWebDriver"}});
+    if (!found || !found->exit.success()) GTEST_SKIP() << "WebKitWebDriver is not installed (package webkit2gtk-driver)";
+    std::string driver(text::trim(found->out));
+    bool interface = fs::exists(fs::path(VORNELOK_SOURCE_DIR) / "ui" / "package.json");
+    auto out = sys::run(sys::Command{
+        "/bin/sh",
+        {"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' node {}/tests/data/webdriver/session.mjs "
+                           "{} {}/vornelok {}",
+                           env(), VORNELOK_SOURCE_DIR, driver, std::getenv("VORNELOK_BIN"), interface ? "Обзор" : "")}});
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE(out->exit.success()) << out->err;
+    auto seen = nlohmann::json::parse(out->out, nullptr, false);
+    ASSERT_TRUE(seen.is_object()) << out->out << out->err;
+    EXPECT_EQ(seen.value("error", nlohmann::json()), nullptr) << seen.dump();
+    EXPECT_EQ(seen.value("url", nlohmann::json()), "vrk://app/index.html");
+    auto about = seen.value("about", nlohmann::json());
+    EXPECT_EQ(about.is_object() ? about.value("version", nlohmann::json()) : about, version()) << seen.dump();
+    if (interface) {
+        auto text = seen.value("text", nlohmann::json());
+        EXPECT_TRUE(text.is_string() && text.get<std::string>().find("Обзор") != std::string::npos) << seen.dump();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// One WebDriver session against the desktop window, for the test of `--automation`: starts
+// WebKitWebDriver, opens a session whose browser is `PROGRAM --automation`, reads the page's
+// address and visible text (until it holds WAIT_FOR, when given), calls `about` through the
+// page's bridge, closes the session and prints {"url", "text", "about", "error"} as one line.
+// Every step is bounded; the driver and the program are killed at the end in any case.
+//   node session.mjs DRIVER PROGRAM [WAIT_FOR]
+import { spawn } from "node:child_process";
+import net from "node:net";
+
+const [driver, program, waitFor = ""] = process.argv.slice(2);
+const STEP_MS = 30000;
+const report = { url: null, text: null, about: null, error: null };
+
+const freePort = () =>
+  new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const port = await freePort();
+const base = `http://127.0.0.1:${port}`;
+const child = spawn(driver, [`--port=${port}`], { stdio: ["ignore", "ignore", "pipe"], detached: true });
+let driverErr = "";
+child.stderr.on("data", (chunk) => (driverErr += chunk));
+
+// One WebDriver command: its "value", or a thrown error with the driver's message.
+const command = async (method, path, body) => {
+  const response = await fetch(base + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(STEP_MS),
+  });
+  const answer = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+  return answer.value;
+};
+
+// Retries `step` until it answers something `done` accepts, within STEP_MS.
+const until = async (what, step, done) => {
+  const end = Date.now() + STEP_MS;
+  let last = null;
+  for (;;) {
+    try {
+      last = await step();
+      if (done(last)) return last;
+    } catch (error) {
+      last = error.message;
+    }
+    if (Date.now() > end) throw new Error(`${what}: no answer in ${STEP_MS} ms (last: ${JSON.stringify(last)})`);
+    await pause(200);
+  }
+};
+
+let session = null;
+try {
+  await until("driver", () => command("GET", "/status"), (value) => value?.ready === true);
+  const created = await command("POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
+  });
+  session = created.sessionId;
+  const script = (body, args = []) => command("POST", `/session/${session}/execute/sync`, { script: body, args });
+  report.url = await command("GET", `/session/${session}/url`);
+  report.text = await until(
+    "page text",
+    () => script("return document.readyState === 'complete' ? document.body.innerText : null;"),
+    (text) => typeof text === "string" && text.includes(waitFor),
+  );
+  report.about = await command("POST", `/session/${session}/execute/async`, {
+    script: "const done = arguments[0]; window.__vrk.invoke('about').then(done, (error) => done({ rejected: String(error) }));",
+    args: [],
+  });
+} catch (error) {
+  report.error = `${error.message}\n${driverErr.slice(-2000)}`;
+}
+if (session !== null) await command("DELETE", `/session/${session}`).catch(() => {});
+try {
+  process.kill(-child.pid, "SIGKILL");
+} catch {}
+process.stdout.write(JSON.stringify(report) + "\n");
