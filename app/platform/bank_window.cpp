@@ -114,6 +114,45 @@ struct Registry {
     }
 };
 
+// ---- the address the window shows ----
+
+// WebKit reports a page's address as soon as it is asked for, while its answer may still be
+// refused; so only a committed page (or a move within it) counts here, and WebKit's own error
+// page for a page that failed to load has no address.
+struct Shown {
+    std::string address;
+    std::string failed;  // the page whose load just failed: its error page comes next
+};
+
+constexpr const char* kShown = "vornelok-shown";
+
+Shown& shown(WebKitWebView* view) { return *static_cast<Shown*>(g_object_get_data(G_OBJECT(view), kShown)); }
+
+std::string current_uri(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr ? uri : "";
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& page = shown(view);
+    auto uri = current_uri(view);
+    page.address = uri == page.failed ? "" : uri;
+    page.failed.clear();
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer) {
+    bool refused = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                   g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    if (event != WEBKIT_LOAD_COMMITTED && !refused) shown(view).failed = uri != nullptr ? uri : "";
+    return FALSE;
+}
+
+// A move within the page (history.pushState) changes the address without a load.
+void on_uri(WebKitWebView* view, GParamSpec*, gpointer) {
+    if (!webkit_web_view_is_loading(view)) shown(view).address = current_uri(view);
+}
+
 // ---- the page: evaluations and the address, answered on the main thread ----
 
 struct Evaluation {
@@ -166,9 +205,9 @@ public:
         return ask_main<std::string>([registry = registry_, label = label_, generation = generation_]() -> Result<std::string> {
             const Window* window = registry->find(label, generation);
             if (window == nullptr) return fail(std::string(kClosed));
-            const char* uri = webkit_web_view_get_uri(window->view);
-            if (uri == nullptr) return fail("адрес страницы банка не прочитан");
-            return std::string(uri);
+            const auto& address = shown(window->view).address;
+            if (address.empty()) return fail("адрес страницы банка не прочитан");
+            return address;
         });
     }
 
@@ -242,6 +281,10 @@ Result<WebKitWebView*> make_view(const bank::Bank& bank) {
     g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), lock,
                           [](gpointer data, GClosure*) { delete static_cast<Lock*>(data); }, GConnectFlags{});
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_object_set_data_full(G_OBJECT(view), kShown, new Shown, [](gpointer data) { delete static_cast<Shown*>(data); });
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri), nullptr);
     return view;
 }
 
@@ -305,8 +348,8 @@ gboolean on_watch(gpointer data) {
         if (!watch->registry->open.contains(watch->label)) report(*watch, State::closed);
         return G_SOURCE_REMOVE;
     }
-    const char* uri = webkit_web_view_get_uri(window->view);
-    auto reading = bank::session::classify(uri != nullptr ? Result<std::string>(uri) : fail("нет адреса"), *watch->bank);
+    const auto& address = shown(window->view).address;
+    auto reading = bank::session::classify(address.empty() ? fail("нет адреса") : Result<std::string>(address), *watch->bank);
     auto reported = watch->watcher.read(reading);
     if (!reported) return G_SOURCE_CONTINUE;
     if (*reported == State::ready) {
