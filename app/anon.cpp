@@ -1,8 +1,9 @@
 #include "app/anon.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/title.hpp"
 
@@ -12,18 +13,34 @@ namespace {
 constexpr std::string_view kBullet = "•";
 constexpr std::string_view kHidden = "•••";
 
-// Every operation of the book by id with its processed text, pointing into the book.
-std::unordered_map<std::int64_t, std::string_view> processed_texts(const ledger::book::Book& book) {
-    std::unordered_map<std::int64_t, std::string_view> processed;
-    processed.reserve(book.ops.size());
-    for (const ledger::book::Op& op : book.ops) processed.insert_or_assign(op.id, op.description());
-    return processed;
+// The processed text of each of `ids`, in their order, pointing into the book; an id the book
+// lacks gets the empty text. One pass over the book looks up only the wanted ids, so a page of
+// rows costs no map of every operation.
+std::vector<std::string_view> processed_texts(const ledger::book::Book& book, const std::vector<std::int64_t>& ids) {
+    std::vector<std::int64_t> wanted = ids;
+    std::ranges::sort(wanted);
+    wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
+    std::vector<std::string_view> found(wanted.size());
+    std::size_t left = wanted.size();
+    for (auto op = book.ops.begin(); op != book.ops.end() && left > 0; ++op) {
+        auto at = std::ranges::lower_bound(wanted, op->id);
+        if (at == wanted.end() || *at != op->id) continue;
+        found[static_cast<std::size_t>(at - wanted.begin())] = op->description();
+        --left;
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(ids.size());
+    for (std::int64_t id : ids)
+        texts.push_back(found[static_cast<std::size_t>(std::ranges::lower_bound(wanted, id) - wanted.begin())]);
+    return texts;
 }
 
-std::string_view processed_text(const std::unordered_map<std::int64_t, std::string_view>& processed,
-                                std::int64_t id) {
-    auto found = processed.find(id);
-    return found == processed.end() ? std::string_view() : found->second;
+template <class Rows>
+std::vector<std::int64_t> ids_of(const Rows& rows) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(rows.size());
+    for (const auto& row : rows) ids.push_back(row.id);
+    return ids;
 }
 
 void hide(std::vector<view::directory::AliasView>& aliases) {
@@ -51,9 +68,10 @@ std::string mask_digits(std::string_view text) {
 
 view::operations::OpsPage operations(view::operations::OpsPage page, const ledger::book::Book& book) {
     // The processed texts stay in the book; only the page's rows get copies.
-    auto processed = processed_texts(book);
-    for (view::operations::OpView& row : page.items) {
-        row.description = std::string(processed_text(processed, row.id));
+    std::vector<std::string_view> processed = processed_texts(book, ids_of(page.items));
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+        view::operations::OpView& row = page.items[i];
+        row.description = std::string(processed[i]);
         auto fx = view::operations::fx_title(row);
         row.title = fx ? std::move(*fx) : title::title(row.description, row.kind);
         row.card = mask_digits(row.card);
@@ -72,8 +90,9 @@ view::overview::Overview overview(view::overview::Overview answer) {
 }
 
 view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledger::book::Book& book) {
-    auto processed = processed_texts(book);
-    for (auto& sample : preview.samples) sample.title = title::title(processed_text(processed, sample.id), sample.kind);
+    std::vector<std::string_view> processed = processed_texts(book, ids_of(preview.samples));
+    for (std::size_t i = 0; i < preview.samples.size(); ++i)
+        preview.samples[i].title = title::title(processed[i], preview.samples[i].kind);
     return preview;
 }
 

@@ -16,7 +16,10 @@
 
 namespace vornelok::state {
 
-Result<store::sqlite::Connection> AppState::open() { return store::schema::open_readonly(paths::database()); }
+// The connection stays on the thread of the command that opened it.
+Result<store::sqlite::Connection> AppState::open() {
+    return store::schema::open_readonly(paths::database(), store::schema::Threads::one);
+}
 
 Result<ledger::book::Book> AppState::load(const store::sqlite::Connection& db) {
     auto registry = TRY(store::registry::load(db));

@@ -31,7 +31,7 @@ Data& data() {
             auto made = tools::book_data::generate(database, journal);
             if (!made) std::abort();
         }
-        auto db = store::schema::open_readonly(database);
+        auto db = store::schema::open_readonly(database, store::schema::Threads::one);
         if (!db) std::abort();
         auto registry = store::registry::load(*db);
         if (!registry) std::abort();

@@ -23,7 +23,7 @@ struct LoadedBook {
 
 // Opens a generated database read-only and loads its book; a benchmark cannot run without it.
 inline const LoadedBook* open_loaded(const std::filesystem::path& database) {
-    auto db = store::schema::open_readonly(database);
+    auto db = store::schema::open_readonly(database, store::schema::Threads::one);
     if (!db) std::abort();
     auto registry = store::registry::load(*db);
     if (!registry) std::abort();

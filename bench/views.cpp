@@ -1,9 +1,10 @@
 // The screens of the application over the generated 100,000-operation ledger with its book
 // loaded: the overview of a month, the completeness view, a year of one account's balance
 // history, the operations feed and its search, and the analytics. Every screen's bar is 500 ms;
-// the feed's search 50 ms over a ready report, 250 ms as a whole command.
+// the feed's search 50 ms over a ready report, 250 ms as a whole command, plain and anonymised.
 #include <benchmark/benchmark.h>
 
+#include "app/anon.hpp"
 #include "bench/loaded_book.hpp"
 #include "core/view/accounts.hpp"
 #include "core/view/completeness.hpp"
@@ -68,21 +69,31 @@ const ledger::report::Report& all_time() {
     return report;
 }
 
-// The page alone over a ready all-time report: needle, filters, search test, totals, rows, sort, cut.
-void BM_SearchAllTime(benchmark::State& state, const char* needle) {
+// The page alone over a ready all-time report: needle, filters, search test, totals, rows, sort,
+// cut; anonymised, the page's rows are then rewritten as the command does with VORNELOK_ANON=1.
+void search_all_time(benchmark::State& state, const char* needle, bool anonymised) {
     const auto& loaded = bench::loaded_book();
     const auto& report = all_time();
     view::operations::OpsQuery query{.start = "2019-01-01", .end = "2025-12-31", .text = needle};
     for (auto _ : state) {
         auto got = view::operations::page(loaded.book, report, query);
+        if (anonymised) got = anon::operations(std::move(got), loaded.book);
         state.counters["total"] = static_cast<double>(got.total);
         benchmark::DoNotOptimize(got);
     }
 }
+
+void BM_SearchAllTime(benchmark::State& state, const char* needle) { search_all_time(state, needle, false); }
 BENCHMARK_CAPTURE(BM_SearchAllTime, pyaterochka, "пятерочка")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchAllTime, magnit_latin_layout, "vfuybn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchAllTime, amount, "1 500,50")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchAllTime, no_match, "zzzz")->Unit(benchmark::kMillisecond);
+
+void BM_SearchAllTimeAnonymised(benchmark::State& state, const char* needle) { search_all_time(state, needle, true); }
+BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, pyaterochka, "пятерочка")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, magnit_latin_layout, "vfuybn")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, amount, "1 500,50")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, no_match, "zzzz")->Unit(benchmark::kMillisecond);
 
 // The whole command body over the loaded book: the all-time report and the page.
 void BM_SearchCommand(benchmark::State& state) {

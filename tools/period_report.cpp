@@ -56,7 +56,7 @@ ordered_json to_json(const ledger::report::Report& r) {
 Result<ordered_json> run(std::string_view start_text, std::string_view end_text) {
     Date start = TRY(date::parse_ymd(start_text));
     Date end = TRY(date::parse_ymd(end_text));
-    auto db = TRY(store::schema::open_readonly(paths::database()));
+    auto db = TRY(store::schema::open_readonly(paths::database(), store::schema::Threads::one));
     auto registry = TRY(store::registry::load(db));
     auto book = TRY(ledger::book::Book::load(db, registry));
     auto report = TRY(ledger::report::period_report(db, book, start, end, {}));

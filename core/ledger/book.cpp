@@ -12,6 +12,7 @@
 #include "core/registry.hpp"
 #include "core/store.hpp"
 #include "core/store/records.hpp"
+#include "core/sys/pages.hpp"
 
 namespace vornelok::ledger::book {
 
@@ -35,8 +36,16 @@ public:
         if (!text) return std::nullopt;
         return keep(*text);
     }
-    // Chunks double from one record up to kChunk, so a single shared text costs one small record.
+    // Room for `records` records in one array, asked for before its first write: a book knows
+    // its count and fills the array once.
+    void reserve(std::size_t records) {
+        first_.reserve(records);
+        sys::prefer_huge_pages(first_.data(), records * sizeof(OpText));
+    }
+    // The reserved array first, never grown, so records stay in place; then chunks that double
+    // from one record up to kChunk, so a single shared text costs one small record.
     OpText& add() {
+        if (first_.size() < first_.capacity()) return first_.emplace_back();
         if (used_ == chunk_size_) {
             chunk_size_ = chunks_.empty() ? 1 : std::min(chunk_size_ * 2, kChunk);
             chunks_.push_back(std::make_unique<OpText[]>(chunk_size_));
@@ -52,10 +61,12 @@ private:
         std::size_t size = std::max(block_, at_least);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         next_ = blocks_.back().get();
+        sys::prefer_huge_pages(next_, size);
         left_ = size;
     }
 
     std::size_t block_;
+    std::vector<OpText> first_;
     std::vector<std::unique_ptr<OpText[]>> chunks_;
     std::size_t chunk_size_ = 0;
     std::size_t used_ = 0;
@@ -75,7 +86,7 @@ constexpr auto kOperations = R"sql(
 constexpr auto kCount = R"sql(SELECT COUNT(*) FROM operation)sql";
 
 constexpr std::string_view kDefaultOwner = "Личный";
-constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kBlock = 4 << 20;
 // Below this many distinct texts, starting threads costs more than masking them in turn.
 constexpr std::size_t kParallelTexts = 2000;
 constexpr std::size_t kMostWorkers = 16;
@@ -116,8 +127,10 @@ struct Recent {
 
 class Loader {
 public:
-    Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names)
-        : registry(registry), names(names) {}
+    Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names, std::size_t rows)
+        : registry(registry), names(names) {
+        store->reserve(rows);
+    }
 
     Result<Row> read(const store::sqlite::Query& row);
     void mask(std::size_t asked);
@@ -235,6 +248,8 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows) const {
     for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
     std::vector<std::uint32_t> order(rows.size());
     for (std::uint32_t i = 0; i < rows.size(); ++i) order[starts[static_cast<std::size_t>(day_of(rows[i]) - first)]++] = i;
+    ops.reserve(rows.size());
+    sys::prefer_huge_pages(ops.data(), rows.size() * sizeof(Op));
     ops.resize(rows.size());
     for (std::size_t at = 0; at < order.size(); ++at) {
         Row& r = rows[order[at]];
@@ -291,9 +306,11 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     // One read transaction, so that the count, the operations and the rates agree.
     auto snapshot = TRY(store::sqlite::Transaction::read(db));
     book.account_names = TRY(store::records::account_names(db));
+    std::size_t count = TRY(count_ops(db));
     std::vector<Row> rows;
-    rows.reserve(TRY(count_ops(db)));
-    Loader loader(registry, book.account_names);
+    rows.reserve(count);
+    sys::prefer_huge_pages(rows.data(), count * sizeof(Row));
+    Loader loader(registry, book.account_names, count);
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
     loader.mask(workers);

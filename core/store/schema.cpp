@@ -440,30 +440,31 @@ Result<sqlite::Connection> connect(const fs::path& database) {
 
 namespace {
 
-Result<sqlite::Connection> reading_connection(const fs::path& database) {
-    auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_only));
+Result<sqlite::Connection> reading_connection(const fs::path& database, Threads threads) {
+    auto mode = threads == Threads::one ? sqlite::Mode::read_only_one_thread : sqlite::Mode::read_only;
+    auto db = TRY(sqlite::Connection::open(database, mode));
     TRY(db.busy_timeout(kBusyTimeoutMs));
     return db;
 }
 
 }  // namespace
 
-Result<sqlite::Connection> open_reading(const fs::path& database) {
-    auto db = TRY(reading_connection(database));
+Result<sqlite::Connection> open_reading(const fs::path& database, Threads threads) {
+    auto db = TRY(reading_connection(database, threads));
     // The first read meets the journal of a writer that died inside its transaction; any other
     // failure is left to the caller's own first read.
     if (!schema_version(db) && db.met_hot_journal()) {
         TRY(recover(database));
-        db = TRY(reading_connection(database));
+        db = TRY(reading_connection(database, threads));
     }
     return db;
 }
 
-Result<sqlite::Connection> open_readonly(const fs::path& database) {
+Result<sqlite::Connection> open_readonly(const fs::path& database, Threads threads) {
     std::error_code ec;
     (void)fs::status(database, ec);
     if (ec || !fs::exists(database, ec)) return fail("база не создана: vrk import statement/");
-    auto db = TRY(open_reading(database));
+    auto db = TRY(open_reading(database, threads));
     TRY(refuse_newer(TRY(schema_version(db))));
     return db;
 }

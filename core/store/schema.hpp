@@ -14,13 +14,17 @@ namespace vornelok::store::schema {
 // The highest `PRAGMA user_version` this program knows: the number of the last migration.
 inline constexpr std::int64_t kVersion = 14;
 
+// Which threads use a read-only connection: `one` spares SQLite's lock around every call, for a
+// connection that stays on the thread that opened it (the book's read of 100,000 rows).
+enum class Threads { any, one };
+
 Result<sqlite::Connection> connect(const std::filesystem::path& database);
 // Meets the journal of a writer that died inside its transaction by recovering first.
-Result<sqlite::Connection> open_readonly(const std::filesystem::path& database);
+Result<sqlite::Connection> open_readonly(const std::filesystem::path& database, Threads threads = Threads::any);
 // A read-only connection that waits out other writers and checks nothing: for copying or
 // inspecting a database that may be newer than ours. Like `open_readonly` it recovers first
 // from the journal of a writer that died inside its transaction.
-Result<sqlite::Connection> open_reading(const std::filesystem::path& database);
+Result<sqlite::Connection> open_reading(const std::filesystem::path& database, Threads threads = Threads::any);
 // Opens an existing database once for writing, so that SQLite rolls back the journal a writer
 // left when it died inside its transaction (a read-only connection cannot). Nothing of ours is
 // written and nothing is migrated; a missing file stays missing.

@@ -29,6 +29,7 @@ int open_flags(Mode mode) {
         case Mode::read_write:
             return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
         case Mode::read_only: return SQLITE_OPEN_READONLY;
+        case Mode::read_only_one_thread: return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     }
     return SQLITE_OPEN_READONLY;
 }

@@ -28,6 +28,7 @@ namespace vornelok::store::sqlite {
 enum class Mode {
     read_write,  // READWRITE | CREATE | URI | NOMUTEX: creates a missing file
     read_only,   // READONLY alone: never creates anything
+    read_only_one_thread,  // READONLY | NOMUTEX: a reader that never leaves the thread that opened it
 };
 
 class Query;

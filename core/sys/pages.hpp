@@ -1,0 +1,12 @@
+// Large arrays filled once, such as the loaded book: asking the kernel for huge pages before the
+// first write turns thousands of page faults into a few. Only a hint; contents never change.
+#pragma once
+
+#include <cstddef>
+
+namespace vornelok::sys {
+
+// Huge pages for the whole 2 MiB stretches inside `bytes` from `data`; smaller arrays are left be.
+void prefer_huge_pages(const void* data, std::size_t bytes);
+
+}  // namespace vornelok::sys
