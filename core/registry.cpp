@@ -22,13 +22,19 @@ constexpr std::string_view kDefaultCard = "default";  // the old default-holder 
 constexpr std::size_t kCardTail = 4;
 constexpr std::string_view kUnclassified = "счёт";
 
-// Only the ASCII digits count: "8(916)123-45-67" and "+7 916 1234567" name the same phone.
-Result<std::string> phone_pattern(std::string_view number) {
+// Only the ASCII digits count: "8(916)123-45-67" and "+7 916 1234567" name the same phone, by
+// its last ten digits.
+std::string phone_digits(std::string_view number) {
     std::string digits;
     for (char c : number)
         if (c >= '0' && c <= '9') digits.push_back(c);
-    if (digits.empty()) return fail("в номере телефона нет цифр");
     if (digits.size() > kPhoneDigits) digits.erase(0, digits.size() - kPhoneDigits);
+    return digits;
+}
+
+Result<std::string> phone_pattern(std::string_view number) {
+    std::string digits = phone_digits(number);
+    if (digits.empty()) return fail("в номере телефона нет цифр");
     std::string joined;
     for (char c : digits) {
         if (!joined.empty()) joined += kPhoneSeparator;
@@ -68,6 +74,7 @@ Needs needs_of(std::string_view alias) {
         std::size_t length = text::length(number);
         bool digits = std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (digits) needs.digits = std::min(length, kPhoneDigits);
+        needs.digit_run = phone_digits(number);
         return needs;
     }
     if (alias.starts_with(kRegex)) return needs;

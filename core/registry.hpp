@@ -67,6 +67,7 @@ struct Needs {
     bool capital = false;                // a Cyrillic capital letter А-Я or Ё
     std::string folded;                  // a plain alias in lower case, found in the lower-cased text
     std::vector<std::uint16_t> pairs;    // the character pairs of `folded` (char_pair), checked first
+    std::string digit_run;               // these ASCII digits one after another in the text's digits
 };
 
 // A 12-bit fingerprint of two adjacent characters, each given as its UTF-8 bytes read as one

@@ -26,20 +26,23 @@ constexpr std::string_view kAccountLetters = "RUR";
 constexpr std::size_t kAnswersKept = 1 << 17;  // texts remembered per registry; later ones are computed afresh
 
 // What one text holds, for the `Needs` of the patterns; read again whenever the text changes,
-// into the same buffers.
+// into the same buffers. The lower-cased form and its pairs cost the most and only plain aliases
+// look at them, so a read may leave them out.
 struct Facts {
     bool simple = true;  // only ASCII, the Cyrillic block and caseless signs: ASCII digits are its only \d
     std::size_t digits = 0;
     std::size_t run = 0;  // the longest run of digits
+    std::string digit_string;  // the ASCII digits of the text, in order
     bool capital = false;
     std::string folded;  // lower-cased like text::lower, when simple
     std::array<std::uint64_t, 64> pairs{};  // the character pairs of `folded`, as a bit set
     std::array<std::uint64_t, 2> ascii{};   // the ASCII bytes of the text, as a bit set
 
-    void read(std::string_view text) {
+    void read(std::string_view text, bool fold) {
         simple = true;
         digits = run = 0;
         capital = false;
+        digit_string.clear();
         folded.clear();
         pairs.fill(0);
         ascii.fill(0);
@@ -48,24 +51,25 @@ struct Facts {
             auto b = static_cast<unsigned char>(text[at]);
             if (b >= '0' && b <= '9') {
                 ++digits;
+                digit_string.push_back(char(b));
                 run = std::max(run, ++current);
             } else {
                 current = 0;
             }
             if (b < 0x80) {
                 ascii[b / 64] |= std::uint64_t{1} << (b % 64);
-                folded.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
+                if (fold) folded.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
-                fold_cyrillic(b, static_cast<unsigned char>(text[++at]));
+                read_cyrillic(b, static_cast<unsigned char>(text[++at]), fold);
             } else if (std::size_t size = caseless_sign(text.substr(at))) {
-                folded.append(text, at, size);
+                if (fold) folded.append(text, at, size);
                 at += size - 1;
             } else {
                 simple = false;
             }
         }
-        if (!simple) {
+        if (!simple || !fold) {
             folded.clear();
             return;
         }
@@ -97,13 +101,15 @@ private:
     }
 
     // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block.
-    void fold_cyrillic(unsigned char lead, unsigned char next) {
+    void read_cyrillic(unsigned char lead, unsigned char next, bool fold) {
         if (lead == 0xD0 && next >= 0x80 && next <= 0xAF) {
             capital = capital || next == 0x81 || next >= 0x90;
+            if (!fold) return;
             char32_t c = ((lead & 0x1F) << 6) | (next & 0x3F);
             text::append(folded, c < 0x410 ? c + 0x50 : c + 0x20);
             return;
         }
+        if (!fold) return;
         folded.push_back(char(lead));
         folded.push_back(char(next));
     }
@@ -115,15 +121,24 @@ bool occurs(std::string_view text, std::string_view part) {
     return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
-// The operation text as it is rewritten step by step, with the facts of its current form.
+// The operation text as it is rewritten step by step, with the facts of its current form. Each
+// thread keeps one and starts it afresh for every text, so the buffers of the text, its next form
+// and its facts are allocated once and then reused.
 class Subject {
 public:
-    explicit Subject(std::string_view text) : text_(text) {}
+    void reset(std::string_view text) {
+        text_.assign(text);
+        stale_ = true;
+        folded_ = read_once_ = false;
+    }
 
     const std::string& text() const { return text_; }
     bool may_match(const Needs& needs) {
-        if (stale_) {
-            facts_.read(text_);
+        bool fold = !needs.folded.empty() || !needs.pairs.empty();
+        if (stale_ || (fold && !folded_)) {
+            facts_.read(text_, fold || !read_once_);
+            folded_ = fold || !read_once_;
+            read_once_ = true;
             stale_ = false;
         }
         if (!facts_.simple) return true;
@@ -137,11 +152,19 @@ public:
         if (!std::all_of(needs.pairs.begin(), needs.pairs.end(), [&](std::uint16_t p) { return facts_.has_pair(p); }))
             return false;
         if (!needs.folded.empty() && !occurs(facts_.folded, needs.folded)) return false;
+        if (!needs.digit_run.empty() && !occurs(facts_.digit_string, needs.digit_run)) return false;
         return true;
     }
-    void set(std::string next) {
-        if (next == text_) return;
-        text_ = std::move(next);
+
+    // The empty buffer the next form is written into, while text() still holds the current one.
+    std::string& next() {
+        next_.clear();
+        return next_;
+    }
+    // The next form becomes the text.
+    void take_next() {
+        if (next_ == text_) return;
+        text_.swap(next_);
         stale_ = true;
     }
 
@@ -149,9 +172,34 @@ private:
     bool contains(std::string_view s) const { return occurs(text_, s); }
 
     std::string text_;
+    std::string next_;
     Facts facts_;
-    bool stale_ = true;  // the facts are read on the first check after a change
+    bool stale_ = true;      // the facts are read on the first check after a change
+    bool folded_ = false;    // the facts hold the lower-cased form
+    bool read_once_ = false;  // the first read of a text folds too: the aliases look at it next
 };
+
+Subject& subject(std::string_view text) {
+    thread_local Subject s;
+    s.reset(text);
+    return s;
+}
+
+// Every match of `found` replaced by what `piece` appends for it.
+template <class Piece>
+void rewrite(Subject& s, const std::vector<Match>& found, Piece piece) {
+    if (found.empty()) return;
+    const std::string& text = s.text();
+    std::string& out = s.next();
+    std::size_t copied = 0;
+    for (const Match& m : found) {
+        out.append(text, copied, m.begin - copied);
+        piece(m, out);
+        copied = m.end;
+    }
+    out.append(text, copied);
+    s.take_next();
+}
 
 Needs need_digits(std::size_t digits, std::size_t run = 0, std::string_view run_or = {}) {
     Needs needs;
@@ -201,7 +249,7 @@ void mask_cards(Subject& s, const Registry& r) {
     const std::string& text = s.text();
     std::vector<Captures> cards = card_pattern().captures_all(text);
     if (cards.empty()) return;
-    std::string out;
+    std::string& out = s.next();
     std::size_t copied = 0;
     for (const Captures& caps : cards) {
         Match whole = *caps.group(0);
@@ -211,15 +259,17 @@ void mask_cards(Subject& s, const Registry& r) {
         copied = whole.end;
     }
     out.append(text, copied);
-    s.set(std::move(out));
+    s.take_next();
 }
 
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account) {
     std::optional<std::string> party;
     for (const Alias& alias : r.aliases) {
-        if (!s.may_match(alias.needs) || !alias.pattern.matches(s.text())) continue;
+        if (!s.may_match(alias.needs)) continue;
+        std::vector<Match> found = alias.pattern.find_all(s.text());
+        if (found.empty()) continue;
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
-        s.set(replace_all(s.text(), alias.pattern, alias.label));
+        rewrite(s, found, [&](const Match&, std::string& out) { out += alias.label; });
     }
     return party;
 }
@@ -236,22 +286,11 @@ std::optional<std::string> account_holder(Subject& s) {
 
 void apply(const ScrubEntry& entry, Subject& s) {
     if (!s.may_match(entry.needs)) return;
-    if (entry.stub.kind == Stub::Kind::fixed) {
-        if (entry.pattern.matches(s.text())) s.set(replace_all(s.text(), entry.pattern, entry.stub.text));
-        return;
-    }
-    const std::string& text = s.text();
-    std::vector<Match> numbers = entry.pattern.find_all(text);
-    if (numbers.empty()) return;
-    std::string out;
-    std::size_t copied = 0;
-    for (const Match& m : numbers) {
-        out.append(text, copied, m.begin - copied);
-        out += render_class(m.text);
-        copied = m.end;
-    }
-    out.append(text, copied);
-    s.set(std::move(out));
+    std::vector<Match> found = entry.pattern.find_all(s.text());
+    if (entry.stub.kind == Stub::Kind::fixed)
+        rewrite(s, found, [&](const Match&, std::string& out) { out += entry.stub.text; });
+    else
+        rewrite(s, found, [](const Match& m, std::string& out) { out += render_class(m.text); });
 }
 
 std::vector<ScrubEntry> build_scrub() {
@@ -317,7 +356,7 @@ Shown Registry::anonymize(std::string_view text, std::string_view own_account) c
 }
 
 Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account) const {
-    Subject s(text);
+    Subject& s = subject(text);
     mask_cards(s, *this);
     std::optional<std::string> party = name_aliases(s, *this, own_account);
     if (!party) party = account_holder(s);
