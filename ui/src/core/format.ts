@@ -65,11 +65,16 @@ export function approxRub(amount: string | null | undefined): string {
   return "≈" + NBSP + formatMoney(amount, "RUB", { whole: true });
 }
 
-// Axis labels: whole numbers, thousands, or millions with one decimal below ten million.
+// Axis labels: numbers below a thousand (with one decimal when not whole), thousands, or millions
+// with one decimal below ten million.
 export function compactNumber(value: number): string {
   const sign = value < 0 ? MINUS : "";
   const abs = Math.abs(value);
-  if (abs < 1000) return sign + String(Math.round(abs));
+  if (abs < 1000) {
+    const tenths = Math.round(abs * 10);
+    if (tenths === 0) return "0";
+    return sign + (tenths % 10 === 0 ? String(tenths / 10) : (tenths / 10).toFixed(1).replace(".", ","));
+  }
   if (abs < 1_000_000) return sign + groupDigits(String(Math.round(abs / 1000))) + NBSP + "тыс";
   const millions = abs / 1_000_000;
   const text = millions < 10 ? millions.toFixed(1).replace(/\.0$/, "") : String(Math.round(millions));

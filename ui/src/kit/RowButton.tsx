@@ -34,7 +34,9 @@ export function RowButton({
     >
       {icon ? <span className="flex w-7 shrink-0 justify-center">{icon}</span> : null}
       <span className="min-w-0 flex-1">
-        <span className="block truncate text-[13px]">{title}</span>
+        <span className="block truncate text-[13px]" title={typeof title === "string" ? title : undefined}>
+          {title}
+        </span>
         {subtitle ? <span className="block truncate text-[12px] text-ink-3">{subtitle}</span> : null}
       </span>
       <span className="flex shrink-0 flex-col items-end">

@@ -51,9 +51,12 @@ export function OperationPanel({
   const { changed } = useBooks();
   const [naming, setNaming] = useState(false);
   const neutral = isNeutral(op.group);
+  const title = operationTitle(op);
   const header = (
     <div className="flex flex-col gap-0.5">
-      <div className="text-[13px] text-ink-2">{operationTitle(op)}</div>
+      <div title={title} className="line-clamp-3 text-[13px] [overflow-wrap:anywhere] text-ink-2">
+        {title}
+      </div>
       <OperationAmount op={op} className="text-[24px] font-semibold" />
       {op.currency !== "RUB" && op.amount_rub != null && !neutral ? (
         <div className="num text-[12px] text-ink-3">{approxRub(op.amount_rub)} по курсу ЦБ на день операции</div>

@@ -46,7 +46,7 @@ export function BarChart({
   const values = groups.flatMap((g) => g.values).filter(Number.isFinite);
   const nothing = groups.length === 0 || plotW <= 0 || values.every((v) => v === 0);
 
-  const ticks = nothing ? [] : niceTicks([0, ...values]);
+  const ticks = nothing ? [] : niceTicks([0, ...values], { whole: true, label: yLabel });
   const lo = ticks[0] ?? 0;
   const hi = ticks[ticks.length - 1] ?? 1;
   const plotH = height - M.top - M.bottom;

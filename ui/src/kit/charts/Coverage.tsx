@@ -1,6 +1,6 @@
 // Month-coverage cells: full, partial (striped), none (dashed), closed (grey), with a warning mark.
 import { TriangleAlert } from "lucide-react";
-import type { ReactNode } from "react";
+import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { cn } from "../cn";
 import { Tip } from "../Tip";
 
@@ -14,12 +14,13 @@ export interface CoverageCell {
 }
 
 function Cell({ cell, min }: { cell: CoverageCell; min: number }) {
-  if (cell.blank) return <span style={{ minWidth: min }} className="h-5" />;
+  if (cell.blank) return <span data-month={cell.key} style={{ minWidth: min }} className="h-5" />;
   const full = !cell.closed && cell.fill >= 1;
   const none = !cell.closed && cell.fill <= 0;
   const partial = !cell.closed && !full && !none;
   const box = (
     <span
+      data-month={cell.key}
       style={{ minWidth: min }}
       className={cn(
         "relative block h-5 rounded-[3px]",
@@ -38,6 +39,17 @@ function Cell({ cell, min }: { cell: CoverageCell; min: number }) {
     </span>
   );
   return cell.tip ? <Tip text={cell.tip}>{box}</Tip> : box;
+}
+
+// A sideways scroller of month cells that opens on the newest month, at its right edge: many
+// years of months need more than the card's width, and the recent ones are what people look for.
+function useNewestInView(count: number) {
+  const box = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (element) element.scrollLeft = element.scrollWidth;
+  }, [count]);
+  return box;
 }
 
 export interface CoverageRow {
@@ -60,13 +72,14 @@ export function CoverageTable({
   legend?: ReactNode;
 }) {
   const template = `${labelWidth}px repeat(${months.length}, minmax(26px, 1fr))`;
+  const box = useNewestInView(months.length);
   return (
-    <div className="flex flex-col gap-2">
-      <div className="overflow-x-auto">
+    <div className="flex min-w-0 flex-col gap-2">
+      <div ref={box} data-coverage-table="" className="overflow-x-auto pt-1 pr-1 pb-1">
         <div className="grid items-center gap-1 text-[11px]" style={{ gridTemplateColumns: template }}>
-          <span />
+          <span className="sticky left-0 z-10 self-stretch bg-raised shadow-[4px_0_0_var(--surface-raised)]" />
           {months.map((m, i) => (
-            <span key={`${m}-${i}`} className="text-center text-ink-3">
+            <span key={`${m}-${i}`} data-month-label="" className="text-center text-ink-3">
               {m}
             </span>
           ))}
@@ -75,7 +88,7 @@ export function CoverageTable({
               key={row.key}
               type="button"
               title={row.title}
-              className="truncate rounded px-1 text-left text-[12px] hover:bg-hover"
+              className="sticky left-0 z-10 truncate rounded bg-raised px-1 text-left text-[12px] shadow-[4px_0_0_var(--surface-raised)] hover:bg-[linear-gradient(var(--hover),var(--hover))]"
               onClick={row.onPick}
             >
               {row.label}
@@ -89,17 +102,21 @@ export function CoverageTable({
   );
 }
 
+// The month names stand under the ends of the row inside the scroller, so they move with their cells.
 export function CoverageStrip({ cells, first, last }: { cells: CoverageCell[]; first: string; last: string }) {
+  const box = useNewestInView(cells.length);
   return (
-    <div className="flex flex-col gap-1">
-      <div className="grid gap-1" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
-        {cells.map((cell) => (
-          <Cell key={cell.key} cell={cell} min={14} />
-        ))}
-      </div>
-      <div className="flex justify-between text-[11px] text-ink-3">
-        <span>{first}</span>
-        <span>{last}</span>
+    <div ref={box} data-coverage-strip="" className="min-w-0 overflow-x-auto pt-1 pr-1 pb-1">
+      <div className="flex w-max min-w-full flex-col gap-1">
+        <div className="grid gap-1" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
+          {cells.map((cell) => (
+            <Cell key={cell.key} cell={cell} min={14} />
+          ))}
+        </div>
+        <div className="flex justify-between gap-4 text-[11px] whitespace-nowrap text-ink-3">
+          <span>{first}</span>
+          <span>{last}</span>
+        </div>
       </div>
     </div>
   );

@@ -34,7 +34,7 @@ export function LineChart({
   const plotH = height - M.top - M.bottom;
   const finite = points.map((p) => p.value).filter((v): v is number => v != null && Number.isFinite(v));
   const nothing = finite.length === 0 || plotW <= 0;
-  const ticks = nothing ? [] : niceTicks(finite);
+  const ticks = nothing ? [] : niceTicks(finite, { whole: true, label: yLabel });
   const lo = ticks[0] ?? 0;
   const hi = ticks[ticks.length - 1] ?? 1;
   const n = points.length;

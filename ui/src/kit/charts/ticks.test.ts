@@ -2,6 +2,7 @@ import { expect, test } from "vitest";
 import { shareText } from "./BarList";
 import { barWidth } from "./BarChart";
 import { heatOpacity } from "./HeatTable";
+import { compactNumber } from "../../core/format";
 import { areaPath, barPath, linePath, niceTicks } from "./ticks";
 
 test.each([
@@ -12,6 +13,20 @@ test.each([
   [[0, 100], [0, 25, 50, 75, 100]],
 ])("niceTicks %o", (values, want) => {
   expect(niceTicks(values)).toEqual(want);
+});
+
+test.each([
+  ["all zero", [0], {}, [-1, 0, 1]],
+  ["a whole value", [5], {}, [4, 5, 6]],
+  ["kopecks keep fine steps", [0.3, 0.7], {}, [0.3, 0.4, 0.5, 0.6, 0.7]],
+  ["labels that would repeat", [150_000, 150_400], { label: compactNumber }, [150_000, 150_500]],
+  ["kopecks below the labels' decimal", [0.3, 0.4], { label: compactNumber }, [0.3, 0.4]],
+  ["a whole range under a thousand", [0, 3], { label: compactNumber }, [0, 1, 2, 3]],
+] as const)("money axis: %s", (_, values, extra, want) => {
+  const ticks = niceTicks([...values], { whole: true, ...extra });
+  expect(ticks).toEqual(want);
+  const labels = ticks.map(compactNumber);
+  expect(new Set(labels).size).toBe(labels.length);
 });
 
 test("paths break at absent values and keep one decimal", () => {

@@ -1,6 +1,19 @@
 // Axis ticks at round steps and SVG paths for the charts.
 
-export function niceTicks(values: number[], target = 4): number[] {
+const FACTORS = [1, 2, 2.5, 5, 10];
+// A formatter that repeats a label for every step it tries still ends after this many.
+const MAX_RAISES = 24;
+
+export interface TickOptions {
+  target?: number;
+  // The axis counts whole units (money in roubles): over values that are all whole, a step
+  // below one unit would only label halves and quarters of nothing.
+  whole?: boolean;
+  // The axis labels; while two ticks would read the same, the step grows to the next round one.
+  label?: (value: number) => string;
+}
+
+export function niceTicks(values: number[], { target = 4, whole = false, label }: TickOptions = {}): number[] {
   const finite = values.filter(Number.isFinite);
   if (finite.length === 0) return [];
   let lo = Math.min(...finite);
@@ -10,15 +23,37 @@ export function niceTicks(values: number[], target = 4): number[] {
     lo -= pad;
     hi += pad;
   }
-  const rough = (hi - lo) / target;
+  let step = roundStep((hi - lo) / target);
+  if (whole && step < 1 && finite.every(Number.isInteger)) step = 1;
+  let ticks = ticksBy(lo, hi, step);
+  for (let i = 0; label && i < MAX_RAISES && repeats(ticks.map(label)); i++) {
+    step = nextStep(step);
+    ticks = ticksBy(lo, hi, step);
+  }
+  return ticks;
+}
+
+function roundStep(rough: number): number {
   const magnitude = rough === 0 ? 1 : 10 ** Math.floor(Math.log10(rough));
-  const factor = [1, 2, 2.5, 5, 10].find((f) => f >= rough / magnitude) ?? 10;
-  const step = magnitude * factor;
-  const first = Math.floor(lo / step) * step;
-  const last = Math.ceil(hi / step) * step;
+  return round(magnitude * (FACTORS.find((f) => f >= rough / magnitude) ?? 10));
+}
+
+function nextStep(step: number): number {
+  const magnitude = 10 ** Math.floor(Math.log10(step));
+  return round(magnitude * (FACTORS.find((f) => f > round(step / magnitude)) ?? 10));
+}
+
+function ticksBy(lo: number, hi: number, step: number): number[] {
+  // Tolerance for quotients like 0.3 / 0.1 that floats put just off a whole number.
+  const first = Math.floor(round(lo / step)) * step;
+  const last = Math.ceil(round(hi / step)) * step;
   const ticks: number[] = [];
   for (let i = 0; first + i * step <= last + step / 2; i++) ticks.push(round(first + i * step));
   return ticks;
+}
+
+function repeats(labels: string[]): boolean {
+  return new Set(labels).size !== labels.length;
 }
 
 // Cuts float noise from tick values (0.1 + 0.2).

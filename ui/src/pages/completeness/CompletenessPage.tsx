@@ -92,7 +92,7 @@ function UnmatchedGroups({
           >
             <span className="min-w-0">
               <span className="block truncate text-[13px]">{g.name}</span>
-              <span className="block text-[12px] text-ink-3">
+              <span className="block truncate text-[12px] text-ink-3" title={`${g.bank ? `банк: ${g.source}` : g.source} · ${g.count}`}>
                 {g.bank ? `банк: ${g.source}` : <HighlightNumbers text={g.source} />} · {g.count}
               </span>
             </span>

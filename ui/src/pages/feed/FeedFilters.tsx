@@ -25,7 +25,7 @@ export function FeedFilters({
   return (
     <div className="mb-4 flex flex-col gap-2.5">
       <div className="flex flex-wrap items-center gap-2">
-        <div className="relative w-full @2xl/area:max-w-[280px]">
+        <div className="relative w-full @2xl/area:max-w-[320px]">
           <Search size={14} className="pointer-events-none absolute top-1/2 left-2.5 -translate-y-1/2 text-ink-3" />
           <Input
             aria-label="Поиск операций"

@@ -1,0 +1,254 @@
+// Layout under real-sized data: a 3,000-character statement text, an account with 84 months of
+// statements and an all-zero balance history. At the usual and at the smallest window no page is
+// wider than the window, the page body never scrolls sideways, the coverage strip opens on its
+// newest month, and no chart axis repeats a label.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { about, accounts, call, directory, op, ops, opsPage, overview, tax } from "./fixtures/data.mjs";
+import { startHarness } from "./harness.mjs";
+
+const TODAY = "2026-12-20";
+const MONTH = { start: "2026-12-01", end: TODAY };
+const FROM = "2020-01-01";
+const ID = "t-bank-black";
+
+// A statement text as banks write it: references, card numbers and purposes without a blank.
+const LONG = "ПереводСБП/REF2026121900417736/карта*4276380012345678/назначение:оплата_по_договору_№"
+  .repeat(40)
+  .slice(0, 3000);
+
+const iso = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+
+function monthly() {
+  const list = [];
+  for (let y = 2020; y <= 2026; y++) {
+    for (let m = 1; m <= 12; m++) {
+      const to = iso(new Date(y, m, 0));
+      list.push({
+        from: iso(new Date(y, m - 1, 1)), to: to > TODAY ? TODAY : to, created: null, file: null,
+        name: `statement_${y}_${String(m).padStart(2, "0")}_${LONG.slice(0, 120)}.pdf`, imported: "", opening: "0.00", closing: "0.00",
+      });
+    }
+  }
+  return list;
+}
+
+function zeroHistory() {
+  const out = [];
+  for (let d = new Date(2020, 0, 1); iso(d) <= TODAY; d.setDate(d.getDate() + 1)) out.push({ day: iso(d), balance: "0.00", unknown: false });
+  return out;
+}
+
+const long = op(0, TODAY, { title: LONG, party: "", description: LONG });
+const items = [long, ...ops(11, TODAY).slice(1)];
+
+function book() {
+  const o = overview(MONTH);
+  o.today = TODAY;
+  o.accounts = accounts.map((a) =>
+    a.id === ID
+      ? { ...a, data_from: FROM, data_to: TODAY, balance: "0.00", balance_rub: "0.00", as_of: TODAY, statements: monthly() }
+      : { ...a, data_to: a.archived ? a.data_to : "2026-12-01" },
+  );
+  o.unmatched_total = { count: 0, since: null };
+  return o;
+}
+
+const analytics = {
+  start: "2026-01-01", end: TODAY,
+  months: Array.from({ length: 12 }, (_, i) => {
+    const m = String(i + 1).padStart(2, "0");
+    return {
+      month: `2026-${m}`, start: `2026-${m}-01`, end: i === 11 ? TODAY : iso(new Date(2026, i + 1, 0)), partial: i === 11,
+      income_rub: i % 2 ? "2.00" : "1.00", spending_rub: "1.00", outside_rub: "0.00", unmatched_in_rub: "0.00", unmatched_out_rub: "0.00",
+    };
+  }),
+  spending: [{
+    name: LONG.slice(0, 400), code: null, by_party: true, months: Array.from({ length: 12 }, () => "1.00"), total: "12.00", average: "1.00",
+    top: [{ name: LONG, rub: "12.00", count: 12 }], rest: null,
+  }],
+  income: [],
+  capital: Array.from({ length: 12 }, (_, i) => ({
+    day: `2026-${String(i + 1).padStart(2, "0")}-01`, rub: "0.00", missing: [], unknown: false,
+    by_currency: [{ currency: "RUB", amount: "0.00", rub: "0.00" }],
+  })),
+  missing_rates: [],
+};
+
+const completeness = {
+  start: FROM, end: TODAY, count: 1, in_rub: "0.00", out_rub: "5000.00", missing_rates: [],
+  groups: [{
+    account: ID, name: "Black", source: LONG.slice(0, 600), bank: false, bank_id: null, count: 1,
+    in_rub: "0.00", out_rub: "5000.00", first: "2026-12-19", last: "2026-12-19",
+    ops: [{ id: 501, date: "2026-12-19", amount: "-5000.00", currency: "RUB", text: LONG }],
+  }],
+  untracked: { count: 0, in_rub: "0.00", out_rub: "0.00", accounts: [] },
+  gaps: [],
+};
+
+const withLongParty = {
+  ...directory,
+  parties: [
+    ...directory.parties,
+    {
+      id: 3, label: LONG.slice(0, 500), owner: false, incoming: "income", category: null, distribute: false, pay_days: "",
+      untracked: false, bank: "", operations: 1, aliases: [{ id: 12, pattern: LONG.slice(0, 800) }],
+    },
+  ],
+};
+
+const RECORDING = [
+  call("about", {}, about),
+  call("overview", MONTH, book()),
+  call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, items.slice(0, 8))),
+  call("operations", { query: { ...MONTH, limit: 300 } }, opsPage(items.length, items)),
+  call("directory", {}, withLongParty),
+  call("banks", {}, []),
+  call("history", { account: ID, from: FROM, to: TODAY }, zeroHistory()),
+  call("operations", { query: { start: FROM, end: TODAY, account: ID, limit: 300 } }, opsPage(items.length, items)),
+  call("snapshots", { account: ID }, []),
+  call("completeness", {}, completeness),
+  call("analytics", { start: "2026-01-01", end: TODAY }, analytics),
+  call("tax_year", { year: 2026 }, tax(2026, { as_of: TODAY })),
+  call("invest", {}, {
+    connected: false, token_place: "связке ключей входа", accounts: [], as_of: null, positions: [], history: [],
+    analytics: { summary: null, hold: null, months: [], years: [], results: [], iis: [], structure: [], warnings: [], risk: [] },
+  }),
+  call("distribution", {}, {
+    today: TODAY, current: null, payouts: [], accounts: [], items: [], sources: [],
+    next: {
+      source: null, nominal: null, day: TODAY, salary: null, salary_estimated: false, income_account: null, income_before: null,
+      before_day: TODAY, available: null, fact_to: null, has_params: false, lines: [],
+    },
+  }),
+];
+
+// What overflows: the document, the main area, and any box under it that scrolls sideways
+// without being a table or strip meant to (those carry overflow-x-auto); and the y labels of
+// every chart that repeat.
+function measure() {
+  const main = document.querySelector("main");
+  const sideways = [...main.querySelectorAll("*")]
+    .filter((e) => {
+      const s = getComputedStyle(e);
+      return ["auto", "scroll"].includes(s.overflowX) && e.scrollWidth > e.clientWidth + 1;
+    })
+    .filter((e) => !e.classList.contains("overflow-x-auto"))
+    .map((e) => `${e.tagName.toLowerCase()}.${e.className} ${e.scrollWidth}>${e.clientWidth}`);
+  const repeated = [...main.querySelectorAll("svg")]
+    .map((svg) => [...svg.querySelectorAll("text[text-anchor=end]")].map((t) => t.textContent))
+    .filter((labels) => new Set(labels).size !== labels.length);
+  return {
+    window: window.innerWidth,
+    document: document.documentElement.scrollWidth,
+    main: main.scrollWidth - main.clientWidth,
+    sideways,
+    repeated,
+  };
+}
+
+async function assertFits(page, where) {
+  await page.waitForTimeout(50);
+  const m = await page.evaluate(measure);
+  assert.equal(m.document, m.window, `${where}: the document is wider than the window`);
+  assert.equal(m.main, 0, `${where}: the main area scrolls sideways`);
+  assert.deepEqual(m.sideways, [], `${where}: boxes that scroll sideways`);
+  assert.deepEqual(m.repeated, [], `${where}: an axis repeats a label`);
+}
+
+let h;
+before(async () => {
+  h = await startHarness();
+});
+after(async () => h.stop());
+
+const PAGES = [
+  ["Аналитика", () => "[data-card=months]"],
+  ["Распределение", () => "text=Здесь будет план распределения зарплаты"],
+  ["Инвестиции", () => "h1:has-text('Инвестиции')"],
+  ["Налоги", () => "h1:has-text('Налоги')"],
+  ["Выписки", () => "h1:has-text('Выписки')"],
+  ["Полнота данных", () => "h1:has-text('Полнота данных')"],
+  ["Справочник", () => "h1:has-text('Справочник')"],
+];
+
+for (const [width, height] of [[1320, 860], [980, 620]]) {
+  const size = `${width}x${height}`;
+
+  test(`every page fits the window at ${size}`, async () => {
+    const s = await h.open(RECORDING, { width, height, today: `${TODAY}T12:00:00+03:00` });
+    const { page } = s;
+    await page.locator("main [data-row-id]").first().waitFor();
+    await assertFits(page, "overview");
+
+    const nav = page.getByRole("navigation", { name: "Разделы" });
+    const go = (label) => nav.getByRole("button", { name: label, exact: true }).click();
+
+    await go("Лента");
+    await page.locator(`main [data-row-id="${long.id}"]`).click();
+    const panel = page.locator("aside");
+    await panel.getByText("Текст выписки").waitFor();
+    await assertFits(page, "feed with the panel");
+    const search = page.getByRole("textbox", { name: "Поиск операций" });
+    const cut = await search.evaluate((e) => {
+      const probe = document.createElement("span");
+      const style = getComputedStyle(e);
+      probe.style.font = style.font;
+      probe.textContent = e.placeholder;
+      document.body.append(probe);
+      const need = probe.getBoundingClientRect().width + parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+      probe.remove();
+      return need > e.clientWidth + 0.5 && window.innerWidth >= 1320;
+    });
+    assert.equal(cut, false, "the search placeholder is cut");
+    await s.shot(`layout-feed-panel-${size}`);
+    await panel.getByRole("button", { name: "Закрыть" }).click();
+    await panel.waitFor({ state: "detached" });
+
+    const unfold = page.getByRole("button", { name: "Развернуть боковую панель" });
+    if (await unfold.count()) await unfold.click();
+    await nav.getByRole("button", { name: /Black/ }).click();
+    await page.getByRole("heading", { name: "Black" }).waitFor();
+    await page.getByRole("tab", { name: /Операции · / }).waitFor();
+    await assertFits(page, "account");
+    const strip = page.locator("[data-coverage-strip]");
+    const seen = await strip.evaluate((box) => {
+      const cells = box.querySelectorAll("[data-month]");
+      const newest = cells[cells.length - 1].getBoundingClientRect();
+      const frame = box.getBoundingClientRect();
+      return {
+        cells: cells.length,
+        key: cells[cells.length - 1].getAttribute("data-month"),
+        inside: newest.left >= frame.left - 0.5 && newest.right <= frame.right + 0.5 && newest.right <= window.innerWidth,
+        narrowest: Math.min(...[...cells].map((c) => c.getBoundingClientRect().width)),
+      };
+    });
+    assert.deepEqual(seen, { cells: 84, key: "2026-12-01", inside: true, narrowest: seen.narrowest });
+    assert.ok(seen.narrowest >= 14, `a coverage cell of ${seen.narrowest} px`);
+    await s.shot(`layout-account-${size}`);
+    await page.getByRole("tab", { name: /Выписки · 84/ }).click();
+    await assertFits(page, "account statements");
+
+    for (const [label, ready] of PAGES) {
+      await go(label);
+      await page.locator(ready()).first().waitFor();
+      await assertFits(page, label);
+    }
+    await go("Выписки");
+    const table = page.locator("[data-coverage-table]");
+    await table.waitFor();
+    const newest = await table.evaluate((box) => {
+      const cells = box.querySelectorAll("[data-month]");
+      const last = cells[cells.length - 1].getBoundingClientRect();
+      const label = [...box.querySelectorAll("[data-month-label]")].pop().getBoundingClientRect();
+      const frame = box.getBoundingClientRect();
+      return {
+        key: cells[cells.length - 1].getAttribute("data-month"),
+        inside: last.right <= frame.right + 0.5 && last.left >= frame.left - 0.5,
+        aligned: Math.abs(label.left + label.width / 2 - (last.left + last.width / 2)) < 1,
+      };
+    });
+    assert.deepEqual(newest, { key: "2026-12-01", inside: true, aligned: true });
+    await s.check();
+  });
+}
