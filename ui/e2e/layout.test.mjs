@@ -17,6 +17,9 @@ const LONG = "ПереводСБП/REF2026121900417736/карта*42763800123456
   .repeat(40)
   .slice(0, 3000);
 
+// An account name as long as a person may type one.
+const NAME = `Текущий_${LONG.slice(0, 240)}`;
+
 const iso = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 
 function monthly() {
@@ -26,7 +29,7 @@ function monthly() {
       const to = iso(new Date(y, m, 0));
       list.push({
         from: iso(new Date(y, m - 1, 1)), to: to > TODAY ? TODAY : to, created: null, file: null,
-        name: `statement_${y}_${String(m).padStart(2, "0")}_${LONG.slice(0, 120)}.pdf`, imported: "", opening: "0.00", closing: "0.00",
+        name: `statement_${y}_${String(m).padStart(2, "0")}_${LONG.slice(0, 120)}.pdf`, imported: `${to > TODAY ? TODAY : to} 10:00:00`, opening: "0.00", closing: "0.00",
       });
     }
   }
@@ -48,7 +51,7 @@ function book() {
   o.accounts = accounts.map((a) =>
     a.id === ID
       ? { ...a, data_from: FROM, data_to: TODAY, balance: "0.00", balance_rub: "0.00", as_of: TODAY, statements: monthly() }
-      : { ...a, data_to: a.archived ? a.data_to : "2026-12-01" },
+      : { ...a, name: a.id === "alfa-main" ? NAME : a.name, data_to: a.archived ? a.data_to : "2026-12-01" },
   );
   o.unmatched_total = { count: 0, since: null };
   return o;
@@ -86,13 +89,35 @@ const completeness = {
   gaps: [],
 };
 
-const withLongParty = {
-  ...directory,
+const contract = (number, operations, aliases = []) => ({ number, kind: "текущий", operations, last_day: "2026-12-01", aliases });
+const withLongTexts = {
+  accounts: [
+    {
+      folder: ID, bank: "t-bank", bank_name: "Т-Банк", name: "Black", archived: false,
+      contracts: [contract("5098765432", 1204, [{ id: 31, pattern: LONG.slice(0, 700) }])],
+    },
+    {
+      folder: "alfa-main", bank: "alfa", bank_name: "Альфа-Банк", name: NAME, archived: false,
+      contracts: [contract("40817810000000001234", 1)],
+    },
+  ],
   parties: [
     ...directory.parties,
     {
       id: 3, label: LONG.slice(0, 500), owner: false, incoming: "income", category: null, distribute: false, pay_days: "",
       untracked: false, bank: "", operations: 1, aliases: [{ id: 12, pattern: LONG.slice(0, 800) }],
+    },
+  ],
+  cards: [{ tail: "1234", holder: LONG.slice(0, 300) }],
+  categories: [
+    ...directory.categories,
+    { id: 7, name: LONG.slice(0, 300), kind: "spending", code: null, rules: [{ id: 43, pattern: LONG }], operations: 1, manual: 0 },
+  ],
+  proposals: [
+    {
+      id: 7, created: "2026-12-18", category_id: 2, category: "Кафе", pattern: LONG.slice(0, 900), note: LONG.slice(0, 400),
+      affected: 1, changes: [{ date: "2026-12-12", account_name: NAME, amount: "-320.00", currency: "RUB", description: LONG, from: "Прочее" }],
+      manual: 0, missing: false,
     },
   ],
 };
@@ -102,11 +127,14 @@ const RECORDING = [
   call("overview", MONTH, book()),
   call("operations", { query: { ...MONTH, limit: 8 } }, opsPage(42, items.slice(0, 8))),
   call("operations", { query: { ...MONTH, limit: 300 } }, opsPage(items.length, items)),
-  call("directory", {}, withLongParty),
+  call("directory", {}, withLongTexts),
   call("banks", {}, []),
   call("history", { account: ID, from: FROM, to: TODAY }, zeroHistory()),
   call("operations", { query: { start: FROM, end: TODAY, account: ID, limit: 300 } }, opsPage(items.length, items)),
   call("snapshots", { account: ID }, []),
+  call("history", { account: "alfa-main", from: "2025-03-01", to: TODAY }, []),
+  call("operations", { query: { start: "2025-03-01", end: TODAY, account: "alfa-main", limit: 300 } }, opsPage(0, [])),
+  call("snapshots", { account: "alfa-main" }, []),
   call("completeness", {}, completeness),
   call("analytics", { start: "2026-01-01", end: TODAY }, analytics),
   call("tax_year", { year: 2026 }, tax(2026, { as_of: TODAY })),
@@ -147,9 +175,13 @@ function measure() {
   };
 }
 
-async function assertFits(page, where) {
+// A page that does not fit leaves its screenshot behind.
+async function assertFits(s, where) {
+  const { page } = s;
   await page.waitForTimeout(50);
   const m = await page.evaluate(measure);
+  const fits = m.document === m.window && m.main === 0 && !m.sideways.length && !m.repeated.length;
+  if (!fits) await s.shot(`layout-unfit-${page.viewportSize().width}-${where.replace(/[^\p{L}\d]+/gu, "-")}`);
   assert.equal(m.document, m.window, `${where}: the document is wider than the window`);
   assert.equal(m.main, 0, `${where}: the main area scrolls sideways`);
   assert.deepEqual(m.sideways, [], `${where}: boxes that scroll sideways`);
@@ -179,7 +211,7 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
     const s = await h.open(RECORDING, { width, height, today: `${TODAY}T12:00:00+03:00` });
     const { page } = s;
     await page.locator("main [data-row-id]").first().waitFor();
-    await assertFits(page, "overview");
+    await assertFits(s, "overview");
 
     const nav = page.getByRole("navigation", { name: "Разделы" });
     const go = (label) => nav.getByRole("button", { name: label, exact: true }).click();
@@ -188,7 +220,7 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
     await page.locator(`main [data-row-id="${long.id}"]`).click();
     const panel = page.locator("aside");
     await panel.getByText("Текст выписки").waitFor();
-    await assertFits(page, "feed with the panel");
+    await assertFits(s, "feed with the panel");
     const search = page.getByRole("textbox", { name: "Поиск операций" });
     const cut = await search.evaluate((e) => {
       const probe = document.createElement("span");
@@ -210,7 +242,7 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
     await nav.getByRole("button", { name: /Black/ }).click();
     await page.getByRole("heading", { name: "Black" }).waitFor();
     await page.getByRole("tab", { name: /Операции · / }).waitFor();
-    await assertFits(page, "account");
+    await assertFits(s, "account");
     const strip = page.locator("[data-coverage-strip]");
     const seen = await strip.evaluate((box) => {
       const cells = box.querySelectorAll("[data-month]");
@@ -227,16 +259,30 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
     assert.ok(seen.narrowest >= 14, `a coverage cell of ${seen.narrowest} px`);
     await s.shot(`layout-account-${size}`);
     await page.getByRole("tab", { name: /Выписки · 84/ }).click();
-    await assertFits(page, "account statements");
+    await assertFits(s, "account statements");
 
     for (const [label, ready] of PAGES) {
       await go(label);
       await page.locator(ready()).first().waitFor();
-      await assertFits(page, label);
+      await assertFits(s, label);
     }
+    for (const tab of ["Стороны", "Категории", "Карты", "Предложения агента", "Счета"]) {
+      await page.getByRole("tab", { name: new RegExp(`^${tab} · `) }).click();
+      await assertFits(s, `directory, ${tab}`);
+    }
+    await page.getByRole("tab", { name: /^Стороны · / }).click();
+    await page.getByRole("button", { name: `Настройки: ${LONG.slice(0, 40)}` }).click();
+    await page.locator("aside").waitFor();
+    await assertFits(s, "directory with a party open");
+
+    if (await unfold.count()) await unfold.click();
+    await nav.getByRole("button", { name: /Текущий_ПереводСБП/ }).click();
+    await page.getByText("В выписках этого банка нет остатка — введите его по приложению банка").waitFor();
+    await assertFits(s, "account with a long name");
+
     await go("Выписки");
     const table = page.locator("[data-coverage-table]");
-    await table.waitFor();
+    await table.scrollIntoViewIfNeeded();
     const newest = await table.evaluate((box) => {
       const cells = box.querySelectorAll("[data-month]");
       const last = cells[cells.length - 1].getBoundingClientRect();

@@ -39,8 +39,10 @@ export function InlineRename({
 
   if (!editing) {
     return (
-      <span className="group inline-flex items-center gap-1">
-        <span>{value}</span>
+      <span className="group inline-flex max-w-full items-center gap-1">
+        <span title={value} className="line-clamp-3 min-w-0 [overflow-wrap:anywhere]">
+          {value}
+        </span>
         <button
           type="button"
           aria-label={label}

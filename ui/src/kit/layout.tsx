@@ -10,7 +10,13 @@ export function Card({ className, ...rest }: HTMLAttributes<HTMLDivElement>) {
 export function CardHeader({ title, aside, className }: { title: ReactNode; aside?: ReactNode; className?: string }) {
   return (
     <div className={cn("flex min-h-7 items-center justify-between gap-3", className)}>
-      <h2 className="min-w-0 text-[13px] font-semibold [overflow-wrap:anywhere]">{title}</h2>
+      {typeof title === "string" ? (
+        <h2 title={title} className="line-clamp-3 min-w-0 text-[13px] font-semibold [overflow-wrap:anywhere]">
+          {title}
+        </h2>
+      ) : (
+        <h2 className="min-w-0 text-[13px] font-semibold [overflow-wrap:anywhere]">{title}</h2>
+      )}
       {aside ? <div className="flex shrink-0 items-center gap-2 text-[12px] text-ink-3">{aside}</div> : null}
     </div>
   );

@@ -9,9 +9,9 @@ import { patternWords } from "./patterns";
 export function PatternText({ pattern, limit }: { pattern: string; limit?: number }) {
   const [raw, setRaw] = useState(false);
   const words = patternWords(pattern, limit);
-  if (!words.simplified) return <span>{words.text}</span>;
+  if (!words.simplified) return <span className="min-w-0 [overflow-wrap:anywhere]">{words.text}</span>;
   return (
-    <span>
+    <span className="min-w-0 [overflow-wrap:anywhere]">
       {raw ? <span className="font-mono text-[11px]">{pattern}</span> : words.text}{" "}
       <button
         type="button"
@@ -69,7 +69,11 @@ export function AliasList({
     <div className="flex flex-col gap-1">
       <div className="flex flex-wrap items-center gap-1.5">
         {aliases.map((a) => (
-          <span key={a.id} className="selectable inline-flex items-center gap-1 rounded-md bg-sunken px-2 py-0.5 text-[12px]">
+          <span
+            key={a.id}
+            title={a.pattern}
+            className="selectable inline-flex max-w-full items-center gap-1 rounded-md bg-sunken px-2 py-0.5 text-[12px]"
+          >
             <PatternText pattern={a.pattern} />
             <button
               type="button"

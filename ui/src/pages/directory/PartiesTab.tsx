@@ -105,6 +105,7 @@ function PartyRow({
             type="button"
             data-row-id={`party-${party.id}`}
             aria-label={`Настройки: ${party.label}`}
+            title={party.label}
             className="truncate rounded text-left text-[13px] font-medium outline-none focus-visible:ring-2 focus-visible:ring-accent-soft"
           >
             {party.label}
