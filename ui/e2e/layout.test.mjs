@@ -295,6 +295,7 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
       };
     });
     assert.deepEqual(newest, { key: "2026-12-01", inside: true, aligned: true });
+    await s.shot(`layout-statements-${size}`);
     await s.check();
   });
 }

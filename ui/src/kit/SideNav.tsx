@@ -3,7 +3,7 @@ import { ChevronRight } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { cn } from "./cn";
 import { Badge } from "./controls";
-import { Tip } from "./Tip";
+import { Tip, titleWhenCut } from "./Tip";
 
 export function SideNavItem({
   icon,
@@ -40,7 +40,11 @@ export function SideNavItem({
       onClick={onClick}
     >
       {icon ? <span className="flex w-4 shrink-0 justify-center">{icon}</span> : null}
-      {compact ? null : <span className="min-w-0 flex-1 truncate text-left">{label}</span>}
+      {compact ? null : (
+        <span className="min-w-0 flex-1 truncate text-left" onPointerEnter={titleWhenCut(label)}>
+          {label}
+        </span>
+      )}
       {compact ? null : disabled ? <Badge>скоро</Badge> : trailing}
     </button>
   );
@@ -70,7 +74,12 @@ export function SideGroup({
         onClick={() => setOpen(!open)}
       >
         <ChevronRight size={12} className={cn("shrink-0 transition-transform", open && "rotate-90")} />
-        <span className="min-w-0 flex-1 truncate text-left">{title}</span>
+        <span
+          className="min-w-0 flex-1 truncate text-left"
+          onPointerEnter={typeof title === "string" ? titleWhenCut(title) : undefined}
+        >
+          {title}
+        </span>
         {!open && summary ? <span className="num shrink-0 text-[11px]">{summary}</span> : null}
       </button>
       {open ? <div className="flex flex-col">{children}</div> : null}

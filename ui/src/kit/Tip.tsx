@@ -1,11 +1,20 @@
 // Tooltips: a plain or titled tip on any trigger, and the pinnable question-mark tip.
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { CircleHelp } from "lucide-react";
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type PointerEvent, type ReactNode } from "react";
 import { HighlightNumbers } from "../core/HighlightNumbers";
 import { cn } from "./cn";
 
 type Side = "top" | "right" | "bottom" | "left";
+
+// A text cut by its ellipsis offers its whole self as the native title; an uncut one offers none,
+// so it never doubles a tooltip of its own.
+export function titleWhenCut(text: string) {
+  return (e: PointerEvent<HTMLElement>) => {
+    const element = e.currentTarget;
+    element.title = element.scrollWidth > element.clientWidth ? text : "";
+  };
+}
 
 // A pinned info tip closes when any other tooltip opens.
 const OPENED = "vornelok-tip-opened";

@@ -1,7 +1,7 @@
 // Buttons, badges and form controls of every page.
 import { forwardRef, useId, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactElement, type ReactNode, type SelectHTMLAttributes, cloneElement, isValidElement } from "react";
 import { cn } from "./cn";
-import { InfoTip } from "./Tip";
+import { InfoTip, titleWhenCut } from "./Tip";
 
 type Variant = "primary" | "secondary" | "ghost" | "danger";
 type Size = "sm" | "md" | "icon";
@@ -70,10 +70,26 @@ const BADGE_TONES: Record<Tone, string> = {
   critical: "bg-critical/14 text-critical",
 };
 
+// The plain text of children that are only strings and numbers, else nothing.
+function plainText(children: ReactNode): string | undefined {
+  const parts = [children].flat();
+  return parts.every((p) => typeof p === "string" || typeof p === "number") ? parts.join("") : undefined;
+}
+
+// A badge may carry a name from the data: it ends in an ellipsis at its box's width.
 export function Badge({ tone = "neutral", className, children }: { tone?: Tone; className?: string; children: ReactNode }) {
+  const text = plainText(children);
   return (
-    <span className={cn("inline-flex items-center rounded px-1.5 py-px text-[11px] font-medium whitespace-nowrap", BADGE_TONES[tone], className)}>
-      {children}
+    <span
+      className={cn(
+        "inline-flex max-w-full items-center rounded px-1.5 py-px text-[11px] font-medium whitespace-nowrap",
+        BADGE_TONES[tone],
+        className,
+      )}
+    >
+      <span className="min-w-0 truncate" onPointerEnter={text ? titleWhenCut(text) : undefined}>
+        {children}
+      </span>
     </span>
   );
 }

@@ -60,6 +60,8 @@ export interface CoverageRow {
   cells: CoverageCell[];
 }
 
+// The row names stand in their own column beside the scroller, so they stay in view whichever
+// months are shown; both columns share the row heights.
 export function CoverageTable({
   months,
   rows,
@@ -71,30 +73,37 @@ export function CoverageTable({
   labelWidth?: number;
   legend?: ReactNode;
 }) {
-  const template = `${labelWidth}px repeat(${months.length}, minmax(26px, 1fr))`;
+  const heights = `2rem repeat(${rows.length}, 1.25rem)`;
   const box = useNewestInView(months.length);
   return (
     <div className="flex min-w-0 flex-col gap-2">
-      <div ref={box} data-coverage-table="" className="overflow-x-auto pt-1 pr-1 pb-1">
-        <div className="grid items-center gap-1 text-[11px]" style={{ gridTemplateColumns: template }}>
-          <span className="sticky left-0 z-10 self-stretch bg-raised shadow-[4px_0_0_var(--surface-raised)]" />
-          {months.map((m, i) => (
-            <span key={`${m}-${i}`} data-month-label="" className="text-center text-ink-3">
-              {m}
-            </span>
-          ))}
-          {rows.map((row) => [
+      <div className="flex min-w-0 text-[11px]">
+        <div className="grid shrink-0 gap-1 py-1 pr-1" style={{ width: labelWidth, gridTemplateRows: heights }}>
+          <span />
+          {rows.map((row) => (
             <button
               key={row.key}
               type="button"
               title={row.title}
-              className="sticky left-0 z-10 truncate rounded bg-raised px-1 text-left text-[12px] shadow-[4px_0_0_var(--surface-raised)] hover:bg-[linear-gradient(var(--hover),var(--hover))]"
+              className="truncate rounded px-1 text-left text-[12px] hover:bg-hover"
               onClick={row.onPick}
             >
               {row.label}
-            </button>,
-            ...row.cells.map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} min={26} />),
-          ])}
+            </button>
+          ))}
+        </div>
+        <div ref={box} data-coverage-table="" className="min-w-0 flex-1 overflow-x-auto py-1 pr-1">
+          <div
+            className="grid gap-1"
+            style={{ gridTemplateColumns: `repeat(${months.length}, minmax(26px, 1fr))`, gridTemplateRows: heights }}
+          >
+            {months.map((m, i) => (
+              <span key={`${m}-${i}`} data-month-label="" className="self-end text-center leading-4 text-ink-3">
+                {m}
+              </span>
+            ))}
+            {rows.map((row) => row.cells.map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} min={26} />))}
+          </div>
         </div>
       </div>
       {legend}
@@ -106,7 +115,7 @@ export function CoverageTable({
 export function CoverageStrip({ cells, first, last }: { cells: CoverageCell[]; first: string; last: string }) {
   const box = useNewestInView(cells.length);
   return (
-    <div ref={box} data-coverage-strip="" className="min-w-0 overflow-x-auto pt-1 pr-1 pb-1">
+    <div ref={box} data-coverage-strip="" className="min-w-0 overflow-x-auto py-1 pr-1">
       <div className="flex w-max min-w-full flex-col gap-1">
         <div className="grid gap-1" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
           {cells.map((cell) => (

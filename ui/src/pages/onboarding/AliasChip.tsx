@@ -71,10 +71,11 @@ export function AliasChip({
           }}
         />
       ) : (
-        <span className="inline-flex h-6 items-center gap-1 rounded-full bg-accent-soft pr-1 pl-2.5 text-[12px] text-accent-ink">
+        <span className="inline-flex h-6 max-w-full items-center gap-1 rounded-full bg-accent-soft pr-1 pl-2.5 text-[12px] text-accent-ink">
           <button
             type="button"
-            className="outline-none"
+            title={phone ? `телефон ${shown}` : shown}
+            className="min-w-0 truncate outline-none"
             onClick={() => {
               setText(shown);
               setEditing(true);
