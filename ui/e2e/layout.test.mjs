@@ -248,14 +248,17 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
       const cells = box.querySelectorAll("[data-month]");
       const newest = cells[cells.length - 1].getBoundingClientRect();
       const frame = box.getBoundingClientRect();
+      // The last month's name ends where the last cell ends.
+      const name = box.firstElementChild.lastElementChild.lastElementChild.getBoundingClientRect();
       return {
         cells: cells.length,
+        aligned: Math.abs(name.right - newest.right) < 1,
         key: cells[cells.length - 1].getAttribute("data-month"),
         inside: newest.left >= frame.left - 0.5 && newest.right <= frame.right + 0.5 && newest.right <= window.innerWidth,
         narrowest: Math.min(...[...cells].map((c) => c.getBoundingClientRect().width)),
       };
     });
-    assert.deepEqual(seen, { cells: 84, key: "2026-12-01", inside: true, narrowest: seen.narrowest });
+    assert.deepEqual(seen, { cells: 84, aligned: true, key: "2026-12-01", inside: true, narrowest: seen.narrowest });
     assert.ok(seen.narrowest >= 14, `a coverage cell of ${seen.narrowest} px`);
     await s.shot(`layout-account-${size}`);
     await page.getByRole("tab", { name: /Выписки · 84/ }).click();

@@ -53,7 +53,7 @@ export const LinkButton = forwardRef<HTMLButtonElement, ButtonHTMLAttributes<HTM
     <button
       ref={ref}
       type={type}
-      className={cn("text-accent-ink outline-none hover:underline focus-visible:underline disabled:opacity-45", className)}
+      className={cn("text-left text-accent-ink outline-none hover:underline focus-visible:underline disabled:opacity-45", className)}
       {...rest}
     />
   );

@@ -1,7 +1,7 @@
 // Horizontal bars of named values; each row picks its key.
 import { groupDigits } from "../../core/format";
 import { EmptyNote } from "../layout";
-import { Tip } from "../Tip";
+import { Tip, titleWhenCut } from "../Tip";
 
 export interface BarItem {
   key: string;
@@ -43,7 +43,9 @@ export function BarList({
               className="flex h-7 w-full items-center gap-3 rounded-md px-1.5 text-left outline-none hover:bg-hover focus-visible:ring-2 focus-visible:ring-accent-soft"
               onClick={() => onPick?.(item.key)}
             >
-              <span className="w-[150px] min-w-[72px] shrink truncate text-[13px]">{item.label}</span>
+              <span className="w-[150px] min-w-[72px] shrink truncate text-[13px]" onPointerEnter={titleWhenCut(item.label)}>
+                {item.label}
+              </span>
               <span className="flex min-w-0 flex-1 items-center gap-2">
                 <span
                   className="h-2 rounded-full bg-accent"

@@ -65,6 +65,7 @@ export function HeatTable({
             <button
               key={row.key}
               type="button"
+              title={row.label}
               className={cn("truncate rounded px-1.5 py-1 text-left hover:bg-hover", row.selected && "bg-selected")}
               onClick={row.onPick}
             >
