@@ -195,13 +195,13 @@ before(async () => {
 after(async () => h.stop());
 
 const PAGES = [
-  ["Аналитика", () => "[data-card=months]"],
-  ["Распределение", () => "text=Здесь будет план распределения зарплаты"],
-  ["Инвестиции", () => "h1:has-text('Инвестиции')"],
-  ["Налоги", () => "h1:has-text('Налоги')"],
-  ["Выписки", () => "h1:has-text('Выписки')"],
-  ["Полнота данных", () => "h1:has-text('Полнота данных')"],
-  ["Справочник", () => "h1:has-text('Справочник')"],
+  ["Аналитика", "[data-card=months]"],
+  ["Распределение", "text=Здесь будет план распределения зарплаты"],
+  ["Инвестиции", "h1:has-text('Инвестиции')"],
+  ["Налоги", "h1:has-text('Налоги')"],
+  ["Выписки", "h1:has-text('Выписки')"],
+  ["Полнота данных", "h1:has-text('Полнота данных')"],
+  ["Справочник", "h1:has-text('Справочник')"],
 ];
 
 for (const [width, height] of [[1320, 860], [980, 620]]) {
@@ -260,13 +260,16 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
     });
     assert.deepEqual(seen, { cells: 84, aligned: true, key: "2026-12-01", inside: true, narrowest: seen.narrowest });
     assert.ok(seen.narrowest >= 14, `a coverage cell of ${seen.narrowest} px`);
+    // The all-zero balance history draws one whole step to both sides of its zero.
+    const axis = await page.locator("main svg:has(text[text-anchor=end])").first().locator("text[text-anchor=end]").allTextContents();
+    assert.deepEqual(axis, ["−1", "0", "1"]);
     await s.shot(`layout-account-${size}`);
     await page.getByRole("tab", { name: /Выписки · 84/ }).click();
     await assertFits(s, "account statements");
 
     for (const [label, ready] of PAGES) {
       await go(label);
-      await page.locator(ready()).first().waitFor();
+      await page.locator(ready).first().waitFor();
       await assertFits(s, label);
     }
     for (const tab of ["Стороны", "Категории", "Карты", "Предложения агента", "Счета"]) {
