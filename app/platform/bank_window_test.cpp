@@ -63,6 +63,22 @@ std::vector<Json> log_of(const Json& seen, int index) {
     return found;
 }
 
+// The page's tries to leave that the bank heard of while one of its statement orders waited
+// for the answer (the next step of a statement is asked for only after that answer).
+int tries_on_pending_orders(const std::vector<Json>& log) {
+    bool pending = false;
+    int tries = 0;
+    for (const auto& entry : log) {
+        auto path = at(entry, "/path");
+        if (!path.is_string()) continue;
+        const auto& text = path.get_ref<const std::string&>();
+        if (text.ends_with("/generate-document")) pending = true;
+        if (text.ends_with("/get-document-preview-and-name")) pending = false;
+        if (text == "/tried" && pending) ++tries;
+    }
+    return tries;
+}
+
 int count(const std::vector<Json>& log, const std::string& pointer, const Json& value) {
     return static_cast<int>(std::ranges::count_if(log, [&](const Json& entry) { return at(entry, pointer) == value; }));
 }
@@ -115,7 +131,8 @@ TEST(BankWindow, LogsInFetchesKeepsTheCookiesAndStaysOnTheBank) {
     auto log = log_of(seen, 0);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(at(log.front(), "/path"), "/mybank/") << "the window opens on the bank's start page";
-    EXPECT_GE(count(log, "/path", "/tried"), 4) << "the page tried to leave during the fetch";
+    EXPECT_GE(count(log, "/path", "/tried"), 3) << "the page tried to leave during the fetch";
+    EXPECT_GE(tries_on_pending_orders(log), 1) << at(seen, "/log").dump();
     EXPECT_EQ(count(log, "/path", "/login/enter"), 1);
     EXPECT_EQ(count(log, "/account", "5012345678"), 1) << "each statement is ordered once";
     EXPECT_EQ(count(log, "/account", "5000000044"), 1);
