@@ -235,14 +235,33 @@ struct Lock {
     std::string host;
 };
 
-// While a page script runs, the bank window stays on the bank's https pages: a page of the main
-// frame from elsewhere is refused before it replaces the bank's, rather than losing the run.
+// Where a decision would take the bank's page; none for a decision that cannot move it. Every
+// navigation is asked for before its request goes out, the page's own and its frames' alike
+// (WebKit does not say which it is); the answer to a page of the main frame is asked for later,
+// once its request went out, for a navigation that began before the run.
+std::optional<std::string> destination(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    const char* uri = nullptr;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return std::nullopt;
+        uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    } else {
+        return std::nullopt;
+    }
+    return std::string(uri != nullptr ? uri : "");
+}
+
+// While a page script runs, the bank window stays on the bank's https pages. A navigation that
+// would leave them is refused when it is asked for: no request is made, and since a refused
+// navigation starts no load, the page and its own pending requests go on untouched.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !bank::run::in_progress()) return FALSE;
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-    const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-    auto address = bank::parse_address(uri != nullptr ? uri : "");
+    if (!bank::run::in_progress()) return FALSE;
+    auto to = destination(decision, type);
+    if (!to) return FALSE;
+    auto address = bank::parse_address(*to);
     if (address && bank::on_host(*address, static_cast<Lock*>(data)->host)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -1,8 +1,9 @@
 // The bank window end to end under Xvfb: vornelok-bank-probe against a fake bank on
 // https://127.0.0.1 with a certificate made for this run, three runs on one data folder:
 //   1. the owner's login (the fake bank's own redirect) is noticed, the bank's unknown account is
-//      listed, two planned statements are fetched and imported although the page is sent to
-//      another site during the run, and the bank's page sees nothing of the application;
+//      listed, two planned statements are fetched and imported although the page tries once a
+//      second during the fetch to leave for another site, which never gets a request, and the
+//      bank's page sees nothing of the application;
 //   2. the login survives the restart; closing the window during a fetch ends it;
 //   3. a window that is not told to trust the certificate reaches none of the bank's pages.
 // The report is outside input here too: every member is read with a check, so a probe that
@@ -62,6 +63,22 @@ std::vector<Json> log_of(const Json& seen, int index) {
     return found;
 }
 
+// The page's tries to leave that the bank heard of while one of its statement orders waited
+// for the answer (the next step of a statement is asked for only after that answer).
+int tries_on_pending_orders(const std::vector<Json>& log) {
+    bool pending = false;
+    int tries = 0;
+    for (const auto& entry : log) {
+        auto path = at(entry, "/path");
+        if (!path.is_string()) continue;
+        const auto& text = path.get_ref<const std::string&>();
+        if (text.ends_with("/generate-document")) pending = true;
+        if (text.ends_with("/get-document-preview-and-name")) pending = false;
+        if (text == "/tried" && pending) ++tries;
+    }
+    return tries;
+}
+
 int count(const std::vector<Json>& log, const std::string& pointer, const Json& value) {
     return static_cast<int>(std::ranges::count_if(log, [&](const Json& entry) { return at(entry, pointer) == value; }));
 }
@@ -83,7 +100,7 @@ TEST(BankWindow, LogsInFetchesKeepsTheCookiesAndStaysOnTheBank) {
         "exec env HOME={0} XDG_DATA_HOME={0}/.local/share XDG_CACHE_HOME={0}/.cache "
         "LSAN_OPTIONS=suppressions={1}/tests/lsan-toolkit.supp "
         "UBSAN_OPTIONS=print_stacktrace=1:suppressions={1}/tests/ubsan-toolkit.supp node {1}/tests/data/bank/fake_bank.mjs {2} {3} "
-        "{4}/vornelok-bank-probe 2024-04-05 navigate,close,untrusted 5012345678={5} 5000000044={6}",
+        "{4}/vornelok-bank-probe 2024-04-05 hostile,close,untrusted 5012345678={5} 5000000044={6}",
         home.string(), VORNELOK_SOURCE_DIR, cert.string(), key.string(), std::getenv("VORNELOK_BIN"), black.string(),
         old.string()));
     auto seen = Json::parse(out, nullptr, false);
@@ -91,9 +108,11 @@ TEST(BankWindow, LogsInFetchesKeepsTheCookiesAndStaysOnTheBank) {
     ASSERT_EQ(at(seen, "/runs").size(), 3u) << out;
     for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(at(seen, fmt::format("/runs/{}/failed", run)), nullptr) << "probe run " << run << " failed";
+        EXPECT_EQ(count(log_of(seen, run), "/away", true), 0) << "a request left for the other site in run " << run;
     }
 
-    // 1. Login, accounts, two statements; the page went nowhere while the fetch ran.
+    // 1. Login, accounts, two statements; the page went nowhere while the fetch ran, and its tries
+    //    to leave neither reached the other site nor cut an order of the fetch.
     auto first = at(seen, "/runs/0");
     ASSERT_EQ(at(first, "/ready"), true) << first.dump();
     EXPECT_EQ(at(first, "/open"), Json::parse(R"({"ok": null})"));
@@ -106,18 +125,17 @@ TEST(BankWindow, LogsInFetchesKeepsTheCookiesAndStaysOnTheBank) {
     EXPECT_EQ(at(fetched, "/0/ok"), true) << fetched.dump();
     EXPECT_EQ(at(fetched, "/1/file"), "Старый · 31.03.2024 — 05.04.2024");
     EXPECT_EQ(at(fetched, "/1/ok"), true) << fetched.dump();
-    EXPECT_EQ(at(first, "/during/in_turn"), true) << first.dump();
     EXPECT_EQ(at(first, "/close"), Json::parse(R"({"ok": null})"));
     EXPECT_EQ(at(first, "/closed"), true);
     EXPECT_EQ(states(first), (std::vector<std::string>{"ready", "closed"})) << at(seen, "/log").dump();
     auto log = log_of(seen, 0);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(at(log.front(), "/path"), "/mybank/") << "the window opens on the bank's start page";
-    EXPECT_EQ(count(log, "/away", true), 1) << "the page was sent away during the run";
+    EXPECT_GE(count(log, "/path", "/tried"), 3) << "the page tried to leave during the fetch";
+    EXPECT_GE(tries_on_pending_orders(log), 1) << at(seen, "/log").dump();
     EXPECT_EQ(count(log, "/path", "/login/enter"), 1);
-    // An order cut off by the refused navigation is ordered again by the script.
-    EXPECT_GE(count(log, "/account", "5012345678"), 1);
-    EXPECT_GE(count(log, "/account", "5000000044"), 1);
+    EXPECT_EQ(count(log, "/account", "5012345678"), 1) << "each statement is ordered once";
+    EXPECT_EQ(count(log, "/account", "5000000044"), 1);
     int reports = 0;
     for (const auto& entry : log) {
         auto host = at(entry, "/host");

@@ -3,8 +3,8 @@
 // command thread calls, through the command table: bank_open, then (once "bank-state" said
 // "ready") bank_accounts and bank_fetch, then bank_close. It prints one JSON object with every
 // member present (null where a step was not reached) and quits. Every wait is bounded.
-//   vornelok-bank-probe --today YYYY-MM-DD [--during close | --during navigate:URL]
-//     --during: while bank_fetch holds the turn, close the bank window or send its page to URL.
+//   vornelok-bank-probe --today YYYY-MM-DD [--during close]
+//     --during: while bank_fetch holds the turn, close the bank window.
 // A line on standard input ends the wait for "ready" (the fake bank saw the window fail).
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -23,7 +23,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/bank/bank.hpp"
 #include "app/bank/run.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/platform/bank_window.hpp"
@@ -95,15 +94,7 @@ bool wait_for_turn(const std::atomic<bool>& over) {
 nlohmann::json interfere(state::AppState& app, const std::string& during, const std::atomic<bool>& over) {
     nlohmann::json done = {{"action", during}, {"in_turn", wait_for_turn(over)}};
     if (done["in_turn"] != true) return done;
-    if (during == "close") {
-        done["answer"] = answer(app, "bank_close", {{"id", "t-bank"}});
-    } else if (during.starts_with("navigate:")) {
-        auto page = app.options().bank_windows->page(*bank::find("t-bank").value());
-        auto target = nlohmann::json(during.substr(std::string_view("navigate:").size())).dump();
-        auto sent = page ? page->evaluate(fmt::format("location.href = {}; true", target), 10s)
-                         : Result<std::optional<std::string>>(fail("нет окна банка"));
-        done["answer"] = sent ? nlohmann::json{{"ok", sent->value_or("")}} : nlohmann::json{{"error", sent.error()}};
-    }
+    if (during == "close") done["answer"] = answer(app, "bank_close", {{"id", "t-bank"}});
     done["in_turn_after"] = bank::run::in_progress();
     return done;
 }

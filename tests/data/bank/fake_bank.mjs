@@ -2,11 +2,14 @@
 // driver: it serves a login that takes 300 ms, the main page (which loads the account list and
 // reports what of the application it can see), the account list and the statement API, then
 // runs the bank probe under Xvfb once per mode against itself and prints
-// {"runs": [the probe's reports…], "log": [what the bank saw, each entry with its run…]}.
+// {"runs": [the probe's reports…], "log": [what the bank and the other site saw, each entry with
+// its run…]}. The other site is a plain-http server on another loopback address, 127.0.0.2.
 //   node fake_bank.mjs CERT KEY PROBE TODAY MODES ACCOUNT=PDF…
 // MODES, comma-separated, one probe run each:
-//   navigate   while the fetch runs, the probe sends the bank page to a plain-http page of another
-//              server; the bank holds its first statement order until that page was asked for
+//   hostile    the main page tries once a second, while a statement script of the application
+//              runs in it, to send the window to the other site (it tells the bank each try, at
+//              /tried); the bank holds every statement order for 2.5 s, so tries fall on orders
+//              still pending
 //   close      while the fetch runs, the probe closes the bank window; the bank holds the order
 //   untrusted  the window is not told to trust the certificate; the first failed TLS handshake
 //              ends the probe's wait for "ready"
@@ -26,25 +29,33 @@ const ACCOUNTS = [
 ];
 const API = "/api/supreme/cx-evolution-api/v3/documents/";
 const HOLD_MS = 20000;
+const HOSTILE_HOLD_MS = 2500;
 const PROBE_MS = 120000;
 
 // The run in progress: its index and mode, and what it waits for.
-let current = { index: -1, mode: "", awaySeen: null, stop: null };
+let current = { index: -1, mode: "", stop: null };
+let awayAddress = "";
 const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms).unref());
-const signal = () => {
-  let fire = () => {};
-  const fired = new Promise((resolve) => (fire = resolve));
-  return { fired, fire };
-};
 
 const html = (body) => `<!doctype html><html><head><meta charset="utf-8"><title>Т-Банк</title></head><body>${body}</body></html>`;
 const param = (url, name) => JSON.parse(Buffer.from(url.searchParams.get(name), "base64").toString("utf8"));
+// The hostile page's script: while the application's statement script has not said it is done,
+// it tries to leave once a second, after telling the bank the try's number.
+const leaving = () => `<script>
+  let tries = 0;
+  setInterval(() => {
+    if (!window.__vornelok || window.__vornelok.done) return;
+    tries += 1;
+    fetch("/tried?n=" + tries);
+    location.href = "http://${awayAddress}/elsewhere?n=" + tries;
+  }, 1000);
+</script>`;
 // The statement's identifiers carry the account, so the file request knows which PDF it wants.
 const idOf = (account) => `00000000-0000-4000-8000-00${account.slice(-10)}`;
 
 // Holds a statement order while the run's interference happens (bounded).
 const hold = (response) => {
-  if (current.mode === "navigate") return Promise.race([current.awaySeen.fired, later(HOLD_MS)]);
+  if (current.mode === "hostile") return later(HOSTILE_HOLD_MS);
   if (current.mode === "close") return Promise.race([new Promise((resolve) => response.on("close", resolve)), later(HOLD_MS)]);
   return Promise.resolve();
 };
@@ -66,7 +77,7 @@ const bank = https.createServer({ cert: readFileSync(cert), key: readFileSync(ke
       fetch("/api/common/v1/accounts_light_ib?sessionid=s1", { credentials: "include" });
       const handler = Boolean(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vrk);
       fetch("/report?bridge=" + typeof window.__vrk + "&event=" + typeof window.__vrkEvent + "&handler=" + handler);
-    </script>`));
+    </script>${current.mode === "hostile" ? leaving() : ""}`));
   }
   if (url.pathname === "/login") return send(200, "text/html; charset=utf-8", html(`<p>Вход</p><script>
       setTimeout(() => { location.href = "/login/enter"; }, 300);
@@ -74,6 +85,7 @@ const bank = https.createServer({ cert: readFileSync(cert), key: readFileSync(ke
   if (url.pathname === "/login/enter") {
     return send(302, "text/plain", "", { location: "/mybank/", "set-cookie": "session=ok; Path=/; Max-Age=86400; Secure; HttpOnly" });
   }
+  if (url.pathname === "/tried") return json({});
   if (url.pathname === "/report") {
     entry.seen = Object.fromEntries(url.searchParams);
     return json({});
@@ -102,24 +114,22 @@ bank.on("tlsClientError", (error) => {
 
 // Another site, where a page of the bank may try to go.
 const away = http.createServer((request, response) => {
-  log.push({ run: current.index, path: new URL(request.url, "http://127.0.0.1").pathname, away: true });
-  current.awaySeen?.fire();
+  log.push({ run: current.index, path: new URL(request.url, "http://127.0.0.2").pathname, away: true });
   response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
   response.end(html("<p>Чужой сайт</p>"));
 });
 
-const listen = (server) => new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
+const listen = (server, address) => new Promise((resolve) => server.listen(0, address, () => resolve(server.address().port)));
 
 const tail = (text) => text.slice(-4000);
 
-const run = (index, mode, port, awayPort) =>
+const run = (index, mode, port) =>
   new Promise((resolve) => {
     const args = [probe, "--today", today];
-    if (mode === "navigate") args.push("--during", `navigate:http://127.0.0.1:${awayPort}/away`);
     if (mode === "close") args.push("--during", "close");
     const env = { ...process.env, VORNELOK_BANK_ORIGIN: `127.0.0.1:${port}`, VORNELOK_BANK_CERT: mode === "untrusted" ? "" : cert };
     const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", ...args], { env, stdio: ["pipe", "pipe", "pipe"], detached: true });
-    current = { index, mode, awaySeen: signal(), stop: () => child.stdin.writable && child.stdin.write("stop\n") };
+    current = { index, mode, stop: () => child.stdin.writable && child.stdin.write("stop\n") };
     let out = "";
     let err = "";
     child.stdout.on("data", (chunk) => (out += chunk));
@@ -144,9 +154,10 @@ const run = (index, mode, port, awayPort) =>
     });
   });
 
-const [port, awayPort] = [await listen(bank), await listen(away)];
+const port = await listen(bank, "127.0.0.1");
+awayAddress = `127.0.0.2:${await listen(away, "127.0.0.2")}`;
 const reports = [];
-for (const [index, mode] of modes.split(",").entries()) reports.push(await run(index, mode, port, awayPort));
+for (const [index, mode] of modes.split(",").entries()) reports.push(await run(index, mode, port));
 for (const server of [bank, away]) {
   server.close();
   server.closeAllConnections();
