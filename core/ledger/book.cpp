@@ -104,7 +104,9 @@ constexpr std::size_t kBlock = 4 << 20;
 constexpr std::size_t kWorkerBlock = 1 << 20;
 // A pool starts when each thread gets at least this many rows; fewer cost less masked in turn.
 constexpr std::size_t kRowsPerWorker = 1024;
-constexpr std::size_t kMostWorkers = 16;
+// Three workers mask the distinct texts of a whole book about as fast as one thread reads its
+// rows; more only compete with the reader for the processors.
+constexpr std::size_t kMostWorkers = 4;
 // Waiting workers are woken once this many new texts are ready, not for every one.
 constexpr std::size_t kWakeBatch = 64;
 
@@ -128,7 +130,7 @@ std::size_t usable_cores() {
 }
 
 std::size_t workers_for(std::size_t rows, std::size_t asked) {
-    if (asked > 0) return std::min(asked, kMostWorkers);
+    if (asked > 0) return asked;
     return std::clamp<std::size_t>(std::min(usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
 }
 
