@@ -1,15 +1,21 @@
 // Masking at book scale: Registry::anonymize over 100,000 generated operation texts with a
 // directory of 50 aliases (contract numbers, plain names, "re:" and "phone:" aliases). Every
-// iteration builds a fresh registry, so nothing learnt in one pass helps the next.
+// iteration builds a fresh registry, so nothing learnt in one pass helps the next. Then the
+// 100,000 distinct texts of the generated book, on a pool of threads as the book's load runs them.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "bench/loaded_book.hpp"
 #include "core/registry.hpp"
 
 namespace {
@@ -137,6 +143,38 @@ void BM_AnonymizeBook(benchmark::State& state) {
     state.counters["texts"] = double(all.size());
 }
 BENCHMARK(BM_AnonymizeBook)->Unit(benchmark::kMillisecond);
+
+// The 100,000 texts of the generated book whose every description is distinct, with its
+// directory of 200 aliases, masked as the book's load masks them: spread over range(0) threads
+// (0: every usable core) taking texts in turn. Real time: the figure is what the load waits.
+void BM_AnonymizeDistinctTexts(benchmark::State& state) {
+    static const auto* book = &vornelok::bench::loaded_book(vornelok::bench::Distinct::all);
+    std::vector<std::pair<std::string, std::string>> texts;  // text, own account name
+    for (const auto& op : book->book.ops)
+        texts.emplace_back(op.stored_description(), book->book.account_names.at(std::string(op.account())));
+    std::size_t threads = state.range(0) > 0 ? static_cast<std::size_t>(state.range(0)) : [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<std::size_t>(CPU_COUNT(&set)) : 1;
+    }();
+    for (auto _ : state) {
+        std::atomic<std::size_t> next = 0;
+        std::vector<vornelok::registry::Shown> shown(texts.size());
+        auto work = [&] {
+            for (std::size_t i = next++; i < texts.size(); i = next++)
+                shown[i] = book->registry.anonymize_fresh(texts[i].first, texts[i].second);
+        };
+        {
+            std::vector<std::jthread> pool;
+            for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+            work();
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["texts"] = double(texts.size());
+    state.counters["threads"] = double(threads);
+}
+BENCHMARK(BM_AnonymizeDistinctTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -27,7 +27,7 @@ constexpr auto kParams = R"sql(
 
 const bench::LoadedBook& data() {
     static const bench::LoadedBook* d =
-        bench::prepared_book("budget.db", [](const store::sqlite::Connection& db) { return bool(db.exec(kParams)); });
+        bench::prepared_book("budget", [](const store::sqlite::Connection& db) { return bool(db.exec(kParams)); });
     return *d;
 }
 

@@ -1,6 +1,6 @@
-// Comparisons with other programs: a child run to its end with its output thrown away, timed by
-// the kernel's own accounting of its CPU (user + system from wait4), and the ratio of our figure
-// to the other program's, printed when the benchmarks are done.
+// Whole-process comparisons: a child run to its end with its output thrown away, timed by a
+// monotonic clock and by the kernel's own accounting of its CPU (user + system from wait4), and
+// the ratio of our program's figure to the other program's, printed when the benchmarks are done.
 #pragma once
 
 #include <fcntl.h>
@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -23,59 +25,89 @@ namespace vornelok::bench {
 
 inline double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// The child's CPU seconds; nullopt when it could not start or did not exit with 0.
-inline std::optional<double> child_cpu(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
+// A finished child's wall and CPU (user + system) seconds.
+struct ChildTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// The environment of this process with `extra` ("NAME=value") set on top.
+inline std::vector<std::string> environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry = *e;
+        auto same_name = [&](const std::string& x) { return entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1); };
+        if (std::none_of(extra.begin(), extra.end(), same_name)) out.emplace_back(entry);
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+inline std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& t : texts) out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+inline double monotonic() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs the child to its end; nullopt when it could not start or did not exit with 0.
+inline std::optional<ChildTime> run_child(std::vector<std::string> argv, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> envs = environment(env);
+    std::vector<char*> args = pointers(argv), envp = pointers(envs);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    double started_at = monotonic();
+    int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) return std::nullopt;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return ChildTime{monotonic() - started_at, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-// This process's CPU seconds so far, all threads included, to set beside a child's.
-inline double own_cpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// CPU seconds per iteration by figure name, filled by the benchmarks that take part in a ratio.
-inline std::map<std::string, double>& figures() {
-    static std::map<std::string, double> all;
+// Figures per run by name, filled by the benchmarks that take part in a ratio. A ratio is only
+// printed between figures of one kind: whole processes with whole processes.
+inline std::map<std::string, ChildTime>& figures() {
+    static std::map<std::string, ChildTime> all;
     return all;
 }
 
-// Runs the child once an iteration, each iteration's time its CPU time (the benchmark uses
-// manual time), and records the figure `name`.
-inline void time_child(benchmark::State& state, const std::vector<std::string>& argv, const std::string& name) {
-    double total = 0;
+// Runs the child once an iteration, each iteration's time its wall time (the benchmark uses
+// manual time), and records the figure `name` with its mean wall and CPU time.
+inline void time_child(benchmark::State& state, const std::vector<std::string>& argv, const std::string& name,
+                       const std::vector<std::string>& env = {}) {
+    ChildTime total;
     for (auto _ : state) {
-        auto cpu = child_cpu(argv);
-        if (!cpu) {
+        auto time = run_child(argv, env);
+        if (!time) {
             state.SkipWithError(fmt::format("{} failed", argv.front()).c_str());
-            break;
+            return;
         }
-        state.SetIterationTime(*cpu);
-        total += *cpu;
+        state.SetIterationTime(time->wall);
+        total.wall += time->wall;
+        total.cpu += time->cpu;
     }
-    figures()[name] = total / double(state.iterations());
+    auto runs = double(state.iterations());
+    state.counters["cpu_ms"] = total.cpu / runs * 1e3;
+    figures()[name] = {total.wall / runs, total.cpu / runs};
 }
 
-// "ours / theirs" of two recorded figures, when both were measured.
+// "ours / theirs" of two recorded whole-process figures, when both were measured.
 inline void print_ratio(const std::string& ours, const std::string& theirs) {
     auto a = figures().find(ours), b = figures().find(theirs);
-    if (a == figures().end() || b == figures().end() || b->second <= 0) return;
-    fmt::print("{} / {} (CPU per run): {:.1f} ms / {:.1f} ms = {:.2f}\n", ours, theirs, a->second * 1e3,
-               b->second * 1e3, a->second / b->second);
+    if (a == figures().end() || b == figures().end() || b->second.wall <= 0 || b->second.cpu <= 0) return;
+    const ChildTime &x = a->second, &y = b->second;
+    fmt::print("{} / {} (whole processes): wall {:.1f} ms / {:.1f} ms = {:.2f}; CPU {:.1f} ms / {:.1f} ms = {:.2f}\n",
+               ours, theirs, x.wall * 1e3, y.wall * 1e3, x.wall / y.wall, x.cpu * 1e3, y.cpu * 1e3, x.cpu / y.cpu);
 }
 
 }  // namespace vornelok::bench

@@ -101,7 +101,7 @@ bool save_broker(const store::sqlite::Connection& db) {
 
 const bench::LoadedBook& data() {
     static const bench::LoadedBook* d =
-        bench::prepared_book("invest.db", [](const store::sqlite::Connection& db) { return save_broker(db); });
+        bench::prepared_book("invest", [](const store::sqlite::Connection& db) { return save_broker(db); });
     return *d;
 }
 

@@ -1,78 +1,62 @@
-// The book and the period report on the generated 100,000-operation ledger, beside ledger-cli's
-// `bal` over the same operations (when the `ledger` program is installed).
+// The book and the period report on the generated 100,000-operation ledger, in its realistic and
+// its all-distinct variant, beside ledger-cli's `bal` over the same operations (when the `ledger`
+// program is installed). The ratios set whole processes side by side: `period_report` of one
+// month (start, load, report) against `ledger bal`, and the same month with a stored runaway
+// alias against it without one.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 
 #include "bench/child.hpp"
+#include "bench/loaded_book.hpp"
 #include "core/ledger/book.hpp"
 #include "core/ledger/report.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
-#include "tools/book_data.hpp"
 
 namespace {
 
 using namespace vornelok;
 namespace fs = std::filesystem;
+using bench::Distinct;
 
-struct Data {
-    fs::path database;
-    fs::path journal;
-    store::sqlite::Connection db;
-    registry::Registry registry;
-};
+// A party whose alias backtracks without bound: such a pattern may come from an older version or
+// another program.
+constexpr auto kRunawayAlias = R"(re:^(\w+\s?)+\d$)";
+constexpr auto kStoreRunaway = R"sql(
+    INSERT INTO party (label) VALUES ('Сторона с тяжёлым шаблоном');
+    INSERT INTO alias (pattern, party) VALUES ('re:^(\w+\s?)+\d$', last_insert_rowid());)sql";
 
-Data& data() {
-    static Data* d = [] {
-        fs::path database = fs::path(VORNELOK_BINARY_DIR) / "bench" / "book.db";
-        fs::path journal = fs::path(VORNELOK_BINARY_DIR) / "bench" / "book.ledger";
-        if (!fs::exists(database) || !fs::exists(journal)) {
-            auto made = tools::book_data::generate(database, journal);
-            if (!made) std::abort();
-        }
-        auto db = store::schema::open_readonly(database, store::schema::Threads::one);
-        if (!db) std::abort();
-        auto registry = store::registry::load(*db);
-        if (!registry) std::abort();
-        return new Data{database, journal, std::move(*db), std::move(*registry)};
-    }();
-    return *d;
-}
-
-const ledger::book::Book& book() {
-    static const ledger::book::Book b = *ledger::book::Book::load(data().db, data().registry);
-    return b;
-}
+const bench::LoadedBook& data(Distinct variant) { return bench::loaded_book(variant); }
 
 Date day(const char* text) { return *date::parse_ymd(text); }
 
+std::string variant_name(Distinct variant) { return std::string(tools::book_data::distinct_name(variant)); }
+
 // A copy of the registry starts with an empty memo, as a registry read afresh by a new process
 // does, so that no iteration is helped by the answers of the one before.
-registry::Registry fresh_registry(benchmark::State& state) {
+registry::Registry fresh_registry(benchmark::State& state, Distinct variant) {
     state.PauseTiming();
-    registry::Registry copy = data().registry;
+    registry::Registry copy = data(variant).registry;
     state.ResumeTiming();
     return copy;
 }
 
 // range(0): masking workers, 0 for as many as the machine and the book call for.
-void BM_BookLoad(benchmark::State& state) {
-    data();  // opening and, the first time, generating the data is not part of the figure
+void BM_BookLoad(benchmark::State& state, Distinct variant) {
+    const auto& loaded = data(variant);  // opening and, the first time, generating the data is not part of the figure
     for (auto _ : state) {
-        registry::Registry registry = fresh_registry(state);
-        auto b = ledger::book::Book::load(data().db, registry, static_cast<std::size_t>(state.range(0)));
+        registry::Registry registry = fresh_registry(state, variant);
+        auto b = ledger::book::Book::load(loaded.db, registry, static_cast<std::size_t>(state.range(0)));
         benchmark::DoNotOptimize(b->ops.size());
     }
-    state.counters["ops"] = static_cast<double>(book().ops.size());
+    state.counters["ops"] = static_cast<double>(loaded.book.ops.size());
 }
-// The CPU time of every thread: the masking pool works beside the calling thread.
-BENCHMARK(BM_BookLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
-// A registry as stored, with one more party whose alias backtracks without bound when `alias`
-// is given: such a pattern may come from an older version or another program.
-registry::Registry registry_with(const char* alias) {
-    auto value = store::registry::to_json(data().db);
+// A registry as stored, with the runaway alias when `alias` is given.
+registry::Registry registry_with(const store::sqlite::Connection& db, const char* alias) {
+    auto value = store::registry::to_json(db);
     if (!value) std::abort();
     if (alias) (*value)["parties"].push_back({{"label", "Сторона с тяжёлым шаблоном"}, {"aliases", {alias}}});
     auto built = registry::Registry::from_json(*value);
@@ -82,74 +66,116 @@ registry::Registry registry_with(const char* alias) {
 
 // Every load starts from a copy of the registry, whose memo of recognised texts is empty, as the
 // first load after an edit does.
-void load_with_fresh_memo(benchmark::State& state, const char* alias) {
-    const registry::Registry base = registry_with(alias);
+void BM_BookLoadFreshRegistry(benchmark::State& state, Distinct variant, bool runaway) {
+    const auto& loaded = data(variant);
+    const registry::Registry base = registry_with(loaded.db, runaway ? kRunawayAlias : nullptr);
     for (auto _ : state) {
         registry::Registry fresh = base;
-        auto b = ledger::book::Book::load(data().db, fresh);
+        auto b = ledger::book::Book::load(loaded.db, fresh);
         benchmark::DoNotOptimize(b->ops.size());
     }
 }
 
-void BM_BookLoadFreshRegistry(benchmark::State& state) { load_with_fresh_memo(state, nullptr); }
-BENCHMARK(BM_BookLoadFreshRegistry)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-void BM_BookLoadRunawayAlias(benchmark::State& state) { load_with_fresh_memo(state, R"(re:^(\w+\s?)+\d$)"); }
-BENCHMARK(BM_BookLoadRunawayAlias)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-void BM_ClassifyWholeBook(benchmark::State& state) {
+void BM_ClassifyWholeBook(benchmark::State& state, Distinct variant) {
+    const auto& book = data(variant).book;
     for (auto _ : state) {
-        std::vector<ledger::book::Op> copy = book().ops;
-        book().classify_with(copy, book().categories);
+        std::vector<ledger::book::Op> copy = book.ops;
+        book.classify_with(copy, book.categories);
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_ClassifyWholeBook)->Unit(benchmark::kMillisecond);
 
-void BM_LoadAndMonthReport(benchmark::State& state) {
-    double started = vornelok::bench::own_cpu();
+// In process: the load and the month's report, without the program's start and the registry read.
+void BM_LoadAndMonthReport(benchmark::State& state, Distinct variant) {
+    const auto& loaded = data(variant);
     for (auto _ : state) {
-        registry::Registry registry = fresh_registry(state);
-        auto b = ledger::book::Book::load(data().db, registry);
-        auto r = ledger::report::period_report(data().db, *b, day("2023-03-01"), day("2023-03-31"), {});
-        benchmark::DoNotOptimize(r->ops.size());
-    }
-    vornelok::bench::figures()["load + month report"] = (vornelok::bench::own_cpu() - started) / double(state.iterations());
-}
-BENCHMARK(BM_LoadAndMonthReport)->Unit(benchmark::kMillisecond);
-
-void BM_AllTimeReport(benchmark::State& state) {
-    for (auto _ : state) {
-        auto r = ledger::report::period_report(data().db, book(), day("2019-01-01"), day("2025-12-31"), {});
+        registry::Registry registry = fresh_registry(state, variant);
+        auto b = ledger::book::Book::load(loaded.db, registry);
+        auto r = ledger::report::period_report(loaded.db, *b, day("2023-03-01"), day("2023-03-31"), {});
         benchmark::DoNotOptimize(r->ops.size());
     }
 }
-BENCHMARK(BM_AllTimeReport)->Unit(benchmark::kMillisecond);
 
-void BM_CoverageGaps(benchmark::State& state) {
+void BM_AllTimeReport(benchmark::State& state, Distinct variant) {
+    const auto& loaded = data(variant);
     for (auto _ : state) {
-        auto g = ledger::report::coverage_gaps(data().db, day("2019-01-01"), day("2025-12-31"));
+        auto r = ledger::report::period_report(loaded.db, loaded.book, day("2019-01-01"), day("2025-12-31"), {});
+        benchmark::DoNotOptimize(r->ops.size());
+    }
+}
+
+void BM_CoverageGaps(benchmark::State& state, Distinct variant) {
+    const auto& loaded = data(variant);
+    for (auto _ : state) {
+        auto g = ledger::report::coverage_gaps(loaded.db, day("2019-01-01"), day("2025-12-31"));
         benchmark::DoNotOptimize(g->size());
     }
 }
-BENCHMARK(BM_CoverageGaps)->Unit(benchmark::kMillisecond);
 
-// The same operations through ledger-cli, for scale: each iteration's time is its CPU time.
-void BM_LedgerCliBalance(benchmark::State& state) {
+// The whole `period_report` process over a data folder: start, registry, load, report, print.
+void month_report_process(benchmark::State& state, const bench::BookFiles& files, const std::string& figure) {
+    fs::path program = fs::path(VORNELOK_BINARY_DIR) / "bin" / "period_report";
+    bench::time_child(state, {program.string(), "2023-03-01", "2023-03-31"}, figure,
+                      {"VORNELOK_DATA=" + files.data_dir.string()});
+}
+
+void BM_MonthReportProcess(benchmark::State& state, Distinct variant) {
+    month_report_process(state, bench::made_book("book", variant), "month report " + variant_name(variant));
+}
+
+void BM_MonthReportProcessRunaway(benchmark::State& state, Distinct variant) {
+    auto files = bench::made_book("runaway", variant,
+                                  [](const store::sqlite::Connection& db) { return bool(db.exec(kStoreRunaway)); });
+    month_report_process(state, files, "month report, runaway alias " + variant_name(variant));
+}
+
+// The same operations through ledger-cli, for scale.
+void BM_LedgerCliBalance(benchmark::State& state, Distinct variant) {
     if (!fs::exists("/usr/bin/ledger")) {
         state.SkipWithError("ledger is not installed");
         return;
     }
-    vornelok::bench::time_child(state, {"/usr/bin/ledger", "-f", data().journal.string(), "bal"}, "ledger bal");
+    bench::time_child(state, {"/usr/bin/ledger", "-f", bench::made_book("book", variant).journal.string(), "bal"},
+                      "ledger bal " + variant_name(variant));
 }
-BENCHMARK(BM_LedgerCliBalance)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void register_all() {
+    using benchmark::RegisterBenchmark;
+    using benchmark::kMillisecond;
+    for (Distinct v : bench::kVariants) {
+        std::string n = fmt::format("/{}", tools::book_data::distinct_name(v));
+        // The CPU time of every thread: the masking pool works beside the calling thread.
+        RegisterBenchmark(("BM_BookLoad" + n).c_str(), BM_BookLoad, v)
+            ->Arg(0)->Arg(1)->Unit(kMillisecond)->Iterations(10)->MeasureProcessCPUTime()->UseRealTime();
+        RegisterBenchmark(("BM_BookLoadFreshRegistry" + n).c_str(), BM_BookLoadFreshRegistry, v, false)
+            ->Unit(kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+        RegisterBenchmark(("BM_BookLoadRunawayAlias" + n).c_str(), BM_BookLoadFreshRegistry, v, true)
+            ->Unit(kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+        RegisterBenchmark(("BM_ClassifyWholeBook" + n).c_str(), BM_ClassifyWholeBook, v)->Unit(kMillisecond);
+        RegisterBenchmark(("BM_LoadAndMonthReport" + n).c_str(), BM_LoadAndMonthReport, v)
+            ->Unit(kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+        RegisterBenchmark(("BM_AllTimeReport" + n).c_str(), BM_AllTimeReport, v)->Unit(kMillisecond);
+        RegisterBenchmark(("BM_CoverageGaps" + n).c_str(), BM_CoverageGaps, v)->Unit(kMillisecond);
+        RegisterBenchmark(("BM_MonthReportProcess" + n).c_str(), BM_MonthReportProcess, v)
+            ->Unit(kMillisecond)->UseManualTime()->Iterations(7);
+        RegisterBenchmark(("BM_MonthReportProcessRunaway" + n).c_str(), BM_MonthReportProcessRunaway, v)
+            ->Unit(kMillisecond)->UseManualTime()->Iterations(7);
+        RegisterBenchmark(("BM_LedgerCliBalance" + n).c_str(), BM_LedgerCliBalance, v)
+            ->Unit(kMillisecond)->UseManualTime()->Iterations(3);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_all();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    vornelok::bench::print_ratio("load + month report", "ledger bal");
+    for (Distinct v : bench::kVariants) {
+        std::string n = variant_name(v);
+        bench::print_ratio("month report " + n, "ledger bal " + n);
+        bench::print_ratio("month report, runaway alias " + n, "month report " + n);
+    }
     return 0;
 }

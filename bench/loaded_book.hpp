@@ -1,12 +1,22 @@
-// The generated 100,000-operation ledger opened read-only with its registry and its book loaded
-// once per benchmark program, generated on first use. Views are measured over a loaded book, as
-// the application runs them once its cache is filled.
+// The generated 100,000-operation ledger, in its realistic and its all-distinct variant, opened
+// read-only with its registry and its book loaded once per benchmark program, generated on first
+// use. Views are measured over a loaded book, as the application runs them once its cache is
+// filled.
+//
+// Generated files are named by the generator's version and the variant, and are written under a
+// name of this process, then renamed into place, the database last: a database in place is
+// complete, and two runs never share a half-written file.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "core/ledger/book.hpp"
 #include "core/store/registry.hpp"
@@ -15,11 +25,55 @@
 
 namespace vornelok::bench {
 
+using tools::book_data::Distinct;
+
+inline constexpr Distinct kVariants[] = {Distinct::realistic, Distinct::all};
+
 struct LoadedBook {
     store::sqlite::Connection db;
     registry::Registry registry;
     ledger::book::Book book;
 };
+
+// Where a variant's files live: a data folder as the application keeps one (its database at
+// data/vornelok.db, so whole programs run on it with VORNELOK_DATA) and the ledger-cli journal.
+struct BookFiles {
+    std::filesystem::path data_dir;
+    std::filesystem::path database;
+    std::filesystem::path journal;
+};
+
+inline BookFiles book_files(std::string_view name, Distinct variant) {
+    namespace fs = std::filesystem;
+    std::string stem = fmt::format("{}-v{}-{}", name, tools::book_data::kVersion, tools::book_data::distinct_name(variant));
+    fs::path dir = fs::path(VORNELOK_BINARY_DIR) / "bench" / stem;
+    return {dir, dir / "data" / "vornelok.db", dir / "book.ledger"};
+}
+
+// `path` under a name of this process, beside it.
+inline std::filesystem::path scratch(const std::filesystem::path& path) {
+    std::filesystem::path out = path;
+    out += fmt::format(".{}.new", ::getpid());
+    return out;
+}
+
+// The variant's files, generated (and then changed by `prepare`, when given) the first time.
+inline BookFiles made_book(std::string_view name, Distinct variant,
+                           const std::function<bool(const store::sqlite::Connection&)>& prepare = {}) {
+    namespace fs = std::filesystem;
+    BookFiles files = book_files(name, variant);
+    if (fs::exists(files.database) && fs::exists(files.journal)) return files;
+    fs::create_directories(files.database.parent_path());
+    fs::path database = scratch(files.database), journal = scratch(files.journal);
+    if (!tools::book_data::generate(database, journal, {.distinct = variant})) std::abort();
+    if (prepare) {
+        auto db = store::schema::connect(database);
+        if (!db || !prepare(*db)) std::abort();
+    }
+    fs::rename(journal, files.journal);
+    fs::rename(database, files.database);
+    return files;
+}
 
 // Opens a generated database read-only and loads its book; a benchmark cannot run without it.
 inline const LoadedBook* open_loaded(const std::filesystem::path& database) {
@@ -32,34 +86,20 @@ inline const LoadedBook* open_loaded(const std::filesystem::path& database) {
     return new LoadedBook{std::move(*db), std::move(*registry), std::move(*book)};
 }
 
-inline const LoadedBook& loaded_book() {
-    static const LoadedBook* loaded = [] {
-        namespace fs = std::filesystem;
-        fs::path database = fs::path(VORNELOK_BINARY_DIR) / "bench" / "book.db";
-        fs::path journal = fs::path(VORNELOK_BINARY_DIR) / "bench" / "book.ledger";
-        if (!fs::exists(database) && !tools::book_data::generate(database, journal)) std::abort();
-        return open_loaded(database);
-    }();
+inline const LoadedBook& loaded_book(Distinct variant = Distinct::realistic) {
+    static const LoadedBook* realistic = nullptr;
+    static const LoadedBook* all = nullptr;
+    const LoadedBook*& loaded = variant == Distinct::all ? all : realistic;
+    if (!loaded) loaded = open_loaded(made_book("book", variant).database);
     return *loaded;
 }
 
-// The generated ledger under its own name in the bench folder, with `prepare` run on it once when
-// it is made (budget parameters, broker data), then loaded. The copy is renamed into place only
-// when prepared, so an interrupted run leaves nothing half made.
+// The generated ledger under its own name, with `prepare` run on it once when it is made (budget
+// parameters, broker data), then loaded.
 inline const LoadedBook* prepared_book(std::string_view name,
-                                       const std::function<bool(const store::sqlite::Connection&)>& prepare) {
-    namespace fs = std::filesystem;
-    fs::path database = fs::path(VORNELOK_BINARY_DIR) / "bench" / name;
-    if (!fs::exists(database)) {
-        fs::path scratch = database;
-        scratch += ".new";
-        fs::remove(scratch);
-        if (!tools::book_data::generate(scratch, "")) std::abort();
-        auto db = store::schema::connect(scratch);
-        if (!db || !prepare(*db)) std::abort();
-        fs::rename(scratch, database);
-    }
-    return open_loaded(database);
+                                       const std::function<bool(const store::sqlite::Connection&)>& prepare,
+                                       Distinct variant = Distinct::realistic) {
+    return open_loaded(made_book(name, variant, prepare).database);
 }
 
 }  // namespace vornelok::bench

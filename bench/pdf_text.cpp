@@ -1,6 +1,7 @@
 // The PDF text layer against `pdftotext -layout` on the same generated 200-page statement
 // (45 operation rows a page). Our reading should take at most 0.8 of pdftotext's time. The
-// statement is rendered before either side is timed; pdftotext's figure is its own CPU time.
+// statement is rendered before either side is timed; the ratio sets the whole `pdf_lines`
+// process beside the whole `pdftotext` process.
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,18 +34,22 @@ const fs::path& statement() {
 void BM_TextLayer(benchmark::State& state) {
     const fs::path& file = statement();
     std::size_t lines = 0;
-    double started = vornelok::bench::own_cpu();
     for (auto _ : state) {
         auto read = vornelok::pdf::native::read_band(file, std::nullopt);
         if (!read) state.SkipWithError(read.error().c_str());
         else lines = read->size();
     }
-    vornelok::bench::figures()["text layer"] = (vornelok::bench::own_cpu() - started) / double(state.iterations());
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_TextLayer)->Unit(benchmark::kMillisecond);
 
-// Each iteration's time is the child's CPU time, so starting it and waiting for it do not count.
+// Each iteration's time is the child's wall time, its start and exit included.
+void BM_PdfLinesProcess(benchmark::State& state) {
+    fs::path program = fs::path(VORNELOK_BINARY_DIR) / "bin" / "pdf_lines";
+    vornelok::bench::time_child(state, {program.string(), statement().string()}, "pdf_lines");
+}
+BENCHMARK(BM_PdfLinesProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 void BM_Pdftotext(benchmark::State& state) {
     vornelok::bench::time_child(state, {"/usr/bin/pdftotext", "-layout", statement().string(), "/dev/null"}, "pdftotext");
 }
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    vornelok::bench::print_ratio("text layer", "pdftotext");
+    vornelok::bench::print_ratio("pdf_lines", "pdftotext");
     std::error_code ec;
     fs::remove(statement(), ec);
     return 0;

@@ -1,5 +1,5 @@
-// The screens of the application over the generated 100,000-operation ledger with its book
-// loaded: the overview of a month, the completeness view, a year of one account's balance
+// The screens of the application over the generated 100,000-operation ledger, realistic and
+// all-distinct, with its book loaded: the overview of a month, the completeness view, a year of one account's balance
 // history, the operations feed and its search, and the analytics. Every screen's bar is 500 ms;
 // the feed's search 50 ms over a ready report, 250 ms as a whole command, plain and anonymised.
 #include <benchmark/benchmark.h>
@@ -15,43 +15,41 @@
 namespace {
 
 using namespace vornelok;
+using bench::Distinct;
 
 Date day(const char* text) { return *date::parse_ymd(text); }
 
 const Date kToday = day("2025-01-15");
 
-void BM_OverviewMonth(benchmark::State& state) {
-    const auto& loaded = bench::loaded_book();
+void BM_OverviewMonth(benchmark::State& state, Distinct variant) {
+    const auto& loaded = bench::loaded_book(variant);
     for (auto _ : state) {
         auto got = view::overview::overview(loaded.db, loaded.book, kToday, day("2023-03-01"), day("2023-03-31"));
         if (!got) state.SkipWithError(got.error().c_str());
         benchmark::DoNotOptimize(got);
     }
 }
-BENCHMARK(BM_OverviewMonth)->Unit(benchmark::kMillisecond);
 
-void BM_Completeness(benchmark::State& state) {
-    const auto& loaded = bench::loaded_book();
+void BM_Completeness(benchmark::State& state, Distinct variant) {
+    const auto& loaded = bench::loaded_book(variant);
     for (auto _ : state) {
         auto got = view::completeness::completeness(loaded.db, loaded.book, kToday, false);
         if (!got) state.SkipWithError(got.error().c_str());
         benchmark::DoNotOptimize(got);
     }
 }
-BENCHMARK(BM_Completeness)->Unit(benchmark::kMillisecond);
 
-void BM_HistoryYear(benchmark::State& state) {
-    const auto& loaded = bench::loaded_book();
+void BM_HistoryYear(benchmark::State& state, Distinct variant) {
+    const auto& loaded = bench::loaded_book(variant);
     for (auto _ : state) {
         auto got = view::accounts::history(loaded.db, "sber/card", day("2023-01-01"), day("2023-12-31"));
         if (!got) state.SkipWithError(got.error().c_str());
         benchmark::DoNotOptimize(got);
     }
 }
-BENCHMARK(BM_HistoryYear)->Unit(benchmark::kMillisecond);
 
-void BM_FeedMonth(benchmark::State& state, const char* needle) {
-    const auto& loaded = bench::loaded_book();
+void BM_FeedMonth(benchmark::State& state, Distinct variant, const char* needle) {
+    const auto& loaded = bench::loaded_book(variant);
     view::operations::OpsQuery query{.start = "2023-03-01", .end = "2023-03-31"};
     if (*needle) query.text = needle;
     for (auto _ : state) {
@@ -60,20 +58,24 @@ void BM_FeedMonth(benchmark::State& state, const char* needle) {
         benchmark::DoNotOptimize(got);
     }
 }
-BENCHMARK_CAPTURE(BM_FeedMonth, plain, "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FeedMonth, needle, "пятерочка")->Unit(benchmark::kMillisecond);
 
-const ledger::report::Report& all_time() {
-    static const ledger::report::Report report = *ledger::report::period_report(
-        bench::loaded_book().db, bench::loaded_book().book, day("2019-01-01"), day("2025-12-31"), {});
-    return report;
+const ledger::report::Report& all_time(Distinct variant) {
+    static const ledger::report::Report* realistic = nullptr;
+    static const ledger::report::Report* all = nullptr;
+    const ledger::report::Report*& report = variant == Distinct::all ? all : realistic;
+    if (!report) {
+        const auto& loaded = bench::loaded_book(variant);
+        report = new ledger::report::Report(
+            *ledger::report::period_report(loaded.db, loaded.book, day("2019-01-01"), day("2025-12-31"), {}));
+    }
+    return *report;
 }
 
 // The page alone over a ready all-time report: needle, filters, search test, totals, rows, sort,
 // cut; anonymised, the page's rows are then rewritten as the command does with VORNELOK_ANON=1.
-void search_all_time(benchmark::State& state, const char* needle, bool anonymised) {
-    const auto& loaded = bench::loaded_book();
-    const auto& report = all_time();
+void BM_SearchAllTime(benchmark::State& state, Distinct variant, const char* needle, bool anonymised) {
+    const auto& loaded = bench::loaded_book(variant);
+    const auto& report = all_time(variant);
     view::operations::OpsQuery query{.start = "2019-01-01", .end = "2025-12-31", .text = needle};
     for (auto _ : state) {
         auto got = view::operations::page(loaded.book, report, query);
@@ -83,21 +85,9 @@ void search_all_time(benchmark::State& state, const char* needle, bool anonymise
     }
 }
 
-void BM_SearchAllTime(benchmark::State& state, const char* needle) { search_all_time(state, needle, false); }
-BENCHMARK_CAPTURE(BM_SearchAllTime, pyaterochka, "пятерочка")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SearchAllTime, magnit_latin_layout, "vfuybn")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SearchAllTime, amount, "1 500,50")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SearchAllTime, no_match, "zzzz")->Unit(benchmark::kMillisecond);
-
-void BM_SearchAllTimeAnonymised(benchmark::State& state, const char* needle) { search_all_time(state, needle, true); }
-BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, pyaterochka, "пятерочка")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, magnit_latin_layout, "vfuybn")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, amount, "1 500,50")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SearchAllTimeAnonymised, no_match, "zzzz")->Unit(benchmark::kMillisecond);
-
 // The whole command body over the loaded book: the all-time report and the page.
-void BM_SearchCommand(benchmark::State& state) {
-    const auto& loaded = bench::loaded_book();
+void BM_SearchCommand(benchmark::State& state, Distinct variant) {
+    const auto& loaded = bench::loaded_book(variant);
     view::operations::OpsQuery query{.start = "2019-01-01", .end = "2025-12-31", .text = "пятерочка"};
     for (auto _ : state) {
         auto got = view::operations::operations(loaded.db, loaded.book, query);
@@ -105,19 +95,46 @@ void BM_SearchCommand(benchmark::State& state) {
         benchmark::DoNotOptimize(got);
     }
 }
-BENCHMARK(BM_SearchCommand)->Unit(benchmark::kMillisecond);
 
-void BM_Analytics(benchmark::State& state, const char* start, const char* end) {
-    const auto& loaded = bench::loaded_book();
+void BM_Analytics(benchmark::State& state, Distinct variant, const char* start, const char* end) {
+    const auto& loaded = bench::loaded_book(variant);
     for (auto _ : state) {
         auto got = view::analytics::analytics(loaded.db, loaded.book, day(start), day(end), false);
         if (!got) state.SkipWithError(got.error().c_str());
         benchmark::DoNotOptimize(got);
     }
 }
-BENCHMARK_CAPTURE(BM_Analytics, year, "2023-01-01", "2023-12-31")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Analytics, all_time, "2019-01-01", "2025-12-31")->Unit(benchmark::kMillisecond);
+
+constexpr const char* kNeedles[][2] = {
+    {"pyaterochka", "пятерочка"}, {"magnit_latin_layout", "vfuybn"}, {"amount", "1 500,50"}, {"no_match", "zzzz"}};
+
+void register_all() {
+    using benchmark::kMillisecond;
+    auto add = [](std::string name, auto fn, auto... args) {
+        benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(kMillisecond);
+    };
+    for (Distinct v : bench::kVariants) {
+        std::string n = fmt::format("/{}", tools::book_data::distinct_name(v));
+        add("BM_OverviewMonth" + n, BM_OverviewMonth, v);
+        add("BM_Completeness" + n, BM_Completeness, v);
+        add("BM_HistoryYear" + n, BM_HistoryYear, v);
+        add("BM_FeedMonth" + n + "/plain", BM_FeedMonth, v, "");
+        add("BM_FeedMonth" + n + "/needle", BM_FeedMonth, v, "пятерочка");
+        for (auto [name, needle] : kNeedles) add("BM_SearchAllTime" + n + "/" + name, BM_SearchAllTime, v, needle, false);
+        for (auto [name, needle] : kNeedles)
+            add("BM_SearchAllTimeAnonymised" + n + "/" + name, BM_SearchAllTime, v, needle, true);
+        add("BM_SearchCommand" + n, BM_SearchCommand, v);
+        add("BM_Analytics" + n + "/year", BM_Analytics, v, "2023-01-01", "2023-12-31");
+        add("BM_Analytics" + n + "/all_time", BM_Analytics, v, "2019-01-01", "2025-12-31");
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "core/registry.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/accounts.hpp"
 #include "core/text.hpp"
@@ -65,8 +66,84 @@ const json& array_of(const json& object, std::string_view key) {
 // Cyrillic а-я and ё, the only non-ASCII letters whose case folding the alias filter knows.
 bool foldable(char32_t c) { return c < 0x80 || (c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё'; }
 
-// The filter of one alias: a plain alias must occur in the lower-cased text; a phone alias of
-// digits needs as many digits.
+bool all_foldable(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        text::CodePoint c = text::decode(text, at);
+        if (!foldable(c.value)) return false;
+        at += c.size;
+    }
+    return true;
+}
+
+// Whether a pattern is one branch: no "|" outside brackets and groups. Quoting (\Q), comments
+// ("#" of the extended syntax, which may hide a bracket) and unbalanced groups count as unsure.
+bool single_branch(std::string_view pattern) {
+    int depth = 0;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        char c = pattern[at];
+        if (c == '\\') {
+            if (at + 1 < pattern.size() && pattern[at + 1] == 'Q') return false;
+            ++at;
+        } else if (c == '[') {
+            std::size_t end = at + 1;
+            if (end < pattern.size() && pattern[end] == '^') ++end;
+            if (end < pattern.size() && pattern[end] == ']') ++end;
+            while (end < pattern.size() && pattern[end] != ']') end += pattern[end] == '\\' ? 2 : 1;
+            if (end >= pattern.size()) return false;
+            at = end;
+        } else if (c == '#') {
+            return false;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0) return false;
+        } else if (c == '|' && depth == 0) {
+            return false;
+        }
+    }
+    return depth == 0;
+}
+
+// Text that every match of a user's pattern begins with (after an opening "^" or "\b"): its
+// leading run of plain characters, less the last one when a quantifier may leave it out. Empty
+// when the pattern has alternatives or anything this reading is unsure of.
+std::string required_literal(std::string_view pattern) {
+    constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
+    if (!single_branch(pattern)) return {};
+    std::size_t at = pattern.starts_with('^') ? 1 : pattern.starts_with("\\b") ? 2 : 0;
+    std::string literal;
+    std::size_t last = 0;  // bytes of the last character taken
+    while (at < pattern.size()) {
+        auto c = static_cast<unsigned char>(pattern[at]);
+        if (c == '\\' && at + 1 < pattern.size() && std::ispunct(static_cast<unsigned char>(pattern[at + 1]))) {
+            literal.push_back(pattern[at + 1]);
+            last = 1;
+            at += 2;
+            continue;
+        }
+        if (kSpecial.find(char(c)) != std::string_view::npos) break;
+        text::CodePoint point = text::decode(pattern, at);
+        if (!foldable(point.value)) break;
+        literal.append(pattern, at, point.size);
+        last = point.size;
+        at += point.size;
+    }
+    if (at < pattern.size() && std::string_view("?*{").find(pattern[at]) != std::string_view::npos)
+        literal.resize(literal.size() - last);
+    return literal;
+}
+
+// A text must hold `literal`, letter case aside.
+Needs folded_needs(std::string_view literal) {
+    Needs needs;
+    needs.folded = text::lower(literal);
+    for_each_char_pair(needs.folded, [&](std::uint16_t pair) { needs.pairs.push_back(pair); });
+    return needs;
+}
+
+// The filter of one alias: a plain alias must occur in the lower-cased text, and so must the
+// leading plain text of a pattern (patterns match regardless of case); a phone alias of digits
+// needs as many digits.
 Needs needs_of(std::string_view alias) {
     Needs needs;
     if (alias.starts_with(kPhone)) {
@@ -77,15 +154,11 @@ Needs needs_of(std::string_view alias) {
         needs.digit_run = phone_digits(number);
         return needs;
     }
-    if (alias.starts_with(kRegex)) return needs;
-    for (std::size_t at = 0; at < alias.size();) {
-        text::CodePoint c = text::decode(alias, at);
-        if (!foldable(c.value)) return needs;
-        at += c.size;
+    if (alias.starts_with(kRegex)) {
+        std::string literal = required_literal(alias.substr(kRegex.size()));
+        return literal.empty() ? needs : folded_needs(literal);
     }
-    needs.folded = text::lower(alias);
-    for_each_char_pair(needs.folded, [&](std::uint16_t pair) { needs.pairs.push_back(pair); });
-    return needs;
+    return all_foldable(alias) ? folded_needs(alias) : needs;
 }
 
 struct Entry {

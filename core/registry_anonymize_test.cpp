@@ -148,6 +148,32 @@ TEST(RegistryAnonymize, AliasesMatchEveryCaseVariant) {
     });
 }
 
+// Patterns are passed over when a text lacks their leading plain text; what they match, in any
+// letter case, through quantifiers and alternatives, stays the same.
+TEST(RegistryAnonymize, PatternAliasesMatchWhateverTheirQuickCheck) {
+    auto r = Registry::from_json(json::parse(R"json({"parties": [
+        {"label": "Мария", "aliases": ["re:Мария Петровна С\\b"]},
+        {"label": "Ёлка", "aliases": ["re:^ёлка\\.ру"]},
+        {"label": "Поле", "aliases": ["re:пол?е"]},
+        {"label": "Лютик", "aliases": ["re:ООО (Ромашка|Лютик)"]},
+        {"label": "Утка", "aliases": ["re:утка|гусь"]},
+        {"label": "Сад", "aliases": ["re:x{0}сад"]},
+        {"label": "Дом", "aliases": ["re:(?x) д о м"]},
+        {"label": "Знак", "aliases": ["re:[|]знак"]}]})json"));
+    ASSERT_TRUE(r) << r.error();
+    expect(*r, {
+        {"Перевод МАРИЯ ПЕТРОВНА С.", "", "Перевод Мария.", "Мария"},
+        {"Мария Петровна Смирнова", "", "Мария Петровна Смирнова", std::nullopt},
+        {"ЁЛКА.РУ заказ", "", "Ёлка заказ", "Ёлка"},
+        {"пое", "", "Поле", "Поле"},
+        {"ооо лютик", "", "Лютик", "Лютик"},
+        {"ГУСЬ", "", "Утка", "Утка"},
+        {"САД", "", "Сад", "Сад"},
+        {"ДОМ", "", "Дом", "Дом"},
+        {"|ЗНАК", "", "Знак", "Знак"},
+    });
+}
+
 // Signs without letter case (dashes, "…", "₽", no-break and thin spaces, quotes) leave a text
 // open to the quick checks; every alias and mask still finds what it names around them.
 TEST(RegistryAnonymize, TextsWithSignsAreMaskedAsAnyOther) {
@@ -162,6 +188,7 @@ TEST(RegistryAnonymize, TextsWithSignsAreMaskedAsAnyOther) {
         {"тел. +7 916 555-00-00", "", "тел. Друг", "Друг"},
         {"тел. +7 916 555-12-34 — от Петров Пётр Петрович", "", "тел. <телефон> — от <ФИО>", std::nullopt},
         {"№ 123456789 …", "", "№ <номер> …", std::nullopt},
+        {"Платёж № 17 KASA, ВОДА", "", "Платёж № 17 Такси, Вода", "Вода"},
     });
 }
 

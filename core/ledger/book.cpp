@@ -1,7 +1,10 @@
 #include "core/ledger/book.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <thread>
 #include <unordered_map>
@@ -42,6 +45,10 @@ public:
         first_.reserve(records);
         sys::prefer_huge_pages(first_.data(), records * sizeof(OpText));
     }
+    // The reserved array of records, still unwritten past what `add` gave out.
+    std::pair<const void*, std::size_t> reserved() const {
+        return {first_.data(), first_.capacity() * sizeof(OpText)};
+    }
     // The reserved array first, never grown, so records stay in place; then chunks that double
     // from one record up to kChunk, so a single shared text costs one small record.
     OpText& add() {
@@ -52,6 +59,13 @@ public:
             used_ = 0;
         }
         return chunks_.back()[used_++];
+    }
+
+    // Takes over the texts kept by `other`, which stay where they are.
+    void adopt(TextStore& other) {
+        for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+        other.blocks_.clear();
+        other.left_ = 0;
     }
 
 private:
@@ -87,25 +101,150 @@ constexpr auto kCount = R"sql(SELECT COUNT(*) FROM operation)sql";
 
 constexpr std::string_view kDefaultOwner = "Личный";
 constexpr std::size_t kBlock = 4 << 20;
-// Below this many distinct texts, starting threads costs more than masking them in turn.
-constexpr std::size_t kParallelTexts = 2000;
-constexpr std::size_t kMostWorkers = 16;
+constexpr std::size_t kWorkerBlock = 1 << 20;
+// A pool starts when each thread gets at least this many rows; fewer cost less masked in turn.
+constexpr std::size_t kRowsPerWorker = 1024;
+// Three workers mask the distinct texts of a whole book about as fast as one thread reads its
+// rows; more only compete with the reader for the processors.
+constexpr std::size_t kMostWorkers = 4;
+// Waiting workers are woken once this many new texts are ready, not for every one.
+constexpr std::size_t kWakeBatch = 64;
 
 // One distinct (own account name, stored text) pair: anonymisation is a pure function of the
 // two, so it runs once for each pair.
 using TextKey = std::pair<std::string_view, std::string_view>;
 
-struct PairHash {
-    std::size_t operator()(const TextKey& key) const {
-        return std::hash<std::string_view>{}(key.first) * 31 + std::hash<std::string_view>{}(key.second);
-    }
+// The text to show and the counterparty of one pair.
+struct Masked {
+    std::string_view text;
+    std::string_view party;
 };
 
-std::size_t workers_for(std::size_t texts, std::size_t asked) {
-    if (asked > 0) return asked;
-    if (texts < kParallelTexts) return 1;
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+// The processors this process may run on: a `taskset` or a container may allow fewer than the
+// machine has.
+std::size_t usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
 }
+
+std::size_t workers_for(std::size_t rows, std::size_t asked) {
+    if (asked > 0) return asked;
+    return std::clamp<std::size_t>(std::min(usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
+}
+
+// The distinct pairs in order of first sight, found through an open-addressed table of their
+// positions: one hash per row and no allocation per pair. Room for every row is reserved at the
+// start, so pairs never move while the masking workers read them.
+class Pairs {
+public:
+    explicit Pairs(std::size_t rows)
+        : slots_(std::bit_ceil(std::max<std::size_t>(rows * 2, 16)), kFree), mask_(slots_.size() - 1) {
+        keys_.reserve(rows);
+        tags_.reserve(rows);
+    }
+
+    // The position of the pair and whether it is new; a new pair's text is `keep(text)`. Own
+    // account names are the loader's own views, one per account, so they compare by address.
+    template <class Keep>
+    std::pair<std::uint32_t, bool> find_or_add(std::string_view own, std::string_view text, Keep keep) {
+        std::size_t hash = std::hash<std::string_view>{}(text) ^
+                           (reinterpret_cast<std::uintptr_t>(own.data()) * 0x9E3779B97F4A7C15ULL);
+        auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            std::uint32_t i = slots_[at];
+            if (i == kFree) {
+                i = static_cast<std::uint32_t>(keys_.size());
+                slots_[at] = i;
+                keys_.emplace_back(own, keep(text));
+                tags_.push_back(tag);
+                return {i, true};
+            }
+            const TextKey& key = keys_[i];
+            if (tags_[i] == tag && key.first.data() == own.data() && key.second == text) return {i, false};
+        }
+    }
+
+    bool full() const { return keys_.size() == keys_.capacity(); }
+    std::size_t size() const { return keys_.size(); }
+    const TextKey* data() const { return keys_.data(); }
+
+private:
+    static constexpr std::uint32_t kFree = ~std::uint32_t{0};
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_;
+    std::vector<TextKey> keys_;
+    std::vector<std::uint32_t> tags_;
+};
+
+// Masks the distinct pairs on worker threads while the rows are still being read: the reader
+// publishes each new pair, the workers take them in turn and each writes only its own results,
+// keeping the texts in a store of its own; once every row is read the reader helps, then the
+// workers' stores join the book's.
+class MaskPool {
+public:
+    MaskPool(const registry::Registry& registry, const TextKey* keys, Masked* results, std::size_t workers)
+        : registry_(registry), keys_(keys), results_(results) {
+        for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
+        for (std::size_t w = 1; w < workers; ++w) threads_.emplace_back([this, w] { work(*stores_[w]); });
+    }
+    MaskPool(const MaskPool&) = delete;
+    MaskPool& operator=(const MaskPool&) = delete;
+    // A load that fails midway still lets the workers end.
+    ~MaskPool() { close(); }
+
+    // The pairs below `count` are ready.
+    void publish(std::size_t count) {
+        ready_.store(count, std::memory_order_release);
+        if (count % kWakeBatch == 0) ready_.notify_all();
+    }
+
+    // Every pair is published: the calling thread masks beside the workers until all are done,
+    // and the book's store takes over the texts.
+    void finish(TextStore& into) {
+        close();
+        work(*stores_[0]);
+        threads_.clear();
+        for (auto& store : stores_) into.adopt(*store);
+    }
+
+private:
+    static constexpr std::size_t kClosed = std::size_t{1} << 63;
+
+    void close() {
+        ready_.fetch_or(kClosed, std::memory_order_release);
+        ready_.notify_all();
+    }
+
+    // Whether pair `i` is or will be published; waits until it is.
+    bool wait_for(std::size_t i) {
+        std::size_t seen = ready_.load(std::memory_order_acquire);
+        while (i >= (seen & ~kClosed)) {
+            if (seen & kClosed) return false;
+            ready_.wait(seen, std::memory_order_acquire);
+            seen = ready_.load(std::memory_order_acquire);
+        }
+        return true;
+    }
+
+    void work(TextStore& store) {
+        for (std::size_t i = next_++; wait_for(i); i = next_++) {
+            const TextKey& key = keys_[i];
+            registry::Shown shown = registry_.anonymize_fresh(key.second, key.first);
+            results_[i] = {shown.text == key.second ? key.second : store.keep(shown.text),
+                           shown.party ? store.keep(*shown.party) : std::string_view()};
+        }
+    }
+
+    const registry::Registry& registry_;
+    const TextKey* keys_;
+    Masked* results_;
+    std::atomic<std::size_t> ready_ = 0;  // published pairs, with kClosed once no more come
+    std::atomic<std::size_t> next_ = 0;
+    std::vector<std::unique_ptr<TextStore>> stores_;
+    std::vector<std::jthread> threads_;  // declared last: joined before the stores go
+};
 
 // What a row holds before the book's order is known.
 struct Row {
@@ -127,18 +266,22 @@ struct Recent {
 
 class Loader {
 public:
-    Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names, std::size_t rows)
-        : registry(registry), names(names) {
+    Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names, std::size_t rows,
+           std::size_t workers)
+        : registry(registry), names(names), pairs(rows), masked(rows) {
         store->reserve(rows);
+        if (workers > 1) pool.emplace(registry, pairs.data(), masked.data(), workers);
     }
 
     Result<Row> read(const store::sqlite::Query& row);
-    void mask(std::size_t asked);
-    std::vector<Op> ordered(std::vector<Row> rows) const;
+    void mask();
+    std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
+    std::pair<const void*, std::size_t> records() const { return store->reserved(); }
 
 private:
     // The kept copy of `text`, stored on first sight.
     std::string_view intern(std::string_view text) {
+        if (text.empty()) return {};
         if (auto it = kept.find(text); it != kept.end()) return *it;
         return *kept.insert(store->keep(text)).first;
     }
@@ -164,12 +307,6 @@ private:
         return it->second;
     }
 
-    std::uint32_t text_pair(std::string_view own_account, std::string_view text) {
-        auto [it, added] = pairs.try_emplace({own_account, text}, static_cast<std::uint32_t>(keys.size()));
-        if (added) keys.push_back(it->first);
-        return it->second;
-    }
-
     std::string_view card_label(std::optional<std::string_view> card) {
         if (!card) return {};
         auto [it, added] = cards.try_emplace(intern(*card));
@@ -182,15 +319,16 @@ private:
     std::shared_ptr<TextStore> store = std::make_shared<TextStore>(kBlock);
     std::unordered_set<std::string_view> kept;
     std::unordered_map<std::string_view, std::string_view> own;  // account folder → own account name
-    std::unordered_map<TextKey, std::uint32_t, PairHash> pairs;
-    std::vector<TextKey> keys;  // the distinct pairs in order of first sight
-    std::vector<std::pair<std::string_view, std::string_view>> shown;  // text and party of each pair
+    Pairs pairs;
+    std::vector<Masked> masked;  // per pair, once masked
     std::unordered_map<std::string_view, std::string_view> cards;
     Recent account, contract, currency, kind;
     std::pair<std::string, Date> book_day, op_day;
+    std::optional<MaskPool> pool;  // declared last: its workers end before what they read goes
 };
 
 Result<Row> Loader::read(const store::sqlite::Query& query) {
+    if (pairs.full()) return std::unexpected("база: операций больше, чем было подсчитано");
     Row row;
     OpText& text = store->add();
     row.text = &text;
@@ -207,38 +345,35 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     text.card = card_label(TRY(query.optional_text_view(10)));
     text.kind = intern(TRY(query.optional_text_view(11)).value_or(""), kind);
     text.doc_id = TRY(query.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
-    text.stored_description = intern(TRY(query.text_view(13)));
+    std::string_view description = TRY(query.text_view(13));
     text.fp = store->keep(TRY(query.text_view(14)));
-    row.shown = text_pair(own_name(text.account), text.stored_description);
+    auto [index, added] = pairs.find_or_add(own_name(text.account), description,
+                                            [&](std::string_view kept_text) { return store->keep(kept_text); });
+    text.stored_description = pairs.data()[index].second;
+    row.shown = index;
+    if (added && pool) pool->publish(pairs.size());
     return row;
 }
 
-// Masks every distinct pair, on `workers` threads when more than one. The registry's patterns
-// are shared and immutable; each worker writes only its own slots, so no lock is taken.
-void Loader::mask(std::size_t asked) {
-    std::size_t workers = workers_for(keys.size(), asked);
-    std::vector<registry::Shown> results(keys.size());
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < keys.size(); ++i) results[i] = registry.anonymize(keys[i].second, keys[i].first);
+// Every distinct pair masked: by the pool, or in turn through the registry's memo.
+void Loader::mask() {
+    if (pool) {
+        pool->finish(*store);
     } else {
-        std::atomic<std::size_t> next = 0;
-        auto work = [&] {
-            for (std::size_t i = next++; i < keys.size(); i = next++)
-                results[i] = registry.anonymize_fresh(keys[i].second, keys[i].first);
-        };
-        std::vector<std::jthread> pool;
-        for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-        work();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const TextKey& key = pairs.data()[i];
+            registry::Shown shown = registry.anonymize(key.second, key.first);
+            masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
+                         shown.party ? store->keep(*shown.party) : std::string_view()};
+        }
     }
-    shown.reserve(results.size());
-    for (const registry::Shown& r : results)
-        shown.emplace_back(intern(std::string_view(r.text)), intern(std::string_view(r.party.value_or(""))));
+    // One copy of each party, so that every consumer finds a party's operations by its text's address.
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (!masked[i].party.empty()) masked[i].party = intern(masked[i].party);
 }
-
 // The operations in book order (booking day, then row id) from rows read in row-id order: a
 // counting sort by day, stable, so that rows of one day keep their id order.
-std::vector<Op> Loader::ordered(std::vector<Row> rows) const {
-    std::vector<Op> ops;
+std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) const {
     if (rows.empty()) return ops;
     auto day_of = [](const Row& r) { return std::chrono::sys_days{r.book_date}.time_since_epoch().count(); };
     auto [low, high] = std::ranges::minmax(rows, {}, day_of);
@@ -248,13 +383,11 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows) const {
     for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
     std::vector<std::uint32_t> order(rows.size());
     for (std::uint32_t i = 0; i < rows.size(); ++i) order[starts[static_cast<std::size_t>(day_of(rows[i]) - first)]++] = i;
-    ops.reserve(rows.size());
-    sys::prefer_huge_pages(ops.data(), rows.size() * sizeof(Op));
     ops.resize(rows.size());
     for (std::size_t at = 0; at < order.size(); ++at) {
         Row& r = rows[order[at]];
-        r.text->description = shown[r.shown].first;
-        r.text->party = shown[r.shown].second;
+        r.text->description = masked[r.shown].text;
+        r.text->party = masked[r.shown].party;
         Op& op = ops[at];
         op.id = r.id;
         op.book_date = r.book_date;
@@ -310,11 +443,20 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     std::vector<Row> rows;
     rows.reserve(count);
     sys::prefer_huge_pages(rows.data(), count * sizeof(Row));
-    Loader loader(registry, book.account_names, count);
+    std::vector<Op> ops;
+    ops.reserve(count);
+    sys::prefer_huge_pages(ops.data(), count * sizeof(Op));
+    Loader loader(registry, book.account_names, count, workers_for(count, workers));
+    // The big arrays are mapped on another thread while this one reads, in the order it fills them.
+    std::jthread mapping([&, records = loader.records()] {
+        sys::populate(records.first, records.second);
+        sys::populate(rows.data(), count * sizeof(Row));
+        sys::populate(ops.data(), count * sizeof(Op));
+    });
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
-    loader.mask(workers);
-    book.ops = loader.ordered(std::move(rows));
+    loader.mask();
+    book.ops = loader.ordered(std::move(rows), std::move(ops));
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);

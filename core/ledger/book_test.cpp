@@ -72,7 +72,7 @@ TEST(BookLoad, ABadStoredDateFailsTheWholeLoad) {
 // computation, operation by operation.
 TEST(BookLoad, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
     testing::TempDir dir;
-    auto made = tools::book_data::generate(dir.path() / "book.db", "", 3000);
+    auto made = tools::book_data::generate(dir.path() / "book.db", "", {.operations = 3000});
     ASSERT_TRUE(made) << made.error();
     auto db = store::schema::open_readonly(dir.path() / "book.db");
     ASSERT_TRUE(db) << db.error();
