@@ -1,0 +1,209 @@
+// `adopt_pdf` killed at every system call that changes a file: the new account, its contract and
+// the statement are stored wholly or not at all, the PDF waits in the inbox until they are, and
+// the next adoption of the same file finishes the work without a second account or a second copy.
+//
+// The process runs under ptrace and is killed as it enters its n-th writing call (a write, an
+// open, a link, a removal, a sync, …) for every n. A kill before any other call leaves the files
+// as a kill before the next writing one would, so these runs meet every state a kill can leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "app/testing/sber_statement.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
+#include "core/sys/process.hpp"
+#include "core/testing/db.hpp"
+#include "tools/pdf_fixture/fixture.hpp"
+
+extern char** environ;
+
+namespace vornelok {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kOperations = 20;
+constexpr std::string_view kRegistry = R"({"owner": {"label": "Я"}, "accounts": [
+    {"folder": "sber/karta", "bank": "sber", "name": "Карта", "number": "40817810938160001111"}]})";
+constexpr std::string_view kAccount = "Новый вклад";
+
+fs::path vrk() { return fs::path(std::getenv("VORNELOK_BIN")) / "vrk"; }
+
+std::string adopt_args() {
+    return nlohmann::json{{"inbox", "new.pdf"}, {"folder", nullptr}, {"name", kAccount}}.dump();
+}
+
+// The system calls through which a process changes files or their names.
+bool writes(long call) {
+    static const std::set<long> calls = {
+        SYS_write,  SYS_pwrite64, SYS_writev,  SYS_pwritev, SYS_pwritev2, SYS_fsync,     SYS_fdatasync,
+        SYS_open,   SYS_openat,   SYS_creat,   SYS_truncate, SYS_ftruncate, SYS_fallocate, SYS_link,
+        SYS_linkat, SYS_unlink,   SYS_unlinkat, SYS_rename,  SYS_renameat, SYS_renameat2, SYS_mkdir,
+        SYS_mkdirat, SYS_rmdir,   SYS_symlink, SYS_symlinkat, SYS_fchmod,  SYS_copy_file_range, SYS_sendfile,
+    };
+    return calls.contains(call);
+}
+
+// Runs `vrk call adopt_pdf` under ptrace and kills it as it enters its `kill_at`-th writing call
+// (never, when 0). Answers how many writing calls it entered.
+std::size_t traced_adoption(std::size_t kill_at) {
+    std::string program = vrk().string(), call = "call", command = "adopt_pdf", args = adopt_args();
+    char* argv[] = {program.data(), call.data(), command.data(), args.data(), nullptr};
+    // The leak check at exit attaches to the process itself, which a traced process cannot allow.
+    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("ASAN_OPTIONS=")) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);  // stopped at its exec
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE);
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+    std::size_t entered = 0;
+    for (;;) {
+        pid_t thread = ::waitpid(-1, &status, __WALL);
+        if (thread < 0) break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (thread == child) break;
+            continue;
+        }
+        int signal = WSTOPSIG(status);
+        int deliver = 0;
+        if (signal == (SIGTRAP | 0x80)) {
+            user_regs_struct regs{};
+            ::ptrace(PTRACE_GETREGS, thread, nullptr, &regs);
+            bool entry = static_cast<long>(regs.rax) == -ENOSYS;
+            if (entry && writes(static_cast<long>(regs.orig_rax)) && ++entered == kill_at) ::kill(child, SIGKILL);
+        } else if (signal != SIGTRAP && signal != SIGSTOP) {
+            deliver = signal;
+        }
+        ::ptrace(PTRACE_SYSCALL, thread, nullptr, deliver);
+    }
+    return entered;
+}
+
+struct Stored {
+    std::string integrity;
+    std::vector<std::string> rows;  // accounts, contracts, statements, operations
+};
+
+Stored inspect(const fs::path& database) {
+    Stored stored;
+    auto db = store::schema::open_readonly(database);
+    EXPECT_TRUE(db) << db.error();
+    if (!db) return stored;
+    auto check = db->prepare("PRAGMA integrity_check");
+    EXPECT_TRUE(check && check->step().value_or(false));
+    stored.integrity = check ? check->text(0).value_or("") : "";
+    stored.rows = testing::first_column(database, R"sql(
+        SELECT 'account ' || folder || ' ' || name FROM account
+        UNION ALL SELECT 'contract ' || number || ' ' || account FROM contract
+        UNION ALL SELECT 'statement ' || file_path FROM statement
+        UNION ALL SELECT 'operations ' || count(*) FROM operation
+        ORDER BY 1)sql");
+    return stored;
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(AdoptCrash, KilledAtEveryWritingCallAdoptsWhollyOrNotAtAll) {
+    testing::TempDir dir;
+    auto pristine = dir.path() / "pristine";
+    auto data = dir.path() / "data-dir";
+    fs::create_directories(pristine / "statement" / "inbox");
+    std::ofstream(pristine / "statement" / "registry.json") << kRegistry;
+    ::setenv("VORNELOK_DATA", pristine.c_str(), 1);
+    auto prepared = sys::run(sys::Command{vrk().string(), {"call", "about"}});
+    ASSERT_TRUE(prepared && prepared->exit.code == 0);
+    auto statement = testing::sber_statement_json(kOperations);
+    ASSERT_TRUE(pdf_fixture::render_file(statement, pristine / "statement" / "inbox" / "new.pdf"));
+
+    auto database = data / "data" / "vornelok.db";
+    auto inbox_file = data / "statement" / "inbox" / "new.pdf";
+    auto folder = data / "statement" / "sber" / store::registry::slug(kAccount);
+    auto fresh = [&] {
+        fs::remove_all(data);
+        fs::copy(pristine, data, fs::copy_options::recursive);
+    };
+    ::setenv("VORNELOK_DATA", data.c_str(), 1);
+
+    fresh();
+    auto before = inspect(database);
+    std::size_t calls = traced_adoption(0);
+    auto after = inspect(database);
+    ASSERT_NE(after.rows, before.rows);
+    ASSERT_FALSE(fs::exists(inbox_file));
+    auto filed = files_in(folder);
+    ASSERT_EQ(filed, std::vector<std::string>{"2024-01-01_2024-01-31.pdf"});
+    ASSERT_GT(calls, 0u);
+
+    std::size_t stored_runs = 0;
+    for (std::size_t kill_at = 1; kill_at <= calls; ++kill_at) {
+        SCOPED_TRACE(fmt::format("killed entering writing call {} of {}", kill_at, calls));
+        fresh();
+        traced_adoption(kill_at);
+        auto killed = inspect(database);
+        EXPECT_EQ(killed.integrity, "ok");
+        bool stored = killed.rows == after.rows;
+        EXPECT_TRUE(stored || killed.rows == before.rows) << fmt::format("{}", fmt::join(killed.rows, "; "));
+        if (stored) {
+            EXPECT_EQ(files_in(folder), filed);
+        } else {
+            EXPECT_TRUE(fs::exists(inbox_file));
+        }
+        stored_runs += stored;
+
+        // The next adoption finishes the work: one account, one statement, one filed copy.
+        auto again = sys::run(sys::Command{vrk().string(), {"call", "adopt_pdf", adopt_args()}});
+        ASSERT_TRUE(again) << again.error();
+        ASSERT_EQ(again->exit.code, 0) << again->err;
+        auto reply = nlohmann::json::parse(again->out);
+        EXPECT_EQ(reply["ok"], true) << reply.dump();
+        EXPECT_EQ(inspect(database).rows, after.rows);
+        EXPECT_FALSE(fs::exists(inbox_file));
+        EXPECT_EQ(files_in(folder), filed);
+    }
+    RecordProperty("writing_calls", static_cast<int>(calls));
+    RecordProperty("stored_runs", static_cast<int>(stored_runs));
+}
+
+}  // namespace
+}  // namespace vornelok
