@@ -2,9 +2,10 @@
 // the statement are stored wholly or not at all, the PDF waits in the inbox until they are, and
 // the next adoption of the same file finishes the work without a second account or a second copy.
 //
-// The process runs under ptrace and is killed as it enters its n-th writing call (a write, an
-// open, a link, a removal, a sync, …) for every n. A kill before any other call leaves the files
-// as a kill before the next writing one would, so these runs meet every state a kill can leave.
+// `vrk call adopt_pdf` runs under ptrace and is killed as it enters its n-th call that changes a
+// file (a write into one, an open for writing, a sync, a new or removed name, …), for every n. A
+// kill at any other call leaves the files as a kill at the next changing call would, so these
+// runs meet every state a kill can leave. The data folder is prepared once and copied per kill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -26,6 +27,8 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include "app/commands/import.hpp"
+#include "app/state.hpp"
 #include "app/testing/sber_statement.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
@@ -51,19 +54,36 @@ std::string adopt_args() {
     return nlohmann::json{{"inbox", "new.pdf"}, {"folder", nullptr}, {"name", kAccount}}.dump();
 }
 
-// The system calls through which a process changes files or their names.
-bool writes(long call) {
-    static const std::set<long> calls = {
-        SYS_write,  SYS_pwrite64, SYS_writev,  SYS_pwritev, SYS_pwritev2, SYS_fsync,     SYS_fdatasync,
-        SYS_open,   SYS_openat,   SYS_creat,   SYS_truncate, SYS_ftruncate, SYS_fallocate, SYS_link,
-        SYS_linkat, SYS_unlink,   SYS_unlinkat, SYS_rename,  SYS_renameat, SYS_renameat2, SYS_mkdir,
-        SYS_mkdirat, SYS_rmdir,   SYS_symlink, SYS_symlinkat, SYS_fchmod,  SYS_copy_file_range, SYS_sendfile,
+// Whether the call the stopped thread enters may change a file or a folder: a write, sync, size
+// change or copy into a regular file, an open for writing or creating, a new or removed name.
+// Writes into pipes (the sanitizer's own) and reads change nothing on disk.
+bool changes_files(pid_t thread, const user_regs_struct& regs) {
+    auto regular = [&](unsigned long long fd) {
+        struct stat target {};
+        return ::stat(fmt::format("/proc/{}/fd/{}", thread, fd).c_str(), &target) == 0 && S_ISREG(target.st_mode);
     };
-    return calls.contains(call);
+    auto for_writing = [](unsigned long long flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; };
+    switch (static_cast<long>(regs.orig_rax)) {
+        case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2: case SYS_fsync:
+        case SYS_fdatasync: case SYS_ftruncate: case SYS_fallocate: case SYS_fchmod:
+            return regular(regs.rdi);
+        case SYS_copy_file_range: case SYS_sendfile:
+            return regular(regs.rdi) || regular(regs.rsi) || regular(regs.rdx);
+        case SYS_open:
+            return for_writing(regs.rsi);
+        case SYS_openat:
+            return for_writing(regs.rdx);
+        case SYS_creat: case SYS_truncate: case SYS_link: case SYS_linkat: case SYS_unlink: case SYS_unlinkat:
+        case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_mkdir: case SYS_mkdirat: case SYS_rmdir:
+        case SYS_symlink: case SYS_symlinkat: case SYS_chmod: case SYS_fchmodat:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Runs `vrk call adopt_pdf` under ptrace and kills it as it enters its `kill_at`-th writing call
-// (never, when 0). Answers how many writing calls it entered.
+// that changes files (never, when 0). Answers how many such calls it entered.
 std::size_t traced_adoption(std::size_t kill_at) {
     std::string program = vrk().string(), call = "call", command = "adopt_pdf", args = adopt_args();
     char* argv[] = {program.data(), call.data(), command.data(), args.data(), nullptr};
@@ -104,7 +124,7 @@ std::size_t traced_adoption(std::size_t kill_at) {
             user_regs_struct regs{};
             ::ptrace(PTRACE_GETREGS, thread, nullptr, &regs);
             bool entry = static_cast<long>(regs.rax) == -ENOSYS;
-            if (entry && writes(static_cast<long>(regs.orig_rax)) && ++entered == kill_at) ::kill(child, SIGKILL);
+            if (entry && changes_files(thread, regs) && ++entered == kill_at) ::kill(child, SIGKILL);
         } else if (signal != SIGTRAP && signal != SIGSTOP) {
             deliver = signal;
         }
@@ -192,11 +212,9 @@ TEST(AdoptCrash, KilledAtEveryWritingCallAdoptsWhollyOrNotAtAll) {
         stored_runs += stored;
 
         // The next adoption finishes the work: one account, one statement, one filed copy.
-        auto again = sys::run(sys::Command{vrk().string(), {"call", "adopt_pdf", adopt_args()}});
-        ASSERT_TRUE(again) << again.error();
-        ASSERT_EQ(again->exit.code, 0) << again->err;
-        auto reply = nlohmann::json::parse(again->out);
-        EXPECT_EQ(reply["ok"], true) << reply.dump();
+        state::AppState app;
+        auto again = commands::import::adopt_pdf(app, "new.pdf", std::nullopt, kAccount);
+        EXPECT_TRUE(again.ok) << again.message;
         EXPECT_EQ(inspect(database).rows, after.rows);
         EXPECT_FALSE(fs::exists(inbox_file));
         EXPECT_EQ(files_in(folder), filed);

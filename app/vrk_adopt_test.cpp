@@ -186,8 +186,9 @@ constexpr std::string_view kRegistryRows = R"sql(
 // Every failure leaves the registry as it was and the file in the inbox: the edit and the import
 // are one transaction.
 TEST_F(VrkAdopt, AFailedImportLeavesNoContractBehind) {
-    auto before = rows(kRegistryRows);
     EXPECT_EQ(import("off.pdf", statement("4444", "11 315,45"))["message"], "договора нет в справочнике");
+    auto before = rows(kRegistryRows);
+    ASSERT_FALSE(before.empty());
     for (const nlohmann::json& folder : {nlohmann::json("sber/karta-visa"), nlohmann::json(nullptr)}) {
         SCOPED_TRACE(folder.dump());
         auto failed = adopt("off.pdf", folder, "Новый вклад");

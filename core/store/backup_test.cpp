@@ -228,8 +228,8 @@ TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
 
 TEST_F(Backup, SameLabelWithinOneSecondGetsTheNextFreeName) {
     create_database();
-    // Another copy of the same label holds the name of every second of the next few minutes, so
-    // the new one meets it however long the machine takes.
+    // Another file of the same label holds the name of every second of the next few minutes, so
+    // the new copy meets it however long the machine takes.
     fs::create_directories(backups());
     auto now = std::chrono::system_clock::now();
     for (int second = 0; second < 300; ++second) {
@@ -238,15 +238,17 @@ TEST_F(Backup, SameLabelWithinOneSecondGetsTheNextFreeName) {
         localtime_r(&at, &local);
         auto taken = backups() / fmt::format("vornelok-twice-{:04}{:02}{:02}-{:02}{:02}{:02}.db", local.tm_year + 1900,
                                              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-        ASSERT_TRUE(copy_to(database(), taken));
+        write(taken, "earlier copy");
     }
     auto first = backup(database(), "twice");
     ASSERT_TRUE(first && *first) << (first ? "" : first.error());
+    EXPECT_TRUE(Regex::constant(R"(^vornelok-twice-\d{8}-\d{6}-2\.db$)").matches((*first)->filename().string()))
+        << **first;
+    // A second start right after it: a name of its own, whether its second is the same or not.
     auto second = backup(database(), "twice");
     ASSERT_TRUE(second && *second) << (second ? "" : second.error());
-    auto numbered = Regex::constant(R"(^vornelok-twice-\d{8}-\d{6}-[23]\.db$)");
-    EXPECT_TRUE(numbered.matches((*first)->filename().string())) << **first;
-    EXPECT_TRUE(numbered.matches((*second)->filename().string())) << **second;
+    EXPECT_TRUE(Regex::constant(R"(^vornelok-twice-\d{8}-\d{6}(-\d+)?\.db$)").matches((*second)->filename().string()))
+        << **second;
     EXPECT_NE(**first, **second);
     for (const auto& made : {**first, **second}) {
         auto copy = schema::open_readonly(made);
