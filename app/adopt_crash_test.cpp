@@ -2,10 +2,11 @@
 // the statement are stored wholly or not at all, the PDF waits in the inbox until they are, and
 // the next adoption of the same file finishes the work without a second account or a second copy.
 //
-// `vrk call adopt_pdf` runs under ptrace and is killed as it enters its n-th call that changes a
-// file (a write into one, an open for writing, a sync, a new or removed name, …), for every n. A
-// kill at any other call leaves the files as a kill at the next changing call would, so these
-// runs meet every state a kill can leave. The data folder is prepared once and copied per kill.
+// The command runs in a child process under ptrace and is killed as it enters its n-th call that
+// changes a file (a write into one, an open for writing, a sync, a new or removed name, …), for
+// every n. A kill at any other call leaves the files as a kill at the next changing call would,
+// so these runs meet every state a kill can leave. The data folder is prepared once (by `vrk`, as
+// a start of the program does) and copied per kill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <unistd.h>
 
 #include <fmt/ranges.h>
-#include <nlohmann/json.hpp>
 
 #include "app/commands/import.hpp"
 #include "app/state.hpp"
@@ -35,8 +35,6 @@
 #include "core/sys/process.hpp"
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
-
-extern char** environ;
 
 namespace vornelok {
 namespace {
@@ -49,10 +47,6 @@ constexpr std::string_view kRegistry = R"({"owner": {"label": "Я"}, "accounts":
 constexpr std::string_view kAccount = "Новый вклад";
 
 fs::path vrk() { return fs::path(std::getenv("VORNELOK_BIN")) / "vrk"; }
-
-std::string adopt_args() {
-    return nlohmann::json{{"inbox", "new.pdf"}, {"folder", nullptr}, {"name", kAccount}}.dump();
-}
 
 // Whether the call the stopped thread enters may change a file or a folder: a write, sync, size
 // change or copy into a regular file, an open for writing or creating, a new or removed name.
@@ -82,41 +76,39 @@ bool changes_files(pid_t thread, const user_regs_struct& regs) {
     }
 }
 
-// Runs `vrk call adopt_pdf` under ptrace and kills it as it enters its `kill_at`-th writing call
-// that changes files (never, when 0). Answers how many such calls it entered.
-std::size_t traced_adoption(std::size_t kill_at) {
-    std::string program = vrk().string(), call = "call", command = "adopt_pdf", args = adopt_args();
-    char* argv[] = {program.data(), call.data(), command.data(), args.data(), nullptr};
-    // The leak check at exit attaches to the process itself, which a traced process cannot allow.
-    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("ASAN_OPTIONS=")) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+// The command's body, as `vrk call adopt_pdf` runs it once the data folder is prepared.
+commands::import::ImportReply adopt() {
+    state::AppState app;
+    return commands::import::adopt_pdf(app, "new.pdf", std::nullopt, kAccount);
+}
 
+struct Traced {
+    std::size_t entered = 0;  // calls that change files
+    bool adopted = false;     // ended of itself with the statement stored
+};
+
+// Runs the adoption in a child process under ptrace and kills it as it enters its `kill_at`-th
+// call that changes files (never, when 0).
+Traced traced_adoption(std::size_t kill_at) {
     pid_t child = ::fork();
     if (child == 0) {
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execve(program.c_str(), argv, envp.data());
-        ::_exit(127);
+        ::raise(SIGSTOP);
+        ::_exit(adopt().ok ? 0 : 1);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);  // stopped at its exec
+    ::waitpid(child, &status, 0);  // stopped before the adoption
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
              PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE);
     ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
-    std::size_t entered = 0;
+    Traced traced;
     for (;;) {
         pid_t thread = ::waitpid(-1, &status, __WALL);
         if (thread < 0) break;
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            if (thread == child) break;
-            continue;
+            if (thread != child) continue;
+            traced.adopted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            break;
         }
         int signal = WSTOPSIG(status);
         int deliver = 0;
@@ -124,13 +116,13 @@ std::size_t traced_adoption(std::size_t kill_at) {
             user_regs_struct regs{};
             ::ptrace(PTRACE_GETREGS, thread, nullptr, &regs);
             bool entry = static_cast<long>(regs.rax) == -ENOSYS;
-            if (entry && changes_files(thread, regs) && ++entered == kill_at) ::kill(child, SIGKILL);
+            if (entry && changes_files(thread, regs) && ++traced.entered == kill_at) ::kill(child, SIGKILL);
         } else if (signal != SIGTRAP && signal != SIGSTOP) {
             deliver = signal;
         }
         ::ptrace(PTRACE_SYSCALL, thread, nullptr, deliver);
     }
-    return entered;
+    return traced;
 }
 
 struct Stored {
@@ -164,7 +156,7 @@ std::vector<std::string> files_in(const fs::path& folder) {
     return names;
 }
 
-TEST(AdoptCrash, KilledAtEveryWritingCallAdoptsWhollyOrNotAtAll) {
+TEST(AdoptCrash, KilledAtEveryCallThatChangesAFileAdoptsWhollyOrNotAtAll) {
     testing::TempDir dir;
     auto pristine = dir.path() / "pristine";
     auto data = dir.path() / "data-dir";
@@ -187,7 +179,9 @@ TEST(AdoptCrash, KilledAtEveryWritingCallAdoptsWhollyOrNotAtAll) {
 
     fresh();
     auto before = inspect(database);
-    std::size_t calls = traced_adoption(0);
+    auto whole = traced_adoption(0);
+    ASSERT_TRUE(whole.adopted);
+    std::size_t calls = whole.entered;
     auto after = inspect(database);
     ASSERT_NE(after.rows, before.rows);
     ASSERT_FALSE(fs::exists(inbox_file));
@@ -197,7 +191,7 @@ TEST(AdoptCrash, KilledAtEveryWritingCallAdoptsWhollyOrNotAtAll) {
 
     std::size_t stored_runs = 0;
     for (std::size_t kill_at = 1; kill_at <= calls; ++kill_at) {
-        SCOPED_TRACE(fmt::format("killed entering writing call {} of {}", kill_at, calls));
+        SCOPED_TRACE(fmt::format("killed entering file-changing call {} of {}", kill_at, calls));
         fresh();
         traced_adoption(kill_at);
         auto killed = inspect(database);
@@ -212,14 +206,13 @@ TEST(AdoptCrash, KilledAtEveryWritingCallAdoptsWhollyOrNotAtAll) {
         stored_runs += stored;
 
         // The next adoption finishes the work: one account, one statement, one filed copy.
-        state::AppState app;
-        auto again = commands::import::adopt_pdf(app, "new.pdf", std::nullopt, kAccount);
+        auto again = adopt();
         EXPECT_TRUE(again.ok) << again.message;
         EXPECT_EQ(inspect(database).rows, after.rows);
         EXPECT_FALSE(fs::exists(inbox_file));
         EXPECT_EQ(files_in(folder), filed);
     }
-    RecordProperty("writing_calls", static_cast<int>(calls));
+    RecordProperty("file_changing_calls", static_cast<int>(calls));
     RecordProperty("stored_runs", static_cast<int>(stored_runs));
 }
 
