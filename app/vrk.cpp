@@ -81,9 +81,9 @@ std::vector<fs::path> pdfs_in(const fs::path& folder) {
 
 Result<std::vector<unsigned char>> read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("{}: {}", file_name(file), std::strerror(errno));
+    if (!in) return fail("файл не прочитан {}: {}", file_name(file), std::strerror(errno));
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return fail("{}: {}", file_name(file), std::strerror(errno));
+    if (in.bad()) return fail("файл не прочитан {}: {}", file_name(file), std::strerror(errno));
     return bytes;
 }
 

@@ -237,7 +237,7 @@ Result<Outcome> import_file(const fs::path& file, const registry::Registry& regi
     auto statement = TRY(read_statement(file));
     TRY(reconciled(statement));
     auto target = TRY(filing_target(statement, registry));
-    auto sha = TRY(store::import::sha256_file(file));
+    auto sha = TRY(context(store::import::sha256_file(file), "выписка не прочитана: {}"));
     auto claimed = TRY(claim_target(file, target, sha));
     auto stored = store_filed(statement, registry, db, sha, claimed);
     if (!stored) {
@@ -253,7 +253,7 @@ Result<Outcome> import_file(const fs::path& file, const registry::Registry& regi
 Result<Outcome> adopt_file(const fs::path& file, const statement::Statement& statement,
                            const store::sqlite::Connection& db, const FileContract& file_contract) {
     TRY(reconciled(statement));
-    auto sha = TRY(store::import::sha256_file(file));
+    auto sha = TRY(context(store::import::sha256_file(file), "выписка не прочитана: {}"));
     std::optional<registry::Registry> registry;
     std::optional<Filed> claimed;
     auto stored = [&]() -> Result<store::import::Stored> {
