@@ -121,7 +121,7 @@ void undo_filing(const store::sqlite::Connection& db, const Filed& filed) {
     fs::remove(filed.path, ignored);
 }
 
-// The statement of the file, checked against its own totals.
+// A statement that disagrees with its own totals is refused.
 Status reconciled(const statement::Statement& statement) {
     if (auto problems = statement.reconcile(); !problems.empty())
         return fail("не сходится с итогами — {}", joined(problems));
@@ -236,9 +236,9 @@ Result<Outcome> import_file(const fs::path& file, const registry::Registry& regi
                             const store::sqlite::Connection& db) {
     auto statement = TRY(read_statement(file));
     TRY(reconciled(statement));
-    auto target = TRY(filing_target(statement, registry));
+    auto destination = TRY(filing_target(statement, registry));
     auto sha = TRY(context(store::import::sha256_file(file), "выписка не прочитана: {}"));
-    auto claimed = TRY(claim_target(file, target, sha));
+    auto claimed = TRY(claim_target(file, destination, sha));
     auto stored = store_filed(statement, registry, db, sha, claimed);
     if (!stored) {
         undo_filing(db, claimed);
@@ -260,8 +260,8 @@ Result<Outcome> adopt_file(const fs::path& file, const statement::Statement& sta
         auto transaction = TRY(store::sqlite::Transaction::write(db));
         TRY(file_contract(db));
         registry = TRY(store::registry::load(db));
-        auto target = TRY(filing_target(statement, *registry));
-        claimed = TRY(claim_target(file, target, sha));
+        auto destination = TRY(filing_target(statement, *registry));
+        claimed = TRY(claim_target(file, destination, sha));
         auto within = TRY(store_within(statement, *registry, db, sha, *claimed));
         TRY(transaction.commit());
         return within;

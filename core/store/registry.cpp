@@ -322,7 +322,7 @@ Result<std::vector<json>> query_json(const Connection& db, std::string_view sql,
 namespace {
 
 constexpr std::string_view kEmptySlug = "account";
-// A folder name every file system takes, with room for a clash suffix ("-2") and the bank code.
+// Far below the 255 bytes every file system takes for a name, with room for a clash suffix ("-2").
 constexpr std::size_t kMaxSlug = 100;
 
 // Latin spelling of а…я in code-point order; ъ and ь vanish.
