@@ -12,6 +12,7 @@
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
 #include "core/store/startup.hpp"
+#include "core/sys/console.hpp"
 #include "core/version.hpp"
 
 namespace vornelok::state {
@@ -46,7 +47,7 @@ Startup start() {
     Startup startup;
     startup.previous_version = commands::about::previous(store::backup::last_version(paths::database()));
     if (auto prepared = prepare(); !prepared) {
-        fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
+        sys::to_stderr(fmt::format("база не подготовлена: {}\n", prepared.error()));
         startup.error = prepared.error();
     }
     return startup;
@@ -75,13 +76,13 @@ cbr::fetch::Site rate_site() {
 void refresh_rates(AppState& state, const cbr::fetch::Site& site) {
     auto db = store::schema::connect(paths::database());
     if (!db) {
-        fmt::print(stderr, "курсы ЦБ не загружены: {}\n", db.error());
+        sys::to_stderr(fmt::format("курсы ЦБ не загружены: {}\n", db.error()));
         return;
     }
     (void)cbr::macros::sync(*db, today(state), site);
     // Currencies stored before a failure stay stored, so they count even when the pass failed.
     auto report = cbr::sync_all(*db, today(state), site);
-    if (report.error) fmt::print(stderr, "курсы ЦБ не загружены: {}\n", *report.error);
+    if (report.error) sys::to_stderr(fmt::format("курсы ЦБ не загружены: {}\n", *report.error));
     bool changed = std::ranges::any_of(report.synced, [](const cbr::Synced& currency) { return currency.changed > 0; });
     if (!changed) return;
     state.invalidate();

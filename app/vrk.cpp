@@ -1,7 +1,10 @@
 // vrk: the command-line companion of the desktop application (see app/cli.hpp for its grammar).
-// Exit codes: 0 done, 1 the work failed, 2 the command line is wrong.
+// Exit codes: 0 done, 1 the work failed (also when the answer could not be written to standard
+// output: "ответ не записан: {}" on standard error), 2 the command line is wrong. Nothing written
+// to standard error, closed or full, ends the process.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +13,11 @@
 #include <iostream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -20,6 +27,7 @@
 #include "app/state.hpp"
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
+#include "core/sys/console.hpp"
 #include "core/text.hpp"
 
 namespace {
@@ -27,6 +35,36 @@ namespace {
 using namespace vornelok;
 
 namespace fs = std::filesystem;
+
+template <class... Args>
+void complain(fmt::format_string<Args...> pattern, Args&&... args) {
+    sys::to_stderr(fmt::format(pattern, std::forward<Args>(args)...));
+}
+
+// Set when standard output was closed at the start: its descriptor then holds /dev/null, so no
+// file opened later takes its number and receives the answer.
+bool stdout_closed = false;
+
+// Opens /dev/null on each of the three standard descriptors that is closed.
+void fill_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) stdout_closed = true;
+        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+// Writes an answer to standard output: a failure answers kFailed with "ответ не записан: {}".
+int answer(std::string_view text, int code) {
+    Status written = stdout_closed ? Status(fail(std::strerror(EBADF))) : sys::to_stdout(text);
+    if (written) return code;
+    complain("ответ не записан: {}\n", written.error());
+    return cli::kFailed;
+}
 
 bool is_pdf(const fs::path& file) { return text::lower(file_name(file)).ends_with(".pdf"); }
 
@@ -43,9 +81,9 @@ std::vector<fs::path> pdfs_in(const fs::path& folder) {
 
 Result<std::vector<unsigned char>> read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("{}: {}", file_name(file), std::strerror(errno));
+    if (!in) return fail("файл не прочитан {}: {}", file_name(file), std::strerror(errno));
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return fail("{}: {}", file_name(file), std::strerror(errno));
+    if (in.bad()) return fail("файл не прочитан {}: {}", file_name(file), std::strerror(errno));
     return bytes;
 }
 
@@ -64,16 +102,16 @@ commands::import::ImportReply import_copy(const fs::path& file) {
 
 int run_import(const cli::Import& import) {
     if (auto prepared = state::prepare(); !prepared) {
-        fmt::print(stderr, "база не подготовлена: {}\n", prepared.error());
+        complain("база не подготовлена: {}\n", prepared.error());
         return cli::kFailed;
     }
     std::size_t done = 0;
     bool all = true;
+    bool written = true;
     auto report = [&](const commands::import::ImportReply& reply) {
-        fmt::print("{}\n", commands::import::to_json(reply).dump());
-        std::fflush(stdout);
         ++done;
         all = all && reply.ok;
+        if (written) written = answer(commands::json_text(commands::import::to_json(reply)) + "\n", cli::kOk) == cli::kOk;
     };
     if (import.paths.empty()) {
         for (const auto& file : pdfs_in(paths::inbox())) report(commands::import::import_inbox([] {}, file_name(file), file));
@@ -86,13 +124,13 @@ int run_import(const cli::Import& import) {
             report(import_copy(path));
         }
     }
-    if (done == 0) fmt::print(stderr, "нечего импортировать\n");
-    return all ? cli::kOk : cli::kFailed;
+    if (done == 0) complain("нечего импортировать\n");
+    return all && written ? cli::kOk : cli::kFailed;
 }
 
 // Events go to standard error, one line each, so that standard output holds only the answer.
 void print_event(std::string_view event, const nlohmann::ordered_json& payload) {
-    fmt::print(stderr, "event: {} {}\n", event, payload.dump());
+    complain("event: {} {}\n", event, commands::json_text(payload));
 }
 
 // A test update server: {"origin", "key", "root", "cacert"}.
@@ -116,14 +154,14 @@ int run_call(const cli::Call& call) {
     auto startup = state::start();
     const auto* command = commands::dispatch::find(call.command);
     if (!command) {
-        fmt::print(stderr, "Command {} not found\n", call.command);
+        complain("Command {} not found\n", call.command);
         return cli::kFailed;
     }
     std::string text = call.json;
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), {});
     auto args = commands::dispatch::parse(*command, text);
     if (!args) {
-        fmt::print(stderr, "vrk call: аргументы — не объект JSON: {}\n{}", args.error(), cli::usage());
+        complain("vrk call: аргументы — не объект JSON: {}\n{}", args.error(), cli::usage());
         return cli::kUsage;
     }
     state::Options options;
@@ -136,34 +174,34 @@ int run_call(const cli::Call& call) {
     if (call.updater) {
         auto updater = updater_of(*call.updater);
         if (!updater) {
-            fmt::print(stderr, "{}\n{}", updater.error(), cli::usage());
+            complain("{}\n{}", updater.error(), cli::usage());
             return cli::kUsage;
         }
         options.updater = std::move(*updater);
     }
     state::AppState app(std::move(options));
-    auto answer = commands::dispatch::run(*command, app, *args);
-    if (!answer) {
-        fmt::print(stderr, "{}\n", answer.error());
+    auto reply = commands::dispatch::run(*command, app, *args);
+    if (!reply) {
+        complain("{}\n", reply.error());
         return cli::kFailed;
     }
-    fmt::print("{}\n", *answer);
-    return cli::kOk;
+    return answer(*reply + "\n", cli::kOk);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    fill_standard_descriptors();
+    // A reader that went away is a write error to report, not a signal that ends the process;
+    // child programs start with the default action again.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto invocation = cli::parse(args);
     if (!invocation) {
-        fmt::print(stderr, "vrk: {}\n{}", invocation.error(), cli::usage());
+        complain("vrk: {}\n{}", invocation.error(), cli::usage());
         return cli::kUsage;
     }
-    if (std::holds_alternative<cli::Help>(*invocation)) {
-        fmt::print("{}", cli::usage());
-        return cli::kOk;
-    }
+    if (std::holds_alternative<cli::Help>(*invocation)) return answer(cli::usage(), cli::kOk);
     if (auto* import = std::get_if<cli::Import>(&*invocation)) return run_import(*import);
     return run_call(std::get<cli::Call>(*invocation));
 }

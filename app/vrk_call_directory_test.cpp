@@ -184,5 +184,21 @@ TEST_F(VrkDirectory, RefusalsReachTheCaller) {
     }
 }
 
+// A stored text with bytes that are not UTF-8, as an outside agent may write a proposal's note,
+// reaches the answer with U+FFFD in their place, plain and anonymised.
+TEST_F(VrkDirectory, InvalidBytesOfAStoredTextBecomeReplacementCharacters) {
+    auto db = store::schema::connect(data_ / "data" / "vornelok.db");
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("UPDATE proposal SET note = CAST(X'D0BAFF' AS TEXT) WHERE note = 'книжный'"));
+    for (bool anonymised : {false, true}) {
+        SCOPED_TRACE(anonymised);
+        if (anonymised) ::setenv("VORNELOK_ANON", "1", 1);
+        auto directory = nlohmann::json::parse(answer({"directory", "{}"}));
+        std::vector<std::string> notes;
+        for (const auto& proposal : directory["proposals"]) notes.push_back(proposal["note"]);
+        EXPECT_EQ(notes, (std::vector<std::string>{"к\uFFFD", "разовый"}));
+    }
+}
+
 }  // namespace
 }  // namespace vornelok

@@ -386,5 +386,58 @@ TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
     EXPECT_EQ(answer({"--today", "2025-03-25", "distribution"})["items"].size(), 0u);
 }
 
+// `vrk call` under the shell with `streams` redirecting its standard streams, e.g. ">/dev/full".
+Called redirected(const std::string& streams, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"-c", "\"$0\" call \"$@\" " + streams,
+                                     (fs::path(std::getenv("VORNELOK_BIN")) / "vrk").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto out = sys::run(sys::Command{"/bin/sh", argv}, std::nullopt);
+    EXPECT_TRUE(out) << out.error();
+    if (!out) return {};
+    return Called{out->exit.code.value_or(-1), out->out, out->err};
+}
+
+// An answer that does not reach standard output fails the call with the reason on standard error;
+// what the command stored stays stored. Standard error that cannot be written ends nothing.
+TEST_F(VrkCall, AnAnswerThatCannotBeWrittenFailsTheCall) {
+    ASSERT_EQ(vrk({"about"}).code, 0);
+    struct Case {
+        std::string streams, label, err;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {">/dev/full", "Полный диск", "ответ не записан: No space left on device\n"},
+             {">&-", "Закрытый вывод", "ответ не записан: Bad file descriptor\n"},
+         }) {
+        SCOPED_TRACE(c.streams);
+        auto edit = nlohmann::json{{"edit", {{"op", "add_party"}, {"label", c.label}, {"incoming", "income"}}}};
+        auto run = redirected(c.streams, {"registry_edit", edit.dump()});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(rows(fmt::format("SELECT label FROM party WHERE label = '{}'", c.label)),
+                  std::vector<std::string>{c.label});
+    }
+
+    // A reader that went away before the answer came.
+    auto piped = sys::run(sys::Command{"/bin/sh", {"-c", "exec 3>&1; { sleep 0.3; \"$0\" call about; echo $? >&3; } | "
+                                                         "{ exec 0<&-; sleep 0.6; }",
+                                                   (fs::path(std::getenv("VORNELOK_BIN")) / "vrk").string()}},
+                          std::nullopt);
+    ASSERT_TRUE(piped) << piped.error();
+    EXPECT_EQ(piped->out, "1\n");
+    EXPECT_EQ(piped->err, "ответ не записан: Broken pipe\n");
+
+    for (const auto& args : std::initializer_list<std::vector<std::string>>{
+             {"registry_edit", R"({"edit": {"op": "delete_party", "id": 999}})"},
+             {"no_such_command"},
+             {"about", "[]"},
+         }) {
+        SCOPED_TRACE(args[0]);
+        auto run = redirected("2>/dev/full", args);
+        EXPECT_NE(run.code, 0);
+        EXPECT_LT(run.code, 128) << "ended by a signal";
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace vornelok

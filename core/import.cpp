@@ -8,6 +8,7 @@
 #include "core/parsers/common.hpp"
 #include "core/paths.hpp"
 #include "core/store/import.hpp"
+#include "core/store/registry.hpp"
 #include "core/sys/file.hpp"
 
 namespace vornelok::import {
@@ -74,23 +75,27 @@ struct Filed {
 Result<Filed> claim_target(const fs::path& file, fs::path target, const std::string& sha) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
-    if (error) return fail(error_text(error));
+    if (error) return fail("папка счёта: {}", error_text(error));
     std::string stem = target.stem().string();
     for (std::size_t attempt = 0;; ++attempt) {
         if (same_file(file, target)) return Filed{target, Placement::in_place};
-        if (TRY(sys::place_new(file, target))) return Filed{target, Placement::moved};
-        if (TRY(store::import::sha256_file(target)) == sha) return Filed{target, Placement::inbox_removed};
+        if (TRY(context(sys::place_new(file, target), "файл не подшит в папку счёта: {}")))
+            return Filed{target, Placement::moved};
+        if (TRY(context(store::import::sha256_file(target), "подшитый файл не прочитан: {}")) == sha)
+            return Filed{target, Placement::inbox_removed};
         std::string name = stem + "_" + sha.substr(0, kHashPrefix);
         if (attempt > 0) name += fmt::format("_{}", attempt + 1);
         target = target.parent_path() / (name + ".pdf");
     }
 }
 
-// The statement is stored: the inbox copy goes, the filed one stays.
+// The statement is stored: the inbox copy goes, the filed one stays. A copy already gone was
+// taken by an import of the same file at the same time.
 Status finish_filing(const fs::path& file, const Filed& filed) {
     std::error_code error;
     if (filed.placement == Placement::in_place) return {};
-    if (!fs::remove(file, error)) return fail(error_text(error));
+    fs::remove(file, error);
+    if (error) return fail("не убран из входящих: {}", error_text(error));
     return {};
 }
 
@@ -116,20 +121,62 @@ void undo_filing(const store::sqlite::Connection& db, const Filed& filed) {
     fs::remove(filed.path, ignored);
 }
 
-// The decision, the writes and the check that the filed copy is still in place share one write
-// lock: an import that failed takes its copy back only under that lock (above), so a row is never
-// stored naming a file that is gone while this import removes its inbox copy.
-Result<store::import::Stored> store_filed(const statement::Statement& statement,
-                                          const registry::Registry& registry, const store::sqlite::Connection& db,
-                                          const std::string& sha, const Filed& filed) {
-    auto transaction = TRY(store::sqlite::Transaction::write(db));
+// A statement that disagrees with its own totals is refused.
+Status reconciled(const statement::Statement& statement) {
+    if (auto problems = statement.reconcile(); !problems.empty())
+        return fail("не сходится с итогами — {}", joined(problems));
+    return {};
+}
+
+// Where the statement is filed under its account, once its contract and currency check out.
+Result<fs::path> filing_target(const statement::Statement& statement, const registry::Registry& registry) {
+    auto filed = target(statement, registry);
+    if (!filed) return fail("счёт {} …{} не найден в справочнике", statement.bank, tail(statement.contract));
+    const auto& folder = registry.accounts.at(statement.contract).folder;
+    if (!is_account_folder(folder) || filed->parent_path() != paths::data_dir() / "statement" / folder)
+        return fail("папка счёта не в форме банк/имя: {}", folder);
+    if (auto number = accounts::classify(statement.contract); number && number->currency &&
+                                                              *number->currency != statement.currency)
+        return fail("валюта выписки {}, по номеру счёта {}", statement.currency, *number->currency);
+    return *filed;
+}
+
+// Stores the statement inside the caller's write transaction and checks that the filed copy is
+// still in place: an import that failed takes its copy back only under the write lock (above),
+// so a row is never stored naming a file that is gone while this import removes its inbox copy.
+Result<store::import::Stored> store_within(const statement::Statement& statement,
+                                           const registry::Registry& registry, const store::sqlite::Connection& db,
+                                           const std::string& sha, const Filed& filed) {
     auto stored = TRY(store::import::import_within(db, statement, registry, sha, rel(filed.path, paths::data_dir())));
     if (stored.status == store::import::Stored::Status::conflict)
         return fail(conflict_message(stored.conflicts));
     if (!fs::is_regular_file(filed.path))
         return fail("подшитый файл {} убран другим импортом, повторите импорт", rel(filed.path, paths::statements()));
+    return stored;
+}
+
+Result<store::import::Stored> store_filed(const statement::Statement& statement,
+                                          const registry::Registry& registry, const store::sqlite::Connection& db,
+                                          const std::string& sha, const Filed& filed) {
+    auto transaction = TRY(store::sqlite::Transaction::write(db));
+    auto stored = TRY(store_within(statement, registry, db, sha, filed));
     TRY(transaction.commit());
     return stored;
+}
+
+Outcome outcome_of(const fs::path& file, const statement::Statement& statement, const registry::Registry& registry,
+                   const Filed& filed, const store::import::Stored& stored) {
+    Outcome outcome;
+    outcome.file = file_name(file);
+    outcome.placement = filed.placement;
+    outcome.account = account_name(statement, registry);
+    outcome.path = rel(filed.path, paths::statements());
+    outcome.added = stored.added;
+    outcome.replaced = stored.replaced;
+    outcome.kept = stored.kept;
+    outcome.snapshot = stored.snapshot;
+    outcome.known = stored.status == store::import::Stored::Status::known;
+    return outcome;
 }
 
 }  // namespace
@@ -187,37 +234,44 @@ std::string rel(const fs::path& path, const fs::path& base) {
 
 Result<Outcome> import_file(const fs::path& file, const registry::Registry& registry,
                             const store::sqlite::Connection& db) {
-    Outcome outcome;
-    outcome.file = file_name(file);
-    auto statement = TRY(parsed(file));
-    if (auto problems = statement.reconcile(); !problems.empty())
-        return fail("не сходится с итогами — {}", joined(problems));
-    auto filed = target(statement, registry);
-    if (!filed) return fail("счёт {} …{} не найден в справочнике", statement.bank, tail(statement.contract));
-    const auto& folder = registry.accounts.at(statement.contract).folder;
-    if (!is_account_folder(folder) || filed->parent_path() != paths::data_dir() / "statement" / folder)
-        return fail("папка счёта не в форме банк/имя: {}", folder);
-    if (auto number = accounts::classify(statement.contract); number && number->currency &&
-                                                              *number->currency != statement.currency)
-        return fail("валюта выписки {}, по номеру счёта {}", statement.currency, *number->currency);
-    auto sha = TRY(store::import::sha256_file(file));
-    auto claimed = TRY(claim_target(file, *filed, sha));
+    auto statement = TRY(read_statement(file));
+    TRY(reconciled(statement));
+    auto destination = TRY(filing_target(statement, registry));
+    auto sha = TRY(context(store::import::sha256_file(file), "выписка не прочитана: {}"));
+    auto claimed = TRY(claim_target(file, destination, sha));
     auto stored = store_filed(statement, registry, db, sha, claimed);
     if (!stored) {
         undo_filing(db, claimed);
         return std::unexpected(stored.error());
     }
     TRY(finish_filing(file, claimed));
+    return outcome_of(file, statement, registry, claimed, *stored);
+}
 
-    outcome.placement = claimed.placement;
-    outcome.account = account_name(statement, registry);
-    outcome.path = rel(claimed.path, paths::statements());
-    outcome.added = stored->added;
-    outcome.replaced = stored->replaced;
-    outcome.kept = stored->kept;
-    outcome.snapshot = stored->snapshot;
-    outcome.known = stored->status == store::import::Stored::Status::known;
-    return outcome;
+// The registry is read after `file_contract` has run, inside the transaction, so the statement
+// is filed under the account its contract has just joined.
+Result<Outcome> adopt_file(const fs::path& file, const statement::Statement& statement,
+                           const store::sqlite::Connection& db, const FileContract& file_contract) {
+    TRY(reconciled(statement));
+    auto sha = TRY(context(store::import::sha256_file(file), "выписка не прочитана: {}"));
+    std::optional<registry::Registry> registry;
+    std::optional<Filed> claimed;
+    auto stored = [&]() -> Result<store::import::Stored> {
+        auto transaction = TRY(store::sqlite::Transaction::write(db));
+        TRY(file_contract(db));
+        registry = TRY(store::registry::load(db));
+        auto destination = TRY(filing_target(statement, *registry));
+        claimed = TRY(claim_target(file, destination, sha));
+        auto within = TRY(store_within(statement, *registry, db, sha, *claimed));
+        TRY(transaction.commit());
+        return within;
+    }();
+    if (!stored) {
+        if (claimed) undo_filing(db, *claimed);
+        return std::unexpected(stored.error());
+    }
+    TRY(finish_filing(file, *claimed));
+    return outcome_of(file, statement, *registry, *claimed, *stored);
 }
 
 std::optional<UnknownContract> unknown_contract(const fs::path& file, const registry::Registry& registry) {
@@ -234,6 +288,8 @@ std::optional<UnknownContract> unknown_contract(const fs::path& file, const regi
         .period_to = date::ymd(store::import::covered_to(*statement)),
     };
 }
+
+Result<statement::Statement> read_statement(const fs::path& file) { return parsed(file); }
 
 Result<std::pair<std::string, std::string>> contract_of(const fs::path& file) {
     auto statement = TRY(parsed(file));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,18 @@ struct UnknownContract {
 
 Result<Outcome> import_file(const std::filesystem::path& file, const registry::Registry& registry,
                             const store::sqlite::Connection& db);
+
+// Files the statement's contract in the registry; runs inside the import's write transaction.
+using FileContract = std::function<Status(const store::sqlite::Connection& db)>;
+
+// Imports the file's `statement` (read by `read_statement`) in one write transaction that first
+// runs `file_contract`: the contract stays only when the statement is stored, and any failure
+// leaves the registry as it was and the file where it is.
+Result<Outcome> adopt_file(const std::filesystem::path& file, const statement::Statement& statement,
+                           const store::sqlite::Connection& db, const FileContract& file_contract);
+
+// The statement in the file ("не разобран ({})").
+Result<statement::Statement> read_statement(const std::filesystem::path& file);
 
 std::optional<UnknownContract> unknown_contract(const std::filesystem::path& file, const registry::Registry& registry);
 

@@ -16,6 +16,7 @@
 #include "app/commands/snapshot.hpp"
 #include "app/commands/tax.hpp"
 #include "app/commands/update.hpp"
+#include "core/file_name.hpp"
 
 namespace vornelok::commands::dispatch {
 namespace {
@@ -175,7 +176,7 @@ std::vector<Command> build_table() {
     };
 }
 
-std::string internal_error(std::string_view what) { return fmt::format("внутренняя ошибка: {}", what); }
+std::string internal_error(std::string_view what) { return lossy(fmt::format("внутренняя ошибка: {}", what)); }
 
 }  // namespace
 
@@ -203,21 +204,17 @@ Result<std::string> run(const Command& command, state::AppState& state, const ar
     } catch (...) {
         return fail(internal_error("неизвестное исключение"));
     }
-    if (!answer) return fail(std::move(answer.error()));
-    // Writing refuses texts that are not valid UTF-8; the writer's own text is the rejection.
-    try {
-        return answer->dump();
-    } catch (const Json::exception& error) {
-        return fail(error.what());
-    }
+    // A rejection is a reply too: its text is made valid UTF-8 like every answer.
+    if (!answer) return fail(lossy(answer.error()));
+    return json_text(*answer);
 }
 
 Result<std::string> call(state::AppState& state, std::string_view name, std::string_view text,
                          std::size_t max_bytes) {
     const Command* command = find(name);
-    if (!command) return fail("Command {} not found", name);
+    if (!command) return fail(lossy(fmt::format("Command {} not found", name)));
     auto args = parse(*command, text, max_bytes);
-    if (!args) return fail("invalid args for command `{}`: {}", name, args.error());
+    if (!args) return fail(lossy(fmt::format("invalid args for command `{}`: {}", name, args.error())));
     return run(*command, state, *args);
 }
 

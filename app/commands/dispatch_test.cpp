@@ -202,13 +202,15 @@ TEST_F(Dispatch, BytesStreamUpToTheLimitAndAFileBeyondIsRefused) {
     EXPECT_FALSE(fs::exists(dir_.path() / "statement"));
 }
 
-TEST_F(Dispatch, AThrowingBodyAndAnUnwritableAnswerAreRejectedOnce) {
+// Every reply is valid UTF-8: bytes that are not (a stored text an outside agent wrote) become
+// U+FFFD in an answer and in a rejection alike, and never fail the call.
+TEST_F(Dispatch, AThrowingBodyIsRejectedOnceAndBadBytesBecomeReplacementCharacters) {
     auto throwing = command("probe", {}, [](state::AppState&) -> Answer { throw std::runtime_error("сломалось"); });
     EXPECT_EQ(run(throwing, state_, {}), Result<std::string>(fail("внутренняя ошибка: сломалось")));
-    auto unwritable = command("probe", {}, [](state::AppState&) -> Answer { return Json("\xff"); });
-    auto got = run(unwritable, state_, {});
-    ASSERT_FALSE(got);
-    EXPECT_TRUE(got.error().starts_with("[json.exception.type_error.316]")) << got.error();
+    auto answer = command("probe", {}, [](state::AppState&) -> Answer { return Json{{"note", "\xD0\xBA\xFF"}}; });
+    EXPECT_EQ(run(answer, state_, {}), Result<std::string>("{\"note\":\"к\uFFFD\"}"));
+    auto refusal = command("probe", {}, [](state::AppState&) -> Answer { return fail("нет \xD0\xBA\xFF"); });
+    EXPECT_EQ(run(refusal, state_, {}), Result<std::string>(fail("нет к\uFFFD")));
 }
 
 TEST_F(Dispatch, TheDispatcherAnswersEachCallOnceFromATaskOfItsOwn) {

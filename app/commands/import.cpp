@@ -77,15 +77,22 @@ Result<fs::path> write_inbox(const fs::path& inbox, std::string_view name, std::
     }
 }
 
+// A name the system would take for another one: a NUL ends the name there, "." and ".." are
+// folders. A name given with folders keeps only its last component, so "/" never reaches a file.
+bool misleading_name(std::string_view argument, std::string_view base) {
+    return argument.find('\0') != std::string_view::npos || base == "." || base == "..";
+}
+
 }  // namespace
 
 ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,
                          std::span<const unsigned char> bytes) {
+    auto base = file_name(fs::path(std::string(name)));
+    if (misleading_name(name, base)) return refused(label, fmt::format("недопустимое имя файла: {}", name));
     std::error_code error;
     auto inbox = paths::inbox();
     fs::create_directories(inbox, error);
-    if (error) return refused(label, error.message());
-    auto base = file_name(fs::path(std::string(name)));
+    if (error) return refused(label, fmt::format("папка входящих: {}", error.message()));
     if (base.size() <= kPdf.size() || !text::lower(base).ends_with(kPdf)) return refused(label, "нужен PDF-файл");
     auto target = write_inbox(inbox, base, bytes);
     if (!target) return refused(label, fmt::format("не записан во входящие: {}", target.error()));
@@ -94,13 +101,41 @@ ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, s
 
 namespace {
 
-// Files the statement's contract unless the registry has it already.
-Status adopt_contract(const fs::path& file, const std::optional<std::string>& folder, std::string_view name) {
-    auto [bank, number] = TRY(pipeline::contract_of(file));
-    auto db = TRY(store::schema::connect(paths::database()));
+// An answer for the file that stays in the inbox under `base`.
+ImportReply waiting(std::string_view base, std::string message) {
+    ImportReply reply = refused(base, std::move(message));
+    reply.inbox = std::string(base);
+    return reply;
+}
+
+ImportReply stored(std::string_view label, const pipeline::Outcome& outcome) {
+    ImportReply reply;
+    reply.file = std::string(label);
+    reply.ok = true;
+    reply.message = fmt::format(fmt::runtime(outcome.known ? "уже в базе → {}" : "→ {}"), outcome.path);
+    reply.account = outcome.account;
+    reply.added = outcome.added;
+    reply.replaced = outcome.replaced;
+    reply.known = outcome.known;
+    if (outcome.snapshot) reply.snapshot = date::ymd(*outcome.snapshot);
+    return reply;
+}
+
+// Files the statement's contract under `folder`, or under a new account called `name`. A
+// contract filed before (an earlier adoption, or one at the same moment) stays as it is when it
+// went where this call asks it to go, and refuses the call otherwise.
+Status file_contract(const store::sqlite::Connection& db, const statement::Statement& statement,
+                     const std::optional<std::string>& folder, std::string_view name) {
     auto registry = TRY(store::registry::load(db));
-    if (registry.accounts.contains(number)) return {};
-    TRY(store::registry::apply(db, store::registry::AddContract{bank, number, folder, std::string(name)}));
+    auto filed = registry.accounts.find(statement.contract);
+    if (filed == registry.accounts.end()) {
+        TRY(store::registry::apply_within(
+            db, store::registry::AddContract{statement.bank, statement.contract, folder, std::string(name)}));
+        return {};
+    }
+    const auto& account = filed->second;
+    bool asked = folder ? *folder == account.folder : text::trim(name) == account.name;
+    if (!asked) return fail("договор уже в справочнике: счёт {}", account.folder);
     return {};
 }
 
@@ -111,14 +146,29 @@ ImportReply adopt_pdf(state::AppState& state, std::string_view inbox, const std:
     // Only a name inside the inbox is taken: folders in the argument never lead elsewhere.
     auto base = file_name(fs::path(std::string(inbox)));
     auto file = paths::inbox() / base;
-    std::error_code error;
-    if (base.empty() || !fs::is_regular_file(file, error)) return refused(inbox, "файла нет во входящих");
-    if (auto adopted = adopt_contract(file, folder, name); !adopted) {
-        ImportReply reply = refused(base, adopted.error());
-        reply.inbox = base;
-        return reply;
-    }
-    return import_inbox([&state] { state.invalidate(); }, base, file);
+    auto present = [&file] {
+        std::error_code error;
+        return fs::is_regular_file(file, error);
+    };
+    auto gone = [&] { return refused(inbox, "файла нет во входящих"); };
+    if (base.empty() || misleading_name(inbox, base) || !present()) return gone();
+
+    // Another adoption of the same file may take it away at any step: its loss is answered as such.
+    auto statement = pipeline::read_statement(file);
+    if (!statement) return present() ? waiting(base, statement.error()) : gone();
+    auto db = store::schema::connect(paths::database());
+    if (!db) return waiting(base, db.error());
+    std::optional<std::string> refusal;
+    auto outcome = pipeline::adopt_file(file, *statement, *db, [&](const store::sqlite::Connection& tx) -> Status {
+        auto filed = file_contract(tx, *statement, folder, name);
+        if (!filed) refusal = filed.error();
+        return filed;
+    });
+    if (refusal) return waiting(base, std::move(*refusal));
+    state.invalidate();
+    if (outcome) return stored(base, *outcome);
+    if (!present()) return gone();
+    return waiting(base, fmt::format("оставлен во входящих: {}", outcome.error()));
 }
 
 ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, const fs::path& file) {
@@ -137,23 +187,12 @@ ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, c
     if (!outcome) unknown = pipeline::unknown_contract(file, *registry);
     invalidate();
 
+    if (outcome) return stored(label, *outcome);
     auto inbox_name = file_name(file);
-    if (!outcome) {
-        ImportReply reply = refused(label, unknown ? std::string("договора нет в справочнике")
-                                                   : fmt::format("оставлен во входящих: {}", outcome.error()));
-        reply.inbox = inbox_name;
-        reply.unknown = std::move(unknown);
-        return reply;
-    }
-    ImportReply reply;
-    reply.file = std::string(label);
-    reply.ok = true;
-    reply.message = fmt::format(fmt::runtime(outcome->known ? "уже в базе → {}" : "→ {}"), outcome->path);
-    reply.account = outcome->account;
-    reply.added = outcome->added;
-    reply.replaced = outcome->replaced;
-    reply.known = outcome->known;
-    if (outcome->snapshot) reply.snapshot = date::ymd(*outcome->snapshot);
+    ImportReply reply = refused(label, unknown ? std::string("договора нет в справочнике")
+                                               : fmt::format("оставлен во входящих: {}", outcome.error()));
+    reply.inbox = inbox_name;
+    reply.unknown = std::move(unknown);
     return reply;
 }
 

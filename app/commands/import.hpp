@@ -42,14 +42,16 @@ using Invalidate = std::function<void()>;
 // beyond the bytes limit is refused with nothing written.
 ImportReply import_pdf(state::AppState& state, std::string_view name, const args::Bytes& data);
 
-// Writes the bytes into the inbox under a free name derived from `name` and imports them.
+// Writes the bytes into the inbox under a free name derived from `name` and imports them. A name
+// holding a NUL, or whose last component is "." or "..", is refused with nothing written.
 ImportReply import_bytes(const Invalidate& invalidate, std::string_view label, std::string_view name,
                          std::span<const unsigned char> bytes);
 
 // The command "adopt_pdf": files the contract of a statement waiting in the inbox, under the
-// account `folder` or, without one, a new account called `name`, and imports the file. A contract
-// already filed (an earlier adoption whose import failed) is left as it is, so the call can be
-// repeated.
+// account `folder` or, without one, a new account called `name`, and imports the file, both in
+// one write transaction: a failure leaves the registry as it was and the file in the inbox. A
+// contract already filed where the call asks is left as it is, so the call can be repeated; one
+// filed elsewhere refuses it. A name holding a NUL, or "." or "..", is no file of the inbox.
 ImportReply adopt_pdf(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
                       std::string_view name);
 

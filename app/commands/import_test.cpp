@@ -106,7 +106,7 @@ TEST_F(InboxImport, UnwritableInboxAndDatabaseAreReported) {
     std::ofstream(dir_.path() / "statement" / "inbox") << "файл вместо папки";
     auto blocked = import("a.pdf", pdf_);
     EXPECT_FALSE(blocked.ok);
-    EXPECT_FALSE(blocked.message.empty());
+    EXPECT_TRUE(blocked.message.starts_with("папка входящих: ")) << blocked.message;
     EXPECT_FALSE(blocked.inbox);
     fs::remove(dir_.path() / "statement" / "inbox");
 

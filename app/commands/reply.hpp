@@ -1,16 +1,21 @@
 // How answers are written for the interface: records become JSON objects with their fields in
 // declaration order (`Json` keeps insertion order), and an absent optional value is written as
-// null, never left out. nlohmann 3.11 has no `std::optional` support of its own; the serializer
+// null, never left out; the text is always valid UTF-8. nlohmann 3.11 has no `std::optional` support of its own; the serializer
 // below gives it one, so a record's `to_json` can list optional fields like any other.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace vornelok::commands {
 
 using Json = nlohmann::ordered_json;
+
+// The one writer of answers: compact JSON text in which bytes of a text that are not UTF-8 (a
+// stored text an outside agent wrote, a file name) become U+FFFD, so writing never fails.
+inline std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace vornelok::commands
 

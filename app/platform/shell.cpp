@@ -15,6 +15,7 @@
 #include "app/commands/dispatch.hpp"
 #include "app/platform/assets.hpp"
 #include "app/platform/bank_window.hpp"
+#include "core/sys/console.hpp"
 #include "core/sys/process.hpp"
 #include "core/sys/update.hpp"
 #include "core/version.hpp"
@@ -354,7 +355,7 @@ gboolean grab(gpointer data) {
                                                  gdk_window_get_height(window));
     GError* error = nullptr;
     if (shot == nullptr || !gdk_pixbuf_save(shot, shell->options.screenshot->c_str(), "png", &error, nullptr)) {
-        fmt::print(stderr, "снимок окна не сделан: {}\n", error ? error->message : "окно не видно");
+        sys::to_stderr(fmt::format("снимок окна не сделан: {}\n", error ? error->message : "окно не видно"));
         shell->exit_status = 1;
     }
     if (error) g_error_free(error);
@@ -414,7 +415,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 int run(int& argc, char**& argv, state::Startup startup, const ShellOptions& options) {
     GError* error = nullptr;
     if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
-        fmt::print(stderr, "приложение не запустилось: {}\n", error ? error->message : "нет дисплея");
+        sys::to_stderr(fmt::format("приложение не запустилось: {}\n", error ? error->message : "нет дисплея"));
         if (error) g_error_free(error);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/regex.hpp"
+#include "core/sys/console.hpp"
 #include "core/sys/process.hpp"
 #include "core/text.hpp"
 
@@ -117,7 +118,7 @@ Result<std::vector<DayRate>> dynamic(const Site& site, std::string_view id, Date
     auto series = TRY(parse_dynamic(answer));
     // An empty series is a valid answer, but from a non-empty page it may mean the format changed.
     if (series.empty() && !text::trim(answer).empty())
-        fmt::print(stderr, "курс ЦБ: в ответе {} для {} нет ни одной записи курса\n", site.host, id);
+        sys::to_stderr(fmt::format("курс ЦБ: в ответе {} для {} нет ни одной записи курса\n", site.host, id));
     return series;
 }
 

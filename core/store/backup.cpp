@@ -108,6 +108,37 @@ Result<std::int64_t> stored_version(const fs::path& database) {
     return schema::schema_version(db);
 }
 
+Result<std::int64_t> number(const sqlite::Connection& db, std::string_view sql) {
+    auto q = TRY(db.prepare(sql));
+    if (!TRY(q.step())) return fail("база: нет ответа на {}", sql);
+    return q.integer(0);
+}
+
+// A copy that opens as a database of our schema and holds every page its header counts. A copy
+// cut short (a full disk, a write error, a kill) or left empty is no backup.
+bool complete(const fs::path& copy) {
+    std::error_code ec;
+    auto size = fs::file_size(copy, ec);
+    if (ec || size == 0) return false;
+    auto db = sqlite::Connection::open(copy, sqlite::Mode::read_only);
+    if (!db) return false;
+    auto version = number(*db, "PRAGMA user_version");
+    auto pages = number(*db, "PRAGMA page_count");
+    auto page_size = number(*db, "PRAGMA page_size");
+    auto ours = number(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'operation'");
+    return version && *version >= 1 && pages && page_size && *pages * *page_size <= static_cast<std::int64_t>(size) &&
+           ours && *ours == 1;
+}
+
+// "vornelok-<label>-<stamp>.db", or with "-2", "-3", … before ".db" when a copy of the same
+// second is there already.
+fs::path free_backup_name(const fs::path& folder, std::string_view label) {
+    std::string stem = fmt::format("{}{}-{}", kBackupPrefix, clean_label(label), local_stamp());
+    fs::path file = folder / fmt::format("{}{}", stem, kBackupExtension);
+    for (int n = 2; present(file); ++n) file = folder / fmt::format("{}-{}{}", stem, n, kBackupExtension);
+    return file;
+}
+
 }  // namespace
 
 std::optional<std::string> last_version(const fs::path& database) {
@@ -139,7 +170,7 @@ Result<std::optional<fs::path>> backup(const fs::path& database, std::string_vie
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return fail("папка копий: {}", ec.message());
-    fs::path file = folder / fmt::format("{}{}-{}{}", kBackupPrefix, clean_label(label), local_stamp(), kBackupExtension);
+    fs::path file = free_backup_name(folder, label);
     TRY(copy_to(database, file));
     prune(folder);
     return file;
@@ -153,7 +184,13 @@ Status copy_to(const fs::path& database, const fs::path& destination) {
     auto db = TRY(schema::open_reading(database));
     auto vacuum = TRY(db.prepare("VACUUM INTO ?", "копия базы: {}"));
     TRY(vacuum.bind(1, utf8_path(destination)));
-    return vacuum.run();
+    auto copied = vacuum.run();
+    if (!copied) {
+        // What a failed copy wrote (often nothing at all) must never pass for a backup.
+        std::error_code ignored;
+        fs::remove(destination, ignored);
+    }
+    return copied;
 }
 
 void prune(const fs::path& folder) {
@@ -165,6 +202,12 @@ void prune(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!is_backup_name(it->path())) continue;
+        // Only complete copies count among the ten; a broken one goes, it restores nothing.
+        if (!complete(it->path())) {
+            std::error_code remove_ec;
+            fs::remove(it->path(), remove_ec);
+            continue;
+        }
         std::error_code time_ec;
         auto modified = it->last_write_time(time_ec);
         backups.push_back({it->path(), time_ec ? std::nullopt : std::optional(modified)});

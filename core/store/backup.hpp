@@ -18,11 +18,14 @@ Result<std::optional<std::filesystem::path>> before_start(const std::filesystem:
                                                           std::string_view version);
 // The trimmed marker text; absent when it cannot be read or is blank.
 std::optional<std::string> last_version(const std::filesystem::path& database);
-// A new copy labelled `label` in the backups folder, then pruning; absent without a database.
+// A new copy labelled `label` in the backups folder, then pruning; absent without a database. A
+// copy of the same label made within the same second gets "-2", "-3", … after its time.
 Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path& database, std::string_view label);
-// A consistent, compacted copy of the database at `destination`, which must not exist yet.
+// A consistent, compacted copy of the database at `destination`, which must not exist yet. A
+// copy that fails removes what it wrote.
 Status copy_to(const std::filesystem::path& database, const std::filesystem::path& destination);
-// Keeps the ten newest "vornelok-*.db" files of the folder; never fails.
+// Keeps the ten newest complete copies among the "vornelok-*.db" files of the folder (each opens
+// as a database of our schema with all its pages) and removes the others; never fails.
 void prune(const std::filesystem::path& folder);
 
 }  // namespace vornelok::store::backup

@@ -12,6 +12,7 @@
 
 #include "core/regex.hpp"
 #include "core/store/schema.hpp"
+#include "core/testing/size_limit.hpp"
 
 namespace vornelok::store::backup {
 namespace {
@@ -52,13 +53,13 @@ protected:
 
     void create_database() const { ASSERT_TRUE(schema::connect(database())); }
 
-    // Backup-like files with modification times one minute apart, oldest first.
+    // Complete copies of the database with modification times one minute apart, oldest first.
     void old_backups(int count) const {
         fs::create_directories(backups());
         auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
         for (int i = 0; i < count; ++i) {
             fs::path file = backups() / fmt::format("vornelok-old-{:02}.db", i);
-            write(file, "x");
+            ASSERT_TRUE(copy_to(database(), file));
             fs::last_write_time(file, base + std::chrono::minutes(i));
         }
     }
@@ -225,28 +226,68 @@ TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
         EXPECT_TRUE(left.contains(std::string(other))) << other;
 }
 
-TEST_F(Backup, SameLabelWithinOneSecondIsRefusedAndPrunesNothing) {
+TEST_F(Backup, SameLabelWithinOneSecondGetsTheNextFreeName) {
     create_database();
-    old_backups(10);
-    // A backup of the same label already holds the name of every second of the next few
-    // minutes, so the new one collides however long the machine takes.
+    // Another file of the same label holds the name of every second of the next few minutes, so
+    // the new copy meets it however long the machine takes.
+    fs::create_directories(backups());
     auto now = std::chrono::system_clock::now();
     for (int second = 0; second < 300; ++second) {
         std::time_t at = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
         std::tm local{};
         localtime_r(&at, &local);
-        write(backups() / fmt::format("vornelok-twice-{:04}{:02}{:02}-{:02}{:02}{:02}.db", local.tm_year + 1900,
-                                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec),
-              "earlier copy");
+        auto taken = backups() / fmt::format("vornelok-twice-{:04}{:02}{:02}-{:02}{:02}{:02}.db", local.tm_year + 1900,
+                                             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        write(taken, "earlier copy");
+    }
+    auto first = backup(database(), "twice");
+    ASSERT_TRUE(first && *first) << (first ? "" : first.error());
+    EXPECT_TRUE(Regex::constant(R"(^vornelok-twice-\d{8}-\d{6}-2\.db$)").matches((*first)->filename().string()))
+        << **first;
+    // A second start right after it: a name of its own, whether its second is the same or not.
+    auto second = backup(database(), "twice");
+    ASSERT_TRUE(second && *second) << (second ? "" : second.error());
+    EXPECT_TRUE(Regex::constant(R"(^vornelok-twice-\d{8}-\d{6}(-\d+)?\.db$)").matches((*second)->filename().string()))
+        << **second;
+    EXPECT_NE(**first, **second);
+    for (const auto& made : {**first, **second}) {
+        auto copy = schema::open_readonly(made);
+        ASSERT_TRUE(copy) << copy.error();
+        EXPECT_EQ(schema::schema_version(*copy).value(), schema::kVersion);
+    }
+}
+
+// A copy that fails part-way (a full disk, a write error) leaves no file behind, and only copies
+// that open as a database of our schema with all their pages count among the ten kept: empty and
+// cut copies left by earlier versions go, real ones stay.
+TEST_F(Backup, FailedCopiesLeaveNothingAndRotationCountsOnlyCompleteCopies) {
+    create_database();
+    old_backups(10);
+    auto newer = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto whole = read(backups() / "vornelok-old-00.db");
+    for (auto [name, content] : std::initializer_list<std::pair<std::string_view, std::string>>{
+             {"vornelok-empty.db", ""},
+             {"vornelok-cut.db", whole.substr(0, whole.size() / 2)},
+             {"vornelok-text.db", "not a database"},
+         }) {
+        write(backups() / name, content);
+        fs::last_write_time(backups() / name, newer);
     }
     auto before = names(backups());
-    auto second = backup(database(), "twice");
-    ASSERT_FALSE(second);
-    auto refusal = Regex::constant(R"(^(.*)/vornelok-twice-\d{8}-\d{6}\.db уже есть — не перезаписываю$)");
-    auto parts = refusal.captures(second.error());
-    ASSERT_TRUE(parts) << second.error();
-    EXPECT_EQ(parts->group(1)->text, backups().string());
-    EXPECT_EQ(names(backups()), before) << "nothing is pruned after a refused copy";
+    for (int start = 0; start < 3; ++start) {
+        testing::SizeLimit limit(4096);
+        auto failed = before_start(database(), fmt::format("1.{}", start));
+        ASSERT_FALSE(failed);
+        EXPECT_TRUE(failed.error().starts_with("копия базы: ")) << failed.error();
+        EXPECT_EQ(names(backups()), before) << "a failed copy leaves nothing";
+    }
+    EXPECT_FALSE(fs::exists(marker()));
+
+    auto made = before_start(database(), "1.3");
+    ASSERT_TRUE(made && *made) << (made ? "" : made.error());
+    std::set<std::string> kept = {(*made)->filename().string()};
+    for (int i = 1; i < 10; ++i) kept.insert(fmt::format("vornelok-old-{:02}.db", i));
+    EXPECT_EQ(names(backups()), kept);
 }
 
 TEST_F(Backup, CopyToBindsThePathAndRefusesToOverwrite) {

@@ -322,6 +322,8 @@ Result<std::vector<json>> query_json(const Connection& db, std::string_view sql,
 namespace {
 
 constexpr std::string_view kEmptySlug = "account";
+// Far below the 255 bytes every file system takes for a name, with room for a clash suffix ("-2").
+constexpr std::size_t kMaxSlug = 100;
 
 // Latin spelling of а…я in code-point order; ъ and ь vanish.
 constexpr std::array<std::string_view, 32> kCyrillic = {
@@ -364,16 +366,19 @@ std::string slug(std::string_view name) {
         text::CodePoint c = text::decode(name, at);
         at += c.size;
         char ascii = 0;
-        std::string_view piece = lower_spelling(c.value, ascii);
-        for (char ch : piece) {
+        std::string added;
+        for (char ch : lower_spelling(c.value, ascii)) {
             if (ch == '-') {
-                pending_dash = !out.empty();
+                pending_dash = pending_dash || !(out.empty() && added.empty());
                 continue;
             }
-            if (pending_dash) out += '-';
+            if (pending_dash) added += '-';
             pending_dash = false;
-            out += ch;
+            added += ch;
         }
+        // The cut falls between two characters' spellings, never inside one.
+        if (out.size() + added.size() > kMaxSlug) break;
+        out += added;
     }
     return out.empty() ? std::string(kEmptySlug) : out;
 }

@@ -55,7 +55,8 @@ Result<std::vector<nlohmann::json>> query_json(const sqlite::Connection& db, std
                                                const std::vector<Param>& params, const RowReader& reader);
 
 // The folder part made from an account name: lower-cased, Cyrillic transliterated, every other
-// character a separator, runs of separators collapsed; "account" when nothing is left.
+// character a separator, runs of separators collapsed, at most 100 bytes; "account" when nothing
+// is left.
 std::string slug(std::string_view name);
 
 }  // namespace vornelok::store::registry

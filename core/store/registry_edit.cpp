@@ -167,9 +167,16 @@ Status rebuild_check(const Connection& db) {
 
 Result<Applied> apply_undoable(const Connection& db, const Edit& edit) {
     sqlite::Transaction tx = TRY(sqlite::Transaction::write(db));
+    Applied applied = TRY(apply_within(db, edit));
+    TRY(tx.commit());
+    return applied;
+}
+
+Result<Applied> apply_within(const Connection& db, const Edit& edit) {
+    sqlite::Savepoint savepoint = TRY(sqlite::Savepoint::open(db));
     Applied applied = TRY(std::visit([&](const auto& variant) { return work(db, variant); }, edit));
     TRY(rebuild_check(db));
-    TRY(tx.commit());
+    TRY(savepoint.release());
     return applied;
 }
 

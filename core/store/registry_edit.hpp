@@ -378,6 +378,9 @@ struct Applied {
 
 // Applies `edit` in one transaction on `db`, which must not be inside one already.
 Result<Applied> apply_undoable(const sqlite::Connection& db, const Edit& edit);
+// The same inside the caller's write transaction, as a savepoint: the edit commits with the
+// caller's other changes or not at all.
+Result<Applied> apply_within(const sqlite::Connection& db, const Edit& edit);
 // The same for callers that offer no undo: only the folder of `add_contract`.
 Result<std::optional<std::string>> apply(const sqlite::Connection& db, const Edit& edit);
 

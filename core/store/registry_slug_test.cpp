@@ -32,5 +32,24 @@ TEST(RegistrySlug, TransliteratesAndCollapses) {
     }
 }
 
+// A long name makes a folder name every file system takes: at most 100 bytes, cut between two
+// letters' spellings (never inside the "sch" of щ) and never at a separator.
+TEST(RegistrySlug, LongNamesAreCutBetweenLetters) {
+    std::string saving;
+    for (int i = 0; i < 10; ++i) saving += "Накопительный счёт Щедрый ";
+    std::string a99(99, 'a');
+    struct Case { std::string name, want; };
+    for (const auto& [name, want] : std::initializer_list<Case>{
+             {saving, "nakopitelnyy-schet-schedryy-nakopitelnyy-schet-schedryy-nakopitelnyy-schet-schedryy-"
+                      "nakopitelnyy-sch"},
+             {a99 + "bc", a99 + "b"},
+             {a99 + "щ", a99},
+             {a99 + " b", a99},
+         }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(slug(name), want);
+    }
+}
+
 }  // namespace
 }  // namespace vornelok::store::registry

@@ -160,9 +160,10 @@ public:
     static Result<Scratch> make(const fs::path& root) {
         std::error_code error;
         fs::create_directories(root, error);
-        if (error) return fail("{}: {}", root.string(), error.message());
+        if (error) return fail("папка версий {}: {}", root.string(), error.message());
         std::string pattern = (root / ".update-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return fail("{}: {}", root.string(), std::generic_category().message(errno));
+        if (!::mkdtemp(pattern.data()))
+            return fail("папка загрузки в {}: {}", root.string(), std::generic_category().message(errno));
         return Scratch(fs::path(pattern));
     }
     Scratch(Scratch&& other) noexcept : path_(std::exchange(other.path_, {})) {}
@@ -231,7 +232,7 @@ Status safe_entries(const fs::path& package) {
 Status unpack(const fs::path& package, const fs::path& into) {
     std::error_code error;
     fs::create_directory(into, error);
-    if (error) return fail("{}", error.message());
+    if (error) return fail("папка распаковки: {}", error.message());
     TRY(tar({"--extract", "--gzip", "--no-same-owner", "--file", package.string(), "--directory", into.string()}));
     for (std::string_view program : {"bin/vornelok", "bin/vrk"}) {
         if (!fs::is_regular_file(fs::symlink_status(into / program, error)))
@@ -246,17 +247,17 @@ Status switch_to(const fs::path& unpacked, const fs::path& root, std::string_vie
     auto target = root / version;
     if (fs::exists(fs::symlink_status(target, error))) {
         fs::rename(target, scratch / "replaced", error);
-        if (error) return fail("{}: {}", target.string(), error.message());
+        if (error) return fail("прежняя версия не убрана {}: {}", target.string(), error.message());
     }
     fs::rename(unpacked, target, error);
-    if (error) return fail("{}: {}", target.string(), error.message());
+    if (error) return fail("версия не поставлена {}: {}", target.string(), error.message());
     auto link = scratch / "current";
     fs::create_symlink(fs::path(std::string(version)), link, error);
     if (!error) fs::rename(link, root / "current", error);
     if (error) {
         std::error_code ignored;
         fs::remove_all(target, ignored);
-        return fail("{}: {}", (root / "current").string(), error.message());
+        return fail("ссылка на версию {}: {}", (root / "current").string(), error.message());
     }
     return {};
 }
