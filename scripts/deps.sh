@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-liberation2 poppler-utils
   clang-19 libclang-rt-19-dev
-  curl openssl python3 ledger libsecret-tools xdg-utils
+  curl openssl python3 ledger libsecret-tools xdg-utils minisign
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver glib-networking xvfb xauth nodejs
   chromium
 )

@@ -321,9 +321,9 @@ Status fetch(Page& page, const Bank& bank, std::span<const plan::Job> jobs, cons
     }
 }
 
-Result<std::vector<unsigned char>> decode(const std::optional<std::string>& data) {
+Result<std::vector<unsigned char>> decode(const std::optional<std::string>& data, std::size_t max_data) {
     if (!data) return fail("нет файла");
-    if (data->size() > kMaxData) return fail("файл слишком большой");
+    if (data->size() > max_data) return fail("файл слишком большой");
     auto bytes = base64(*data);
     if (!bytes) return fail("файл повреждён");
     constexpr std::string_view kMagic = "%PDF-";

@@ -100,7 +100,7 @@ Status fetch(Page& page, const Bank& bank, std::span<const plan::Job> jobs, cons
 // The most base64 characters a statement may have (the 50 MiB of an imported file, padded).
 inline constexpr std::size_t kMaxData = 69'905'070;
 
-// The PDF bytes of a statement result's "data".
-Result<std::vector<unsigned char>> decode(const std::optional<std::string>& data);
+// The PDF bytes of a statement result's "data" of at most `max_data` base64 characters.
+Result<std::vector<unsigned char>> decode(const std::optional<std::string>& data, std::size_t max_data = kMaxData);
 
 }  // namespace vornelok::bank::run

@@ -59,6 +59,7 @@ public:
     bool start_array(std::size_t) {
         if (in_bytes_) return nested("sequence");
         if (stack_.size() == 1 && stack_.back()->is_object() && is_byte_key(key_)) {
+            if (root_.contains(key_) || streamed_.contains(key_)) repeated();
             in_bytes_ = true;
             bytes_ = Bytes{};
             fault_.clear();
@@ -110,10 +111,12 @@ private:
             return &parent.back();
         }
         // A tree keeps only the last of repeated keys, so a repeat is caught here and faults the
-        // argument it lies in.
-        if (parent.contains(key_)) faults_.try_emplace(argument_, fmt::format("duplicate field `{}`", key_));
+        // argument it lies in; a streamed byte array is a key of the top level too.
+        if (parent.contains(key_) || (&parent == &root_ && streamed_.contains(key_))) repeated();
         return &(parent[key_] = std::move(v));
     }
+
+    void repeated() { faults_.try_emplace(argument_, fmt::format("duplicate field `{}`", key_)); }
 
     void open(json container) { stack_.push_back(place(std::move(container))); }
 

@@ -27,12 +27,16 @@ using args::Integers;
 using args::OptionalText;
 using args::Text;
 using args::Year;
-using BudgetEdit = args::Record<store::budget::BudgetEdit, store::budget::read_edit>;
 using state::AppState;
-using EditArg = args::Record<store::registry::Edit, store::registry::read_edit>;
-using BankAccount = args::Record<bank::accounts::BankAccount, bank::accounts::read>;
 
-using Query = args::Record<view::operations::OpsQuery, view::operations::OpsQuery::from_json>;
+nlohmann::json edit_value(const store::registry::Edit& edit) { return store::registry::edit_json(edit); }
+nlohmann::json account_value(const bank::accounts::BankAccount& account) { return bank::accounts::to_json(account); }
+nlohmann::json query_value(const view::operations::OpsQuery& query) { return query.to_json(); }
+
+using BudgetEdit = args::Record<store::budget::BudgetEdit, store::budget::read_edit, store::budget::edit_json>;
+using EditArg = args::Record<store::registry::Edit, store::registry::read_edit, edit_value>;
+using BankAccount = args::Record<bank::accounts::BankAccount, bank::accounts::read, account_value>;
+using Query = args::Record<view::operations::OpsQuery, view::operations::OpsQuery::from_json, query_value>;
 
 // A view's record, or its error text.
 template <class T>

@@ -35,6 +35,9 @@ struct Command {
     std::vector<std::string_view> byte_keys;  // those read as bytes
     // Reads the arguments, then runs the body.
     std::function<Answer(state::AppState&, const args::Object&)> run;
+    // Reads the arguments as the body would get them and writes them back as one object: what a
+    // call amounts to, which reads as the same values again.
+    std::function<Result<nlohmann::json>(const args::Object&)> reread;
 };
 
 // The table, in the interface's order.
@@ -107,13 +110,22 @@ Result<std::tuple<typename Kinds::type...>> read_all([[maybe_unused]] const args
 
 template <class... Kinds, class Body>
 Command command(std::string_view name, std::array<std::string_view, sizeof...(Kinds)> keys, Body body) {
-    Command entry{name, {keys.begin(), keys.end()}, {}, {}};
+    Command entry{name, {keys.begin(), keys.end()}, {}, {}, {}};
     std::size_t i = 0;
     ((args::Streamed<Kinds> ? entry.byte_keys.push_back(keys[i++]) : void(++i)), ...);
     entry.run = [name, keys, body = std::move(body)](state::AppState& state, const args::Object& object) -> Answer {
         auto values = detail::read_all<Kinds...>(object, name, keys, std::index_sequence_for<Kinds...>{});
         if (!values) return fail(std::move(values.error()));
         return std::apply([&](auto&&... value) { return body(state, std::move(value)...); }, std::move(*values));
+    };
+    entry.reread = [name, keys](const args::Object& object) -> Result<nlohmann::json> {
+        auto values = detail::read_all<Kinds...>(object, name, keys, std::index_sequence_for<Kinds...>{});
+        if (!values) return fail(std::move(values.error()));
+        nlohmann::json written = nlohmann::json::object();
+        [[maybe_unused]] std::size_t i = 0;
+        std::apply([&](const auto&... value) { ((written[std::string(keys[i++])] = Kinds::write(value)), ...); },
+                   *values);
+        return written;
     };
     return entry;
 }

@@ -135,6 +135,11 @@ TEST_F(Dispatch, EachKindRefusesWhatItCannotRead) {
              {"import_pdf", R"({"name": "a.pdf", "data": [1.0]})", "`data` for command `import_pdf`: invalid type: floating point, expected a byte 0..255"},
              {"import_pdf", R"({"name": "a.pdf", "data": "JVBERi0="})", "`data` for command `import_pdf`: invalid type: string, expected a sequence"},
              {"import_pdf", R"({"data": [256], "name": 1})", "`name` for command `import_pdf`: invalid type: integer, expected a string"},
+             // A repeated byte array, before or after a value of the key, is refused like any repeated key.
+             {"import_pdf", R"({"name": "a.pdf", "data": [-1], "data": [1]})", "`data` for command `import_pdf`: duplicate field `data`"},
+             {"import_pdf", R"({"name": "a.pdf", "data": [1], "data": 5})", "`data` for command `import_pdf`: duplicate field `data`"},
+             {"import_pdf", R"({"name": "a.pdf", "data": 5, "data": [1]})", "`data` for command `import_pdf`: duplicate field `data`"},
+             {"import_pdf", R"({"name": "a.pdf", "name": "b.pdf", "data": [1]})", "`name` for command `import_pdf`: duplicate field `name`"},
          }) {
         SCOPED_TRACE(args);
         EXPECT_EQ(call(name, args), Result<std::string>(fail("invalid args {}", want)));

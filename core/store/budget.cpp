@@ -142,6 +142,23 @@ Result<BudgetEdit> read_edit(const json& value) {
     return fail("unknown variant `{}`, expected one of `account`, `item`, `remove_item`", kind);
 }
 
+json edit_json(const BudgetEdit& edit) {
+    auto optional = [](const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); };
+    return std::visit(
+        [&](const auto& change) -> json {
+            using Change = std::decay_t<decltype(change)>;
+            if constexpr (std::is_same_v<Change, AccountEdit>)
+                return {{"kind", "account"}, {"account", change.account}, {"role", change.role},
+                        {"mode", optional(change.mode)}, {"amount", optional(change.amount)}, {"payouts", change.payouts}};
+            else if constexpr (std::is_same_v<Change, ItemEdit>)
+                return {{"kind", "item"}, {"name", change.name}, {"amount", change.amount}, {"payout", change.payout},
+                        {"account", optional(change.account)}};
+            else
+                return {{"kind", "remove_item"}, {"name", change.name}};
+        },
+        edit);
+}
+
 Result<Decimal> parse_amount(std::string_view typed) {
     std::string plain;
     for (std::size_t at = 0; at < typed.size();) {

@@ -24,6 +24,8 @@ struct AccountEdit {
     std::optional<std::string> mode;
     std::optional<std::string> amount;
     std::string payouts;
+
+    bool operator==(const AccountEdit&) const = default;
 };
 
 // "kind": "item": a new version of a spending item.
@@ -32,11 +34,15 @@ struct ItemEdit {
     std::string amount;
     std::string payout;
     std::optional<std::string> account;
+
+    bool operator==(const ItemEdit&) const = default;
 };
 
 // "kind": "remove_item": hides the item from the day on, keeping its history.
 struct RemoveItem {
     std::string name;
+
+    bool operator==(const RemoveItem&) const = default;
 };
 
 using BudgetEdit = std::variant<AccountEdit, ItemEdit, RemoveItem>;
@@ -45,6 +51,8 @@ using BudgetEdit = std::variant<AccountEdit, ItemEdit, RemoveItem>;
 // is refused with its own text. Repeated keys cannot be seen in a parsed tree: the caller that
 // parses the text refuses them.
 Result<BudgetEdit> read_edit(const nlohmann::json& value);
+// The change object that reads as `edit` again, absent optional fields written as null.
+nlohmann::json edit_json(const BudgetEdit& edit);
 
 // A typed sum: white space dropped, "," and "−" read as "." and "-", at most two places (the
 // scale as typed is kept: "10.100" stays 10.100).

@@ -15,22 +15,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeyId = 8;
 constexpr std::string_view kTrusted = "trusted comment: ";
 constexpr std::string_view kUntrusted = "untrusted comment:";
 
-struct PublicKey {
-    std::string id;
-    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key;
-};
+static_assert(kKeyBytes == crypto_sign_PUBLICKEYBYTES && kSignatureBytes == crypto_sign_BYTES);
 
-struct Signature {
-    bool prehashed = false;
-    std::string id;
-    std::array<unsigned char, crypto_sign_BYTES> sig;
-    std::string trusted;  // the comment text without its "trusted comment: " prefix
-    std::array<unsigned char, crypto_sign_BYTES> global;
-};
+// What the signature covers: the BLAKE2b-512 hash of the file, read in pieces, or the file itself.
+Result<std::vector<unsigned char>> signed_bytes(const fs::path& file, bool prehashed) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("пакет не прочитан");
+    std::vector<char> buffer(1 << 16);
+    std::vector<unsigned char> whole;
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        auto n = static_cast<std::size_t>(in.gcount());
+        auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        if (prehashed) crypto_generichash_update(&state, bytes, n);
+        else whole.insert(whole.end(), bytes, bytes + n);
+    }
+    if (in.bad()) return fail("пакет не прочитан");
+    if (!prehashed) return whole;
+    std::vector<unsigned char> hash(crypto_generichash_BYTES_MAX);
+    crypto_generichash_final(&state, hash.data(), hash.size());
+    return hash;
+}
+
+}  // namespace
 
 Result<PublicKey> public_key(std::string_view key) {
     auto file = base64_decode(text::trim(key));
@@ -66,30 +78,6 @@ Result<Signature> signature_of(std::string_view text) {
     std::memcpy(parsed.global.data(), global->data(), parsed.global.size());
     return parsed;
 }
-
-// What the signature covers: the BLAKE2b-512 hash of the file, read in pieces, or the file itself.
-Result<std::vector<unsigned char>> signed_bytes(const fs::path& file, bool prehashed) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("пакет не прочитан");
-    std::vector<char> buffer(1 << 16);
-    std::vector<unsigned char> whole;
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        auto n = static_cast<std::size_t>(in.gcount());
-        auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-        if (prehashed) crypto_generichash_update(&state, bytes, n);
-        else whole.insert(whole.end(), bytes, bytes + n);
-    }
-    if (in.bad()) return fail("пакет не прочитан");
-    if (!prehashed) return whole;
-    std::vector<unsigned char> hash(crypto_generichash_BYTES_MAX);
-    crypto_generichash_final(&state, hash.data(), hash.size());
-    return hash;
-}
-
-}  // namespace
 
 std::optional<std::string> base64_decode(std::string_view text) {
     if (sodium_init() < 0) return std::nullopt;

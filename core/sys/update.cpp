@@ -210,24 +210,12 @@ Result<std::string> tar(std::vector<std::string> args) {
     return std::move(out.out);
 }
 
-// Only plain files and folders that stay inside the folder they are unpacked into.
 Status safe_entries(const fs::path& package) {
     auto names = TRY(tar({"--list", "--gzip", "--file", package.string()}));
     auto long_form = TRY(tar({"--list", "--verbose", "--gzip", "--file", package.string()}));
-    auto entries = sys::lines(names);
-    auto kinds = sys::lines(long_form);
-    if (entries.size() != kinds.size() || entries.empty()) return fail("архив не читается");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        char kind = kinds[i].empty() ? '?' : kinds[i][0];
-        if (kind != '-' && kind != 'd') return fail("в архиве не файл и не папка: {}", entries[i]);
-        fs::path name{std::string(entries[i])};
-        if (name.is_absolute()) return fail("в архиве абсолютный путь: {}", entries[i]);
-        for (const auto& part : name) {
-            if (part == "..") return fail("в архиве путь наружу: {}", entries[i]);
-        }
-    }
-    return {};
+    return check_listing(names, long_form);
 }
+
 
 Status unpack(const fs::path& package, const fs::path& into) {
     std::error_code error;
@@ -309,6 +297,22 @@ Result<std::optional<Release>> newer(std::string_view manifest, std::string_view
     Release release{announced, std::nullopt, entry["url"].get<std::string>(), std::move(*signature)};
     if (auto notes = value.find("notes"); notes != value.end() && notes->is_string()) release.notes = notes->get<std::string>();
     return release;
+}
+
+Status check_listing(std::string_view names, std::string_view long_form) {
+    auto entries = sys::lines(names);
+    auto kinds = sys::lines(long_form);
+    if (entries.size() != kinds.size() || entries.empty()) return fail("архив не читается");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        char kind = kinds[i].empty() ? '?' : kinds[i][0];
+        if (kind != '-' && kind != 'd') return fail("в архиве не файл и не папка: {}", entries[i]);
+        fs::path name{std::string(entries[i])};
+        if (name.is_absolute()) return fail("в архиве абсолютный путь: {}", entries[i]);
+        for (const auto& part : name) {
+            if (part == "..") return fail("в архиве путь наружу: {}", entries[i]);
+        }
+    }
+    return {};
 }
 
 Result<std::optional<Release>> check(const Config& config) {

@@ -52,6 +52,11 @@ Result<std::optional<Release>> check(const Config& config);
 // Called per downloaded piece: its length and the length the server announced, if it did.
 using OnChunk = std::function<void(std::uint64_t length, std::optional<std::uint64_t> total)>;
 
+// Checks a package's listing as tar gives it: `names` (`--list`) and `long_form` (`--list
+// --verbose`), one entry a line in the same order. Only plain files and folders that stay inside
+// the folder they are unpacked into pass: no absolute name, no "..", no link or device.
+Status check_listing(std::string_view names, std::string_view long_form);
+
 // Downloads, verifies, unpacks and switches to the release. Any failure removes what it made and
 // leaves `current` as it was.
 Status install(const Config& config, const Release& release, const OnChunk& on_chunk);

@@ -258,6 +258,19 @@ Result<OpsQuery> OpsQuery::from_json(const json& value) {
                     .limit = TRY(optional_limit(*fields[8]))};
 }
 
+json OpsQuery::to_json() const {
+    auto optional = [](const auto& value) { return value ? json(*value) : json(nullptr); };
+    return {{"start", start},
+            {"end", end},
+            {"account", optional(account)},
+            {"text", optional(text)},
+            {"group", optional(group)},
+            {"category", optional(category)},
+            {"code", optional(code)},
+            {"not_code", optional(not_code)},
+            {"limit", optional(limit)}};
+}
+
 std::optional<std::string> fx_title(const OpView& row) {
     if (row.group != ledger::book::flow_word(Flow::conversion) || row.counterpart) return std::nullopt;
     return fmt::format("Конвертация {} {}", row.amount.starts_with("-") ? "из" : "в", row.account_name);

@@ -36,6 +36,10 @@ struct OpsQuery {
     // An object with these keys ("start" and "end" required) or an array of exactly nine values
     // in field order; the error describes what did not fit.
     static Result<OpsQuery> from_json(const nlohmann::json& value);
+    // The object that reads as this query again, absent fields written as null.
+    nlohmann::json to_json() const;
+
+    bool operator==(const OpsQuery&) const = default;
 };
 
 struct Counterpart {
