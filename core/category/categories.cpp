@@ -125,11 +125,13 @@ Categories Categories::seeded() {
 }
 
 const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming) const {
+    prefilter::Texts folded(texts);
     for (const Rule& rule : rules) {
         const Category& category = list[rule.category];
         if (!category.kind.applies(incoming)) continue;
-        for (std::string_view text : texts)
-            if (!text.empty() && rule.pattern.matches(text)) return &category;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (!texts[i].empty() && folded.may_match(rule.literals, i) && rule.pattern.matches(texts[i]))
+                return &category;
     }
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/category/kind.hpp"
+#include "core/category/prefilter.hpp"
 #include "core/regex.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
@@ -35,6 +36,7 @@ Result<Regex> rule_regex(std::string_view rule);
 struct Rule {
     Regex pattern;
     std::size_t category;  // index into `Categories::list`
+    prefilter::Literals literals = prefilter::literals_of(pattern.pattern());
 };
 
 // Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.
