@@ -34,9 +34,12 @@ struct Category {
 Result<Regex> rule_regex(std::string_view rule);
 
 struct Rule {
+    Rule(Regex compiled, std::size_t index)
+        : pattern(std::move(compiled)), category(index), literals(prefilter::literals_of(pattern.pattern())) {}
+
     Regex pattern;
     std::size_t category;  // index into `Categories::list`
-    prefilter::Literals literals = prefilter::literals_of(pattern.pattern());
+    prefilter::Literals literals;
 };
 
 // Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.
