@@ -87,7 +87,7 @@ Result<Categories> Categories::load(const sqlite::Connection& db) {
         auto found = index.find(TRY(rules.integer(0)));
         if (found == index.end()) continue;
         Regex pattern = TRY(rule_regex(TRY(rules.text(1))));
-        out.rules.push_back(Rule{.pattern = std::move(pattern), .category = found->second});
+        out.rules.push_back(Rule(std::move(pattern), found->second));
     }
     auto manuals = TRY(db.prepare(kSelectManuals));
     while (TRY(manuals.step())) {
@@ -108,7 +108,7 @@ Categories Categories::seeded() {
                                     .code = row.code ? std::optional<std::string>(*row.code) : std::nullopt,
                                     .name = std::string(row.name),
                                     .kind = row.kind});
-        if (row.rule) out.rules.push_back(Rule{.pattern = seed_rule(*row.rule), .category = at});
+        if (row.rule) out.rules.push_back(Rule(seed_rule(*row.rule), at));
     }
     for (const seeds::Addition& row : seeds::additions()) {
         const Category* existing = out.by_name(row.name);
@@ -118,18 +118,20 @@ Categories Categories::seeded() {
                                         .code = std::nullopt,
                                         .name = std::string(row.name),
                                         .kind = row.kind});
-        out.rules.push_back(Rule{.pattern = seed_rule(row.rule), .category = at});
+        out.rules.push_back(Rule(seed_rule(row.rule), at));
     }
     std::reverse(out.rules.begin(), out.rules.end());
     return out;
 }
 
 const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming) const {
+    prefilter::Texts folded(texts);
     for (const Rule& rule : rules) {
         const Category& category = list[rule.category];
         if (!category.kind.applies(incoming)) continue;
-        for (std::string_view text : texts)
-            if (!text.empty() && rule.pattern.matches(text)) return &category;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (!texts[i].empty() && folded.may_match(rule.literals, i) && rule.pattern.matches(texts[i]))
+                return &category;
     }
     return nullptr;
 }
@@ -180,7 +182,7 @@ Result<Categories> Categories::with_rule(std::string_view rule, std::int64_t cat
     if (!at) return fail("категории нет в справочнике");
     Regex pattern = TRY(rule_regex(rule));
     Categories copy = *this;
-    copy.rules.insert(copy.rules.begin(), Rule{.pattern = std::move(pattern), .category = *at});
+    copy.rules.insert(copy.rules.begin(), Rule(std::move(pattern), *at));
     return copy;
 }
 

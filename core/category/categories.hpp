@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/category/kind.hpp"
+#include "core/category/prefilter.hpp"
 #include "core/regex.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
@@ -33,8 +34,12 @@ struct Category {
 Result<Regex> rule_regex(std::string_view rule);
 
 struct Rule {
+    Rule(Regex compiled, std::size_t index)
+        : pattern(std::move(compiled)), category(index), literals(prefilter::literals_of(pattern.pattern())) {}
+
     Regex pattern;
     std::size_t category;  // index into `Categories::list`
+    prefilter::Literals literals;
 };
 
 // Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.

@@ -1,0 +1,45 @@
+// A cheap check run before a category rule's pattern: the plain text every match must contain.
+// Each top-level alternative of a pattern yields its longest run of plain characters outside
+// groups and classes that no quantifier may leave out; a text that holds none of them, letter case
+// aside, cannot match. The check is only ever more permissive than the engine: a pattern with an
+// alternative of no such text, or any syntax this reading is unsure of, is never passed over, and
+// neither is a text with a character whose case folding the check does not know.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornelok::category::prefilter {
+
+struct Literal {
+    std::string folded;                // lower case
+    std::vector<std::uint16_t> pairs;  // registry::char_pair of `folded`, tested first
+};
+
+struct Literals {
+    bool always = true;  // the pattern is tried on every text
+    std::vector<Literal> any_of;
+};
+
+// `source` is the compiled pattern text (Regex::pattern()): a leading match limit and "(?i)" are
+// read as settings.
+Literals literals_of(std::string_view source);
+
+// The texts of one operation, folded once for all rules.
+class Texts {
+public:
+    explicit Texts(std::span<const std::string_view> texts);
+    // Whether a pattern with these literals may match text number `index`.
+    bool may_match(const Literals& literals, std::size_t index) const;
+
+private:
+    std::vector<std::optional<std::string>> folded_;  // nullopt: not understood, always tried
+    std::array<std::uint64_t, 64> pairs_{};           // the character pairs of every folded text
+};
+
+}  // namespace vornelok::category::prefilter

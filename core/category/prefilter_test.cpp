@@ -1,0 +1,127 @@
+#include "core/category/prefilter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/category/categories.hpp"
+#include "tools/book_data.hpp"
+
+namespace vornelok::category {
+namespace {
+
+// Whether the check lets the pattern of `rule` be tried on `text`.
+bool tried(const Rule& rule, std::string_view text) {
+    std::string_view texts[] = {text};
+    return prefilter::Texts(texts).may_match(rule.literals, 0);
+}
+
+Rule rule_of(std::string_view text) { return Rule(*rule_regex(text), 0); }
+
+struct Case {
+    std::string_view rule;
+    std::string_view text;
+    bool skipped;  // the check passes the pattern over; otherwise the pattern is tried
+};
+
+// Every pattern that matches is tried; the cases marked skipped show the check at work.
+TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
+    const Case cases[] = {
+        {"re:PYATEROCHKA|ПЯТ[ЕЁ]РОЧКА|\\bMAGNIT\\b", "Оплата pyaterochka 123", false},
+        {"re:PYATEROCHKA|ПЯТ[ЕЁ]РОЧКА|\\bMAGNIT\\b", "ПЯТЁРОЧКА", false},
+        {"re:PYATEROCHKA|ПЯТ[ЕЁ]РОЧКА|\\bMAGNIT\\b", "пятерочка", false},
+        {"re:PYATEROCHKA|ПЯТ[ЕЁ]РОЧКА|\\bMAGNIT\\b", "ЛУКОЙЛ АЗС", true},
+        {"re:ЛУКОЙЛ", "лукойл", false},
+        {"re:ёлка", "ЁЛКА", false},
+        {"re:ёлка", "ЕЛКА", true},
+        // Caseless matching reaches outside ASCII and the Cyrillic letters: such texts are always tried.
+        {"re:KFC", "\u212AFC", false},      // KELVIN SIGN
+        {"re:SHELL", "\u017FHELL", false},  // LATIN SMALL LETTER LONG S
+        {"re:ВОДА", "\u1C80ОДА", false},    // CYRILLIC SMALL LETTER ROUNDED VE
+        {"re:ОЗОН", "\u1C82З\u1C82Н", false},
+        {"re:ОЗОН", "Озон №5 — 100 ₽", false},
+        {"re:ОЗОН", "Вайлдберриз №5 — 100 ₽", true},
+        // An optional last character, optional items and counted repeats are no part of the literal.
+        {"re:GAZPROM-?NEFT", "GAZPROMNEFT", false},
+        {"re:KRASNOE ?& ?BELOE", "krasnoe&beloe", false},
+        {"re:ab*c", "ac", false},
+        {"re:ab{0,2}c", "ac", false},
+        {"re:ab+c", "abbbc", false},
+        {"re:ab+c", "a bc", true},
+        {"re:x(?:yz)?w", "xw", false},
+        {"re:x[yz]w", "xzw", false},
+        {"re:\\bMCC58(?:12|13)\\b", "mcc5813", false},
+        {"re:YANDEX\\*\\d+\\*EDA", "yandex*12*eda", false},
+        {"re:YANDEX\\*\\d+\\*EDA", "yandex 12 eda", true},
+        {"re:APPLE\\.COM/BILL", "apple.com/bill", false},
+        {"re:a.c", "abc", false},
+        // Alternatives without a literal, and syntax the check does not read, are always tried.
+        {"re:^$|ZZZ", "", false},
+        {"re:\\d+|ZZZ", "42", false},
+        {"re:ZZZ|", "anything", false},
+        {"re:(?-i)ZZZ", "zzz", false},
+        {"re:\\QZZZ\\E", "zzz", false},
+        {"re:\\x{41}BC", "abc", false},
+        {"re:[[:alpha:]]ZZ", "qzz", false},
+        {"re:(?<name>ZZZ)", "zzz", false},
+        {"re:a{,2}bc", "bc", false},
+        {"re:a{x}bc", "a{x}bc", false},
+        // Plain rules and MCC codes.
+        {"<казначейство>", "УФК <КАЗНАЧЕЙСТВО>", false},
+        {"<казначейство>", "казначейство", true},
+        {"mcc:5411", "MCC5411", false},
+        {"mcc:5411", "MCC5412", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + " / " + std::string(c.text));
+        Rule rule = rule_of(c.rule);
+        bool matches = rule.pattern.matches(c.text);
+        EXPECT_EQ(tried(rule, c.text), !c.skipped);
+        if (matches) {
+            EXPECT_TRUE(tried(rule, c.text));
+        }
+    }
+}
+
+// Every seeded rule on every description of both generated books: each match is tried, and the
+// category found with the check equals the one found by trying every rule.
+TEST(PrefilterTest, SeededRulesOnGeneratedDescriptions) {
+    namespace data = tools::book_data;
+    const Categories categories = Categories::seeded();
+    for (data::Distinct distinct : {data::Distinct::realistic, data::Distinct::all}) {
+        data::Texts texts(1);
+        std::vector<data::Row> rows = data::rows(texts, 4000);
+        if (distinct == data::Distinct::all) data::make_all_distinct(rows);
+        std::size_t skipped = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::string_view description = rows[i].description;
+            std::string_view group[] = {description, rows[(i + 1) % rows.size()].description, "Озон"};
+            prefilter::Texts folded(group);
+            for (const Rule& rule : categories.rules)
+                for (std::size_t t = 0; t < std::size(group); ++t) {
+                    bool tried = folded.may_match(rule.literals, t);
+                    skipped += !tried;
+                    if (!tried) {
+                        ASSERT_FALSE(rule.pattern.matches(group[t])) << rule.pattern.pattern() << " / " << group[t];
+                    }
+                }
+            for (bool incoming : {false, true}) {
+                const Category* expected = nullptr;
+                for (const Rule& rule : categories.rules) {
+                    if (!categories.list[rule.category].kind.applies(incoming)) continue;
+                    auto matches = [&](std::string_view t) { return !t.empty() && rule.pattern.matches(t); };
+                    if (std::any_of(std::begin(group), std::end(group), matches)) {
+                        expected = &categories.list[rule.category];
+                        break;
+                    }
+                }
+                ASSERT_EQ(categories.rule(group, incoming), expected) << description;
+            }
+        }
+        EXPECT_GT(skipped, rows.size() * categories.rules.size());
+    }
+}
+
+}  // namespace
+}  // namespace vornelok::category
