@@ -97,6 +97,7 @@ struct Alias {
     Regex pattern;
     std::string label;
     Needs needs;
+    std::string text;  // the alias as stored
 };
 
 // The replacement of one scrub entry: a fixed word in angle brackets, or the class of each

@@ -35,6 +35,7 @@ Result<Regex> rule_regex(std::string_view rule);
 struct Rule {
     Regex pattern;
     std::size_t category;  // index into `Categories::list`
+    std::string text;      // the rule as stored
 };
 
 // Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.
@@ -69,6 +70,9 @@ public:
     const Category* manual(std::string_view folder, std::string_view fp) const;
     const Category* by_code(std::string_view code) const;
     const Category* by_name(std::string_view name) const;
+
+    // How many rules hit their match limit on too many texts and no longer match.
+    std::size_t rules_set_aside() const;
 
     // Maps the party to the first category of that name; an unknown name changes nothing.
     void set_party(std::string_view label, std::string_view category_name);

@@ -133,7 +133,8 @@ public:
     }
 
     Result<Row> read(const store::sqlite::Query& row);
-    void mask(std::size_t asked);
+    // `fresh`: without the registry's memo of answers, which may hold what a set-aside alias named.
+    void mask(std::size_t asked, bool fresh);
     std::vector<Op> ordered(std::vector<Row> rows) const;
 
 private:
@@ -215,11 +216,13 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
 
 // Masks every distinct pair, on `workers` threads when more than one. The registry's patterns
 // are shared and immutable; each worker writes only its own slots, so no lock is taken.
-void Loader::mask(std::size_t asked) {
+void Loader::mask(std::size_t asked, bool fresh) {
     std::size_t workers = workers_for(keys.size(), asked);
     std::vector<registry::Shown> results(keys.size());
     if (workers <= 1) {
-        for (std::size_t i = 0; i < keys.size(); ++i) results[i] = registry.anonymize(keys[i].second, keys[i].first);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            results[i] = fresh ? registry.anonymize_fresh(keys[i].second, keys[i].first)
+                               : registry.anonymize(keys[i].second, keys[i].first);
     } else {
         std::atomic<std::size_t> next = 0;
         auto work = [&] {
@@ -230,6 +233,7 @@ void Loader::mask(std::size_t asked) {
         for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
         work();
     }
+    shown.clear();
     shown.reserve(results.size());
     for (const registry::Shown& r : results)
         shown.emplace_back(intern(std::string_view(r.text)), intern(std::string_view(r.party.value_or(""))));
@@ -265,6 +269,11 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows) const {
         op.text = std::shared_ptr<const OpText>(store, r.text);
     }
     return ops;
+}
+
+std::size_t count_set_aside(const registry::Registry& registry) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(registry.aliases, [](const registry::Alias& a) { return a.pattern.set_aside(); }));
 }
 
 Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
@@ -313,7 +322,14 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     Loader loader(registry, book.account_names, count);
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
-    loader.mask(workers);
+    loader.mask(workers, false);
+    // Texts masked before an alias was set aside may carry its match: mask again until no alias
+    // is newly set aside, so that a set-aside alias names no text of the book, whatever the
+    // order in which the threads met its costly texts.
+    for (std::size_t aside = 0, now = count_set_aside(registry); now > aside; aside = now, now = count_set_aside(registry))
+        loader.mask(workers, true);
+    for (const registry::Alias& alias : registry.aliases)
+        if (alias.pattern.set_aside()) book.set_aside_aliases.push_back(alias.text);
     book.ops = loader.ordered(std::move(rows));
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
@@ -359,6 +375,17 @@ std::vector<Op> Book::range(Date from, Date to) const {
     auto first = std::ranges::lower_bound(ops, from, {}, &Op::book_date);
     auto last = std::ranges::upper_bound(first, ops.end(), to, {}, &Op::book_date);
     return {first, last};
+}
+
+std::vector<std::string> Book::set_aside() const {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& text) {
+        if (std::ranges::find(out, text) == out.end()) out.push_back(text);
+    };
+    for (const std::string& text : set_aside_aliases) add(text);
+    for (const category::Rule& rule : categories.rules)
+        if (rule.pattern.set_aside()) add(rule.text);
+    return out;
 }
 
 bool Book::missing_pair(const Op& op) const {
