@@ -100,12 +100,11 @@ TEST_F(VrkRegistryEdit, PatternsJudgedAlikeByEveryEditThatStoresOne) {
     std::string category = edit(R"({"op":"add_category","name":"Проверка","kind":"spending"})");
     ASSERT_EQ(category.substr(0, 6), R"({"op":)");
     std::string checks = scalar("SELECT id FROM category WHERE name = 'Проверка'");
-    ASSERT_EQ(edit(R"({"op":"mark","label":"Зерно","pattern":"ZERNO"})").substr(0, 6), R"({"op":)");
-    std::string party = scalar("SELECT id FROM party WHERE label = 'Зерно'");
+    std::string owner = scalar("SELECT id FROM party");
     auto edits = [&](std::string_view pattern) {
         std::string text = nlohmann::json(pattern).dump();
         return std::vector<std::string>{
-            fmt::format(R"({{"op":"add_alias","party":{},"pattern":{}}})", party, text),
+            fmt::format(R"({{"op":"add_alias","party":{},"pattern":{}}})", owner, text),
             fmt::format(R"({{"op":"add_category_rule","category":{},"pattern":{}}})", checks, text),
             fmt::format(R"({{"op":"mark","label":"Зерно","pattern":{}}})", text),
             fmt::format(R"({{"op":"mark_untracked","label":"Вклад","bank":"Банк","pattern":{}}})", text)};
@@ -126,19 +125,20 @@ TEST_F(VrkRegistryEdit, PatternsJudgedAlikeByEveryEditThatStoresOne) {
                                      R"(re:(?:\d{4}\s?){4})"}) {
         for (const std::string& e : edits(pattern)) {
             SCOPED_TRACE(e);
-            EXPECT_EQ(edit(e).substr(0, 6), R"({"op":)");
+            EXPECT_EQ(edit(e).find("error"), std::string::npos);
         }
     }
     for (const category::seeds::Base& row : category::seeds::base()) {
         if (!row.rule) continue;
         SCOPED_TRACE(*row.rule);
-        EXPECT_EQ(edit(edits(*row.rule)[1]).substr(0, 6), R"({"op":)");
+        EXPECT_EQ(edit(edits(*row.rule)[1]).find("error"), std::string::npos);
     }
     for (const category::seeds::Addition& row : category::seeds::additions()) {
         SCOPED_TRACE(row.rule);
-        EXPECT_EQ(edit(edits(row.rule)[1]).substr(0, 6), R"({"op":)");
+        EXPECT_EQ(edit(edits(row.rule)[1]).find("error"), std::string::npos);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM category_rule WHERE category = " + checks), "40");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM alias"), "24");
 }
 
 }  // namespace

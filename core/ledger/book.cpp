@@ -133,8 +133,10 @@ public:
     }
 
     Result<Row> read(const store::sqlite::Query& row);
-    // `fresh`: without the registry's memo of answers, which may hold what a set-aside alias named.
-    void mask(std::size_t asked, bool fresh);
+    void mask(std::size_t asked);
+    // Masks again the texts that one of the aliases of `aliases` (their `named_bit`s) may have
+    // named, once those aliases are set aside.
+    void remask(std::uint64_t aliases);
     std::vector<Op> ordered(std::vector<Row> rows) const;
 
 private:
@@ -186,6 +188,7 @@ private:
     std::unordered_map<TextKey, std::uint32_t, PairHash> pairs;
     std::vector<TextKey> keys;  // the distinct pairs in order of first sight
     std::vector<std::pair<std::string_view, std::string_view>> shown;  // text and party of each pair
+    std::vector<std::uint64_t> named;  // the `named_bit`s of the aliases that matched each pair
     std::unordered_map<std::string_view, std::string_view> cards;
     Recent account, contract, currency, kind;
     std::pair<std::string, Date> book_day, op_day;
@@ -216,27 +219,35 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
 
 // Masks every distinct pair, on `workers` threads when more than one. The registry's patterns
 // are shared and immutable; each worker writes only its own slots, so no lock is taken.
-void Loader::mask(std::size_t asked, bool fresh) {
+void Loader::mask(std::size_t asked) {
     std::size_t workers = workers_for(keys.size(), asked);
     std::vector<registry::Shown> results(keys.size());
+    // An answer from the registry's memo does not say which aliases named it.
+    named.assign(keys.size(), workers <= 1 ? ~std::uint64_t{0} : 0);
     if (workers <= 1) {
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            results[i] = fresh ? registry.anonymize_fresh(keys[i].second, keys[i].first)
-                               : registry.anonymize(keys[i].second, keys[i].first);
+        for (std::size_t i = 0; i < keys.size(); ++i) results[i] = registry.anonymize(keys[i].second, keys[i].first);
     } else {
         std::atomic<std::size_t> next = 0;
         auto work = [&] {
             for (std::size_t i = next++; i < keys.size(); i = next++)
-                results[i] = registry.anonymize_fresh(keys[i].second, keys[i].first);
+                results[i] = registry.anonymize_fresh(keys[i].second, keys[i].first, &named[i]);
         };
         std::vector<std::jthread> pool;
         for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
         work();
     }
-    shown.clear();
     shown.reserve(results.size());
     for (const registry::Shown& r : results)
         shown.emplace_back(intern(std::string_view(r.text)), intern(std::string_view(r.party.value_or(""))));
+}
+
+void Loader::remask(std::uint64_t aliases) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if ((named[i] & aliases) == 0) continue;
+        named[i] = 0;
+        registry::Shown r = registry.anonymize_fresh(keys[i].second, keys[i].first, &named[i]);
+        shown[i] = {intern(std::string_view(r.text)), intern(std::string_view(r.party.value_or("")))};
+    }
 }
 
 // The operations in book order (booking day, then row id) from rows read in row-id order: a
@@ -271,9 +282,15 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows) const {
     return ops;
 }
 
-std::size_t count_set_aside(const registry::Registry& registry) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(registry.aliases, [](const registry::Alias& a) { return a.pattern.set_aside(); }));
+// The `named_bit`s of the aliases set aside since `known` was last updated.
+std::uint64_t newly_set_aside(const registry::Registry& registry, std::vector<bool>& known) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
+        if (known[i] || !registry.aliases[i].pattern.set_aside()) continue;
+        known[i] = true;
+        bits |= registry::named_bit(i);
+    }
+    return bits;
 }
 
 Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
@@ -322,12 +339,13 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     Loader loader(registry, book.account_names, count);
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
-    loader.mask(workers, false);
-    // Texts masked before an alias was set aside may carry its match: mask again until no alias
-    // is newly set aside, so that a set-aside alias names no text of the book, whatever the
-    // order in which the threads met its costly texts.
-    for (std::size_t aside = 0, now = count_set_aside(registry); now > aside; aside = now, now = count_set_aside(registry))
-        loader.mask(workers, true);
+    loader.mask(workers);
+    // Texts masked before an alias was set aside may carry its match: they are masked again until
+    // no alias is newly set aside, so that a set-aside alias names no text of the book, whatever
+    // the order in which the threads met its costly texts.
+    std::vector<bool> known(registry.aliases.size(), false);
+    for (std::uint64_t aside = newly_set_aside(registry, known); aside != 0; aside = newly_set_aside(registry, known))
+        loader.remask(aside);
     for (const registry::Alias& alias : registry.aliases)
         if (alias.pattern.set_aside()) book.set_aside_aliases.push_back(alias.text);
     book.ops = loader.ordered(std::move(rows));

@@ -98,6 +98,13 @@ TEST(Overview, RunawayRuleAndAliasAreSetAsideAndNamed) {
     auto book = testing::load_book(t, nlohmann::json({{"parties", {{{"label", "Магазин"}, {"aliases", {runaway_alias}}}}}}).dump());
     EXPECT_EQ(book.set_aside(), std::vector<std::string>{runaway_alias});
     for (const auto& op : book.ops) EXPECT_EQ(op.party(), "") << op.stored_description();
+    // masked on several threads, the texts met before the alias was set aside are masked again
+    auto registry = registry::Registry::from_json({{"parties", {{{"label", "Магазин"}, {"aliases", {runaway_alias}}}}}});
+    ASSERT_TRUE(registry) << registry.error();
+    auto threaded = ledger::book::Book::load(t.db(), *registry, 4);
+    ASSERT_TRUE(threaded) << threaded.error();
+    EXPECT_EQ(threaded->set_aside(), std::vector<std::string>{runaway_alias});
+    for (const auto& op : threaded->ops) EXPECT_EQ(op.party(), "") << op.stored_description();
 
     auto got = overview(t.db(), book, day("2024-04-20"), day("2024-04-01"), day("2024-04-30"));
     ASSERT_TRUE(got) << got.error();
