@@ -90,7 +90,7 @@ void BM_SaveCheck(benchmark::State& state) {
         for (const std::string& pattern : patterns) refused += category::rule_regex(pattern)->runs_away();
     }
     state.counters["refused"] = static_cast<double>(refused);
-    state.counters["per_pattern_ms"] = benchmark::Counter(static_cast<double>(patterns.size()),
+    state.counters["per_pattern"] = benchmark::Counter(static_cast<double>(patterns.size()),
                                                           benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
 }
