@@ -80,6 +80,8 @@ view::operations::OpsPage operations(view::operations::OpsPage page, const ledge
 }
 
 view::overview::Overview overview(view::overview::Overview answer) {
+    for (auto& warning : answer.warnings)
+        if (warning.kind == view::overview::kSetAside) warning = view::overview::set_aside_warning(kHidden);
     for (auto& account : answer.accounts) {
         for (auto& statement : account.statements) {
             if (statement.file) statement.file = mask_digits(*statement.file);

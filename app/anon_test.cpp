@@ -74,6 +74,16 @@ TEST(AnonOverview, StatementFileNamesLoseTheirDigits) {
     EXPECT_EQ(got.accounts[0].id, "sber/card");
 }
 
+TEST(AnonOverview, SetAsidePatternsAreNotShown) {
+    view::overview::Overview answer;
+    answer.warnings.push_back(view::overview::set_aside_warning("re:(x+x+)+y"));
+    answer.warnings.push_back(view::overview::Warning::of("stale", "Карта: выписки по 01.04.2024", "a"));
+    auto got = overview(answer);
+    EXPECT_EQ(got.warnings[0].text, "шаблон «•••» слишком сложный и не применяется");
+    EXPECT_EQ(got.warnings[0].kind, "pattern");
+    EXPECT_EQ(got.warnings[1].text, "Карта: выписки по 01.04.2024");
+}
+
 TEST(AnonMarkPreview, SamplesAreTitledFromProcessedTexts) {
     testing::TestDb t;
     t.account("a", "Карта");

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/category/seeds.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
 #include "core/testing/db.hpp"
@@ -91,6 +92,53 @@ TEST_F(VrkRegistryEdit, RunawayPatternsAreNotStored) {
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM alias"), "0");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM party"), "1");
+}
+
+// The runaway shapes are refused by every edit that stores a pattern, and nothing is stored; the
+// seeded rules and ordinary aliases are stored by each of them.
+TEST_F(VrkRegistryEdit, PatternsJudgedAlikeByEveryEditThatStoresOne) {
+    std::string category = edit(R"({"op":"add_category","name":"Проверка","kind":"spending"})");
+    ASSERT_EQ(category.substr(0, 6), R"({"op":)");
+    std::string checks = scalar("SELECT id FROM category WHERE name = 'Проверка'");
+    std::string owner = scalar("SELECT id FROM party");
+    auto edits = [&](std::string_view pattern) {
+        std::string text = nlohmann::json(pattern).dump();
+        return std::vector<std::string>{
+            fmt::format(R"({{"op":"add_alias","party":{},"pattern":{}}})", owner, text),
+            fmt::format(R"({{"op":"add_category_rule","category":{},"pattern":{}}})", checks, text),
+            fmt::format(R"({{"op":"mark","label":"Зерно","pattern":{}}})", text),
+            fmt::format(R"({{"op":"mark_untracked","label":"Вклад","bank":"Банк","pattern":{}}})", text)};
+    };
+    auto stored = [&] { return scalar("SELECT (SELECT COUNT(*) FROM alias) || '/' || (SELECT COUNT(*) FROM category_rule) || '/' || (SELECT COUNT(*) FROM party)"); };
+    std::string before = stored();
+    for (std::string_view pattern : {R"(re:^(\w+\s?)+\d$)", R"(re:(a|aa)+$)", R"(re:(.*a){20})", R"(re:(.*e){20})",
+                                     R"(re:(.*о){20})", R"(re:(.*\d){12})", R"(re:(x+x+)+y)", R"(re:([a-z]+)*!)"}) {
+        for (const std::string& e : edits(pattern)) {
+            SCOPED_TRACE(e);
+            EXPECT_EQ(edit(e), fmt::format("error: шаблон слишком сложный: {}\n", pattern));
+        }
+    }
+    EXPECT_EQ(stored(), before);
+
+    for (std::string_view pattern : {"ZERNO COFFEE", "Иванов Иван", R"(re:^ООО\s+Ромашка)", "phone:+7 900 123-45-67",
+                                     "phone:89001234567", R"(re:(?<=Перевод )Иванов)", R"(re:(?<!\d)(?:\d{4}\s?){4})",
+                                     R"(re:(?:\d{4}\s?){4})"}) {
+        for (const std::string& e : edits(pattern)) {
+            SCOPED_TRACE(e);
+            EXPECT_EQ(edit(e).find("error"), std::string::npos);
+        }
+    }
+    for (const category::seeds::Base& row : category::seeds::base()) {
+        if (!row.rule) continue;
+        SCOPED_TRACE(*row.rule);
+        EXPECT_EQ(edit(edits(*row.rule)[1]).find("error"), std::string::npos);
+    }
+    for (const category::seeds::Addition& row : category::seeds::additions()) {
+        SCOPED_TRACE(row.rule);
+        EXPECT_EQ(edit(edits(row.rule)[1]).find("error"), std::string::npos);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM category_rule WHERE category = " + checks), "40");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM alias"), "24");
 }
 
 }  // namespace

@@ -2,20 +2,26 @@
 #include "core/regex.hpp"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include <pcre2.h>
 
+#include "core/regex_probes.hpp"
 #include "core/text.hpp"
 
 namespace vornelok {
 namespace {
 
-// Generous for every pattern of the program and for honest user patterns; a catastrophic
-// backtracking pattern reaches them within milliseconds and then simply does not match.
+// Generous for every pattern of the program; a catastrophic backtracking pattern reaches them
+// within milliseconds and then simply does not match.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
+// A user pattern runs on every text of the book. Honest ones stay in the hundreds of steps on
+// the longest statement lines; a runaway one reaches this in some tens of microseconds.
+constexpr std::uint32_t kUserMatchLimit = 10'000;
+// The handful of subjects on which a user pattern may hit its limit before it is set aside.
+constexpr std::uint32_t kUserStrikes = 8;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 // PCRE2's default JIT stack (32 KiB on the machine stack) is too small for a repeated group over
@@ -65,6 +71,11 @@ namespace detail {
 struct RegexCode {
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;
+    std::uint32_t flags = 0;
+    bool user = false;
+    mutable std::atomic<std::uint32_t> strikes = 0;  // subjects on which a user pattern hit its limit
+
+    bool set_aside() const { return user && strikes.load(std::memory_order_relaxed) > kUserStrikes; }
     ~RegexCode() {
         pcre2_match_context_free(context);
         pcre2_code_free(code);
@@ -85,50 +96,19 @@ int match_rc(const pcre2_code* code, const pcre2_match_context* context, std::st
     return rc;
 }
 
-// Runs one match from `start`; false for no match and for every matching error (limits included).
-bool run(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
-         std::size_t start, pcre2_match_data* data) {
-    if (start > subject.size()) return false;
-    // Zero: matched, with more groups than `data` holds; the whole match is still recorded.
-    return match_rc(code, context, subject, start, data) >= 0;
-}
-
 bool limit_hit(int rc) {
     return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
            rc == PCRE2_ERROR_JIT_STACKLIMIT;
 }
 
-// Texts on which a pattern that backtracks without bound gives itself away: long runs of one
-// kind of character (Latin and Cyrillic letters, digits, blanks and their mixtures) ending in a
-// character the pattern may require and not find, and statement descriptions of the usual
-// shapes. Short texts prove nothing: nested quantifiers blow up only over a long run.
-constexpr std::size_t kProbeRun = 64;
-constexpr std::array<std::string_view, 14> kProbeUnits = {
-    "a", "Z", "а", "Ж", "7", " ", "a ", "аб ", "a1", "1 ", "x.", "-", "\t", "ab"};
-constexpr std::array<std::string_view, 6> kProbeEnds = {"", "!", "1", "a", " ", "\n"};
-constexpr std::array<std::string_view, 4> kProbeStatements = {
-    "Оплата товаров и услуг PYATEROCHKA 1234 MOSCOW RUS 12.03.2024 1 234,56 RUR MCC5411 ",
-    "Перевод по номеру телефона +7 (900) 123-45-67 Иван Иванович И. ",
-    "SBOL перевод 4276****1234 И. ИВАНОВ Зачисление заработной платы за март 2024 ",
-    "Retail SAMOKAT.RU Moscow RUS Card 5536 91** **** 1234 Operation 000123456789 ",
-};
-
-const std::vector<std::string>& probes() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> out;
-        for (std::string_view unit : kProbeUnits) {
-            std::string run;
-            for (std::size_t i = 0; i < kProbeRun; ++i) run += unit;
-            for (std::string_view end : kProbeEnds) out.push_back(run + std::string(end));
-        }
-        for (std::string_view statement : kProbeStatements) {
-            std::string line;
-            for (int i = 0; i < 3; ++i) line += statement;
-            out.push_back(line);
-        }
-        return out;
-    }();
-    return texts;
+// Runs one match from `start`; false for no match and for every matching error (limits included).
+// A user pattern counts the limits it hits, and once set aside is not run at all.
+bool run(const detail::RegexCode& code, std::string_view subject, std::size_t start, pcre2_match_data* data) {
+    if (start > subject.size() || code.set_aside()) return false;
+    int rc = match_rc(code.code, code.context, subject, start, data);
+    if (code.user && limit_hit(rc)) code.strikes.fetch_add(1, std::memory_order_relaxed);
+    // Zero: matched, with more groups than `data` holds; the whole match is still recorded.
+    return rc >= 0;
 }
 
 Match whole(std::string_view subject, pcre2_match_data* data) {
@@ -145,14 +125,12 @@ std::optional<std::size_t> next_start(std::string_view subject, const Match& m) 
     return m.end + text::decode(subject, m.end).size;
 }
 
-}  // namespace
-
-Result<Regex> Regex::compile(std::string_view pattern, Options options) {
-    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-    if (options.caseless) flags |= PCRE2_CASELESS;
+Result<std::shared_ptr<detail::RegexCode>> compiled(std::string_view pattern, std::uint32_t flags,
+                                                   std::uint32_t match_limit) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     auto code = std::make_shared<detail::RegexCode>();
+    code->flags = flags;
     code->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
                                &offset, nullptr);
     if (!code->code) return fail("{} (позиция {})", error_text(error), offset);
@@ -160,10 +138,20 @@ Result<Regex> Regex::compile(std::string_view pattern, Options options) {
     pcre2_jit_compile(code->code, PCRE2_JIT_COMPLETE);
     code->context = pcre2_match_context_create(nullptr);
     if (!code->context) return fail("PCRE2: нет памяти");
-    pcre2_set_match_limit(code->context, kMatchLimit);
+    pcre2_set_match_limit(code->context, match_limit);
     pcre2_set_depth_limit(code->context, kDepthLimit);
     pcre2_set_heap_limit(code->context, kHeapLimitKib);
     pcre2_jit_stack_assign(code->context, thread_jit_stack, nullptr);
+    return code;
+}
+
+}  // namespace
+
+Result<Regex> Regex::compile(std::string_view pattern, Options options) {
+    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (options.caseless) flags |= PCRE2_CASELESS;
+    auto code = TRY(compiled(pattern, flags, options.user ? kUserMatchLimit : kMatchLimit));
+    code->user = options.user;
     return Regex(std::move(code), std::string(pattern));
 }
 
@@ -192,20 +180,32 @@ std::string Regex::escape(std::string_view text) {
 bool Regex::runs_away() const {
     pcre2_match_data* data = whole_match_data();
     if (!data) return false;
-    for (const std::string& probe : probes())
-        if (limit_hit(match_rc(code_->code, code_->context, probe, 0, data))) return true;
+    auto hits = [&](const detail::RegexCode& code, const std::string& probe) {
+        return limit_hit(match_rc(code.code, code.context, probe, 0, data));
+    };
+    for (const std::string& probe : regex_probes::fixed())
+        if (hits(*code_, probe)) return true;
+    // The derived runs start at the text's start; tried from every later start too, an honest
+    // pattern would pay for each run once per character.
+    std::uint32_t limit = code_->user ? kUserMatchLimit : kMatchLimit;
+    auto anchored = compiled(pattern_, code_->flags | PCRE2_ANCHORED, limit);
+    if (!anchored) return false;
+    for (const std::string& probe : regex_probes::derived(pattern_))
+        if (hits(**anchored, probe)) return true;
     return false;
 }
 
+bool Regex::set_aside() const { return code_->set_aside(); }
+
 std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
     pcre2_match_data* data = whole_match_data();
-    if (!data || !run(code_->code, code_->context, subject, start, data)) return std::nullopt;
+    if (!data || !run(*code_, subject, start, data)) return std::nullopt;
     return whole(subject, data);
 }
 
 std::optional<Captures> Regex::captures(std::string_view subject, std::size_t start) const {
     MatchData md(code_->code);
-    if (!md.data || !run(code_->code, code_->context, subject, start, md.data)) return std::nullopt;
+    if (!md.data || !run(*code_, subject, start, md.data)) return std::nullopt;
     Captures caps;
     caps.code_ = code_;
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(md.data);
@@ -225,7 +225,7 @@ std::vector<Match> Regex::find_all(std::string_view subject) const {
     pcre2_match_data* data = whole_match_data();
     if (!data) return out;
     std::optional<std::size_t> start = 0;
-    while (start && run(code_->code, code_->context, subject, *start, data)) {
+    while (start && run(*code_, subject, *start, data)) {
         out.push_back(whole(subject, data));
         start = next_start(subject, out.back());
     }

@@ -49,6 +49,11 @@ private:
 
 struct RegexOptions {
     bool caseless = false;
+    // Typed by the user (an alias, a category rule, a mark): the match runs under a limit far
+    // below the engine's, and once the pattern has hit it on more than a handful of subjects it
+    // is set aside and matches nothing more, so a runaway pattern costs that handful, not the
+    // book's size. Every copy of the compiled pattern shares that count.
+    bool user = false;
 };
 
 class Regex {
@@ -73,10 +78,13 @@ public:
     // Every match replaced by `replacement` taken literally ("$1" stays "$1").
     std::string replace_all(std::string_view subject, std::string_view replacement) const;
 
-    // Whether the pattern hits a match limit on one of a fixed set of long probe texts: a sign
-    // of backtracking without bound, which would cost every text it is tried on the full limit.
+    // Whether the pattern hits its match limit on one of the probe texts: the fixed ones, and
+    // runs of the characters it names itself matched from the start of the text. A sign of
+    // backtracking without bound, which would cost every text it is tried on the full limit.
     // Judged by the limits alone, never by the clock.
     bool runs_away() const;
+    // A user pattern that hit its limit on too many subjects; it matches nothing any more.
+    bool set_aside() const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
     const std::string& pattern() const { return pattern_; }

@@ -14,8 +14,6 @@ using nlohmann::json;
 
 constexpr std::string_view kPhone = "phone:";
 constexpr std::string_view kRegex = "re:";
-// Lowers the engine's match limit of 1,000,000 for one pattern (a pattern may only lower it).
-constexpr std::string_view kTightLimit = "(*LIMIT_MATCH=10000)";
 constexpr std::string_view kPhoneSeparator = R"([\s\-()]*)";
 constexpr std::size_t kPhoneDigits = 10;
 constexpr std::string_view kCardWord = "карта ";       // a legacy holder prefix, cut off
@@ -241,26 +239,10 @@ bool flag_of(const json& object, std::string_view key) {
 Result<Regex> pattern(std::string_view alias) {
     auto text = source(alias);
     if (!text) return fail("псевдоним справочника не разобран: {}", text.error());
-    auto compiled = Regex::compile(*text);
+    auto compiled = Regex::compile(*text, {.user = true});
     if (!compiled) return fail("псевдоним справочника не разобран: {}", compiled.error());
     return compiled;
 }
-
-namespace {
-
-// A stored "re:" alias that backtracks without bound (saved by an older version or by another
-// program; edits refuse one) runs under a match limit a hundred times lower than the engine's:
-// it is tried on every new text of the book, and at the full limit one such alias multiplies the
-// book's load many times. It still matches wherever it can within that limit.
-Result<Regex> stored_pattern(std::string_view alias) {
-    Regex compiled = TRY(pattern(alias));
-    if (!alias.starts_with(kRegex) || !compiled.runs_away()) return compiled;
-    auto tight = Regex::compile(std::string(kTightLimit) + TRY(source(alias)));
-    if (!tight) return fail("псевдоним справочника не разобран: {}", tight.error());
-    return tight;
-}
-
-}  // namespace
 
 std::string squash(std::string_view text) { return text::squash(text); }
 
@@ -292,8 +274,8 @@ Result<Registry> Registry::from_json(const json& value) {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.length > b.length; });
     r.aliases.reserve(entries.size());
     for (Entry& e : entries) {
-        Regex compiled = TRY(stored_pattern(e.alias));
-        r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias)});
+        Regex compiled = TRY(pattern(e.alias));
+        r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias)});
     }
     read_cards(value, r);
     return r;

@@ -97,6 +97,7 @@ struct Alias {
     Regex pattern;
     std::string label;
     Needs needs;
+    std::string text;  // the alias as stored
 };
 
 // The replacement of one scrub entry: a fixed word in angle brackets, or the class of each
@@ -147,6 +148,10 @@ private:
     mutable std::size_t size_ = 0;
 };
 
+// A bit standing for the alias at `index` of `Registry::aliases`, shared by every 64th alias: a
+// set of them tells which texts an alias may have named, when an alias is set aside.
+constexpr std::uint64_t named_bit(std::size_t index) { return std::uint64_t{1} << (index % 64); }
+
 struct Registry {
     std::map<std::string, Account> accounts;  // by contract number, exactly as stored
     std::string owner;
@@ -170,6 +175,8 @@ struct Registry {
     // The same answer computed afresh, without the memo: no lock, for callers that keep their
     // own answers (the book masks each distinct text once, on several threads).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account) const;
+    // The same, adding to `named` the `named_bit` of every alias that matched the text.
+    Shown anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named) const;
 
     AnonymizeMemo memo;
 };

@@ -264,12 +264,15 @@ void mask_cards(Subject& s, const Registry& r) {
     s.take_next();
 }
 
-std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account) {
+std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
+                                        std::uint64_t* named) {
     std::optional<std::string> party;
-    for (const Alias& alias : r.aliases) {
+    for (std::size_t i = 0; i < r.aliases.size(); ++i) {
+        const Alias& alias = r.aliases[i];
         if (!s.may_match(alias.needs)) continue;
         std::vector<Match> found = alias.pattern.find_all(s.text());
         if (found.empty()) continue;
+        if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
         rewrite(s, found, [&](const Match&, std::string& out) { out += alias.label; });
     }
@@ -358,9 +361,13 @@ Shown Registry::anonymize(std::string_view text, std::string_view own_account) c
 }
 
 Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account) const {
+    return anonymize_fresh(text, own_account, nullptr);
+}
+
+Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named) const {
     Subject& s = subject(text);
     mask_cards(s, *this);
-    std::optional<std::string> party = name_aliases(s, *this, own_account);
+    std::optional<std::string> party = name_aliases(s, *this, own_account, named);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
     return Shown{squash(s.text()), std::move(party)};

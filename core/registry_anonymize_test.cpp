@@ -210,7 +210,7 @@ TEST(RegistryAnonymize, RememberedAnswersBelongToOneRegistryAndAccount) {
     Registry copy = original;
     auto brother = pattern("Сидоров С.");
     ASSERT_TRUE(brother) << brother.error();
-    copy.aliases.insert(copy.aliases.begin(), Alias{*brother, "Брат", {}});
+    copy.aliases.insert(copy.aliases.begin(), Alias{*brother, "Брат", {}, "Сидоров С."});
     EXPECT_EQ(copy.anonymize(text, "Основная"), (Shown{"Перевод Брат Аптека", "Брат"}));
     EXPECT_EQ(original.anonymize(text, "Основная"), first);
 }

@@ -33,7 +33,7 @@ Result<Regex> mcc_regex(std::string_view digits) {
         return c >= '0' && c <= '9';
     });
     if (!only_digits) return fail("mcc: — четыре цифры, например mcc:5411");
-    auto compiled = Regex::compile(fmt::format(R"(\bMCC{}\b)", digits));
+    auto compiled = Regex::compile(fmt::format(R"(\bMCC{}\b)", digits), {.user = true});
     if (!compiled) return fail("правило: {}", compiled.error());
     return compiled;
 }
@@ -86,8 +86,9 @@ Result<Categories> Categories::load(const sqlite::Connection& db) {
     while (TRY(rules.step())) {
         auto found = index.find(TRY(rules.integer(0)));
         if (found == index.end()) continue;
-        Regex pattern = TRY(rule_regex(TRY(rules.text(1))));
-        out.rules.push_back(Rule(std::move(pattern), found->second));
+        std::string text = TRY(rules.text(1));
+        Regex pattern = TRY(rule_regex(text));
+        out.rules.push_back(Rule(std::move(pattern), found->second, std::move(text)));
     }
     auto manuals = TRY(db.prepare(kSelectManuals));
     while (TRY(manuals.step())) {
@@ -108,7 +109,7 @@ Categories Categories::seeded() {
                                     .code = row.code ? std::optional<std::string>(*row.code) : std::nullopt,
                                     .name = std::string(row.name),
                                     .kind = row.kind});
-        if (row.rule) out.rules.push_back(Rule(seed_rule(*row.rule), at));
+        if (row.rule) out.rules.push_back(Rule(seed_rule(*row.rule), at, std::string(*row.rule)));
     }
     for (const seeds::Addition& row : seeds::additions()) {
         const Category* existing = out.by_name(row.name);
@@ -118,7 +119,7 @@ Categories Categories::seeded() {
                                         .code = std::nullopt,
                                         .name = std::string(row.name),
                                         .kind = row.kind});
-        out.rules.push_back(Rule(seed_rule(row.rule), at));
+        out.rules.push_back(Rule(seed_rule(row.rule), at, std::string(row.rule)));
     }
     std::reverse(out.rules.begin(), out.rules.end());
     return out;
@@ -134,6 +135,10 @@ const Category* Categories::rule(std::span<const std::string_view> texts, bool i
                 return &category;
     }
     return nullptr;
+}
+
+std::size_t Categories::rules_set_aside() const {
+    return static_cast<std::size_t>(std::ranges::count_if(rules, [](const Rule& r) { return r.pattern.set_aside(); }));
 }
 
 const Category* Categories::party(std::string_view label) const {
@@ -182,7 +187,7 @@ Result<Categories> Categories::with_rule(std::string_view rule, std::int64_t cat
     if (!at) return fail("категории нет в справочнике");
     Regex pattern = TRY(rule_regex(rule));
     Categories copy = *this;
-    copy.rules.insert(copy.rules.begin(), Rule(std::move(pattern), *at));
+    copy.rules.insert(copy.rules.begin(), Rule(std::move(pattern), *at, std::string(rule)));
     return copy;
 }
 

@@ -34,11 +34,15 @@ struct Category {
 Result<Regex> rule_regex(std::string_view rule);
 
 struct Rule {
-    Rule(Regex compiled, std::size_t index)
-        : pattern(std::move(compiled)), category(index), literals(prefilter::literals_of(pattern.pattern())) {}
+    Rule(Regex compiled, std::size_t index, std::string stored)
+        : pattern(std::move(compiled)),
+          category(index),
+          text(std::move(stored)),
+          literals(prefilter::literals_of(pattern.pattern())) {}
 
     Regex pattern;
     std::size_t category;  // index into `Categories::list`
+    std::string text;      // the rule as stored
     prefilter::Literals literals;
 };
 
@@ -74,6 +78,9 @@ public:
     const Category* manual(std::string_view folder, std::string_view fp) const;
     const Category* by_code(std::string_view code) const;
     const Category* by_name(std::string_view name) const;
+
+    // How many rules hit their match limit on too many texts and no longer match.
+    std::size_t rules_set_aside() const;
 
     // Maps the party to the first category of that name; an unknown name changes nothing.
     void set_party(std::string_view label, std::string_view category_name);

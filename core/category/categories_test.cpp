@@ -152,11 +152,11 @@ TEST(Rules, NewestFirstAcrossCategoriesAndOnlyInTheirDirections) {
                        {3, std::nullopt, "Свой", Kind::outside},
                        {4, std::nullopt, "Возврат", Kind::refund}};
     // Newest first: an older rule on the first text loses to a newer one on the second text.
-    categories.rules = {{rule_regex("ресторан").value(), 0},
-                        {rule_regex("перевод").value(), 2},
-                        {rule_regex("зарплата").value(), 1},
-                        {rule_regex("возврат").value(), 3},
-                        {rule_regex("re:^$|оплата").value(), 1}};
+    categories.rules = {{rule_regex("ресторан").value(), 0, "ресторан"},
+                        {rule_regex("перевод").value(), 2, "перевод"},
+                        {rule_regex("зарплата").value(), 1, "зарплата"},
+                        {rule_regex("возврат").value(), 3, "возврат"},
+                        {rule_regex("re:^$|оплата").value(), 1, "re:^$|оплата"}};
     struct Case {
         std::vector<std::string_view> texts;
         bool incoming;

@@ -17,7 +17,7 @@ bool tried(const Rule& rule, std::string_view text) {
     return prefilter::Texts(texts).may_match(rule.literals, 0);
 }
 
-Rule rule_of(std::string_view text) { return Rule(*rule_regex(text), 0); }
+Rule rule_of(std::string_view text) { return Rule(*rule_regex(text), 0, std::string(text)); }
 
 struct Case {
     std::string_view rule;

@@ -27,7 +27,10 @@ TEST(Runaway, SeededRulesAndUsualAliasesPass) {
     }
     for (std::string_view alias : {"ZERNO COFFEE", "Иванов Иван", "phone:+7 900 123-45-67", "phone:89001234567",
                                    R"(re:^Перевод .* И\.$)", R"(re:\bIVANOV\b)", R"(re:(?:SBOL|СБОЛ).*\d{4})",
-                                   R"(re:^(\w+ ){2,3}\w+$)", R"(re:(a|b)+c)", R"(re:.*кофе.*)", "mcc:5411"}) {
+                                   R"(re:^(\w+ ){2,3}\w+$)", R"(re:(a|b)+c)", R"(re:.*кофе.*)", "mcc:5411",
+                                   R"(re:^ООО\s+Ромашка)", R"(re:(?<=Перевод )Иванов)", R"(re:(?<!\d)(?:\d{4}\s?){4})",
+                                   R"(re:(?:\d{4}\s?){4})", "phone:8 (916) 123-45-67", "Кофейня [Зерно] {1}",
+                                   R"(re:ИНН\D{0,3}7701234567)", R"(re:[^\d\s]+ \d{2}\.\d{2})"}) {
         SCOPED_TRACE(alias);
         auto compiled = rule_regex(alias);
         ASSERT_TRUE(compiled) << compiled.error();
@@ -37,7 +40,8 @@ TEST(Runaway, SeededRulesAndUsualAliasesPass) {
 
 TEST(Runaway, NestedQuantifiersAreCaught) {
     for (std::string_view alias : {R"(re:^(\w+\s?)+\d$)", R"(re:(a|aa)+$)", R"(re:(.*a){20})",
-                                   R"(re:(а+)+б)"}) {
+                                   R"(re:(а+)+б)", R"(re:(.*e){20})", R"(re:(.*о){20})", R"(re:(.*\d){12})",
+                                   R"(re:(x+x+)+y)", R"(re:([a-z]+)*!)", R"(re:(?:ж|ё+)+\.)", R"(re:(\p{L}+)+\d)"}) {
         SCOPED_TRACE(alias);
         auto compiled = registry::pattern(alias);
         ASSERT_TRUE(compiled) << compiled.error();
@@ -46,9 +50,9 @@ TEST(Runaway, NestedQuantifiersAreCaught) {
 }
 
 // A runaway alias already stored still loads and still names the texts it matches quickly; it
-// runs under a tight match limit, so each hopeless text is cheap. The second alias runs away too,
-// and its late match (its first branch fails only after some 2^16 steps) lies beyond that limit,
-// though within the engine's own.
+// runs under the tight match limit of every user pattern, so each hopeless text is cheap. The
+// second alias runs away too, and its late match (its first branch fails only after some 2^16
+// steps) lies beyond that limit, though within the engine's own.
 TEST(Runaway, StoredRunawayAliasRunsUnderATightLimit) {
     auto r = registry::Registry::from_json(nlohmann::json::parse(R"({"parties": [
         {"label": "Слово и цифра", "aliases": ["re:^(\\w+\\s?)+\\d$"]},
@@ -57,10 +61,32 @@ TEST(Runaway, StoredRunawayAliasRunsUnderATightLimit) {
     EXPECT_EQ(r->anonymize("Оплата 5", "").party, "Слово и цифра");
     EXPECT_EQ(r->anonymize(std::string(200, 'z'), "").party, std::nullopt);
     std::string late = std::string(16, 'a') + "b";
-    auto full = registry::pattern("re:^(a+)+c|^a+b$");
+    auto full = Regex::compile("(?i)^(a+)+c|^a+b$");
     ASSERT_TRUE(full) << full.error();
     EXPECT_TRUE(full->matches(late));
     EXPECT_EQ(r->anonymize(late, "").party, std::nullopt);
+}
+
+// A user pattern that hits its limit on more than a handful of texts is set aside: from then on it
+// matches nothing, not even a text it would match at once, and every copy knows it.
+TEST(Runaway, PatternSetAsideAfterAHandfulOfCostlyTexts) {
+    auto rule = rule_regex(R"(re:^(\w+\s?)+\d$)");
+    ASSERT_TRUE(rule) << rule.error();
+    Regex copy = *rule;
+    EXPECT_TRUE(rule->matches("Оплата 5"));
+    std::size_t costly = 0;
+    for (; costly < 100 && !copy.set_aside(); ++costly)
+        EXPECT_FALSE(rule->matches(std::string(40, 'z') + std::to_string(costly) + " !"));
+    EXPECT_TRUE(copy.set_aside());
+    EXPECT_GT(costly, 1u);
+    EXPECT_LT(costly, 20u);
+    EXPECT_FALSE(rule->matches("Оплата 5"));
+
+    auto program = Regex::compile(R"(^(\w+\s?)+\d$)");
+    ASSERT_TRUE(program) << program.error();
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(program->matches(std::string(25, 'z') + " !"));
+    EXPECT_FALSE(program->set_aside());
+    EXPECT_TRUE(program->matches("Оплата 5"));
 }
 
 }  // namespace

@@ -184,8 +184,9 @@ private:
 // workers' stores join the book's.
 class MaskPool {
 public:
-    MaskPool(const registry::Registry& registry, const TextKey* keys, Masked* results, std::size_t workers)
-        : registry_(registry), keys_(keys), results_(results) {
+    MaskPool(const registry::Registry& registry, const TextKey* keys, Masked* results, std::uint64_t* named,
+             std::size_t workers)
+        : registry_(registry), keys_(keys), results_(results), named_(named) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) threads_.emplace_back([this, w] { work(*stores_[w]); });
     }
@@ -231,7 +232,7 @@ private:
     void work(TextStore& store) {
         for (std::size_t i = next_++; wait_for(i); i = next_++) {
             const TextKey& key = keys_[i];
-            registry::Shown shown = registry_.anonymize_fresh(key.second, key.first);
+            registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i]);
             results_[i] = {shown.text == key.second ? key.second : store.keep(shown.text),
                            shown.party ? store.keep(*shown.party) : std::string_view()};
         }
@@ -240,6 +241,7 @@ private:
     const registry::Registry& registry_;
     const TextKey* keys_;
     Masked* results_;
+    std::uint64_t* named_;
     std::atomic<std::size_t> ready_ = 0;  // published pairs, with kClosed once no more come
     std::atomic<std::size_t> next_ = 0;
     std::vector<std::unique_ptr<TextStore>> stores_;
@@ -268,13 +270,16 @@ class Loader {
 public:
     Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names, std::size_t rows,
            std::size_t workers)
-        : registry(registry), names(names), pairs(rows), masked(rows) {
+        : registry(registry), names(names), pairs(rows), masked(rows), named(rows) {
         store->reserve(rows);
-        if (workers > 1) pool.emplace(registry, pairs.data(), masked.data(), workers);
+        if (workers > 1) pool.emplace(registry, pairs.data(), masked.data(), named.data(), workers);
     }
 
     Result<Row> read(const store::sqlite::Query& row);
     void mask();
+    // Masks again the texts that one of the aliases of `aliases` (their `named_bit`s) may have
+    // named, once those aliases are set aside.
+    void remask(std::uint64_t aliases);
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
 
@@ -320,7 +325,8 @@ private:
     std::unordered_set<std::string_view> kept;
     std::unordered_map<std::string_view, std::string_view> own;  // account folder → own account name
     Pairs pairs;
-    std::vector<Masked> masked;  // per pair, once masked
+    std::vector<Masked> masked;        // per pair, once masked
+    std::vector<std::uint64_t> named;  // per pair, the `named_bit`s of the aliases that matched it
     std::unordered_map<std::string_view, std::string_view> cards;
     Recent account, contract, currency, kind;
     std::pair<std::string, Date> book_day, op_day;
@@ -360,6 +366,8 @@ void Loader::mask() {
     if (pool) {
         pool->finish(*store);
     } else {
+        // An answer from the registry's memo does not say which aliases named it.
+        std::ranges::fill(named, ~std::uint64_t{0});
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const TextKey& key = pairs.data()[i];
             registry::Shown shown = registry.anonymize(key.second, key.first);
@@ -371,6 +379,18 @@ void Loader::mask() {
     for (std::size_t i = 0; i < pairs.size(); ++i)
         if (!masked[i].party.empty()) masked[i].party = intern(masked[i].party);
 }
+
+void Loader::remask(std::uint64_t aliases) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if ((named[i] & aliases) == 0) continue;
+        named[i] = 0;
+        const TextKey& key = pairs.data()[i];
+        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i]);
+        masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
+                     shown.party ? intern(*shown.party) : std::string_view()};
+    }
+}
+
 // The operations in book order (booking day, then row id) from rows read in row-id order: a
 // counting sort by day, stable, so that rows of one day keep their id order.
 std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) const {
@@ -398,6 +418,17 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) cons
         op.text = std::shared_ptr<const OpText>(store, r.text);
     }
     return ops;
+}
+
+// The `named_bit`s of the aliases set aside since `known` was last updated.
+std::uint64_t newly_set_aside(const registry::Registry& registry, std::vector<bool>& known) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
+        if (known[i] || !registry.aliases[i].pattern.set_aside()) continue;
+        known[i] = true;
+        bits |= registry::named_bit(i);
+    }
+    return bits;
 }
 
 Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
@@ -456,6 +487,14 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
     loader.mask();
+    // Texts masked before an alias was set aside may carry its match: they are masked again until
+    // no alias is newly set aside, so that a set-aside alias names no text of the book, whatever
+    // the order in which the threads met its costly texts.
+    std::vector<bool> known(registry.aliases.size(), false);
+    for (std::uint64_t aside = newly_set_aside(registry, known); aside != 0; aside = newly_set_aside(registry, known))
+        loader.remask(aside);
+    for (const registry::Alias& alias : registry.aliases)
+        if (alias.pattern.set_aside()) book.set_aside_aliases.push_back(alias.text);
     book.ops = loader.ordered(std::move(rows), std::move(ops));
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
@@ -501,6 +540,17 @@ std::vector<Op> Book::range(Date from, Date to) const {
     auto first = std::ranges::lower_bound(ops, from, {}, &Op::book_date);
     auto last = std::ranges::upper_bound(first, ops.end(), to, {}, &Op::book_date);
     return {first, last};
+}
+
+std::vector<std::string> Book::set_aside() const {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& text) {
+        if (std::ranges::find(out, text) == out.end()) out.push_back(text);
+    };
+    for (const std::string& text : set_aside_aliases) add(text);
+    for (const category::Rule& rule : categories.rules)
+        if (rule.pattern.set_aside()) add(rule.text);
+    return out;
 }
 
 bool Book::missing_pair(const Op& op) const {

@@ -124,6 +124,8 @@ public:
     cbr::CbrRates rates;
     // Rule results for classifications with the book's own categories (never for a preview's).
     std::shared_ptr<classify::RuleMemo> memo;
+    // The stored aliases that hit their match limit on too many texts of this load, as stored.
+    std::vector<std::string> set_aside_aliases;
 
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry);
     // The same with `workers` threads masking the texts (0: sized to the machine and the book).
@@ -134,6 +136,9 @@ public:
     std::optional<Decimal> rub(const Op& op, const Rates& overrides) const;
     // Copies of the operations booked from `from` to `to`, both included, in book order.
     std::vector<Op> range(Date from, Date to) const;
+    // The stored aliases and rules set aside so far, each once: aliases at load, rules as the
+    // classifications of this book meet them.
+    std::vector<std::string> set_aside() const;
     // An unpaired own transfer whose other leg is missing from the imported statements.
     bool missing_pair(const Op& op) const;
     // An unpaired own transfer to or from an own account whose statements are not kept.

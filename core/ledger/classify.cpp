@@ -229,9 +229,8 @@ const category::Category* rule_for(const Op& op, bool incoming, const category::
 }
 
 // Pass 4: categories.
-void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                   const category::Categories& categories, RuleMemo& memo) {
-    std::scoped_lock hold(memo.lock);
+void categorise(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
+                const category::Categories& categories, RuleMemo& memo) {
     for (std::size_t i = 0; i < ops.size(); ++i) {
         Op& op = ops[i];
         if (op.flow != Flow::none && op.flow != Flow::unpaired) continue;
@@ -260,6 +259,32 @@ void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& 
             continue;
         }
         fallback(op, incoming, categories);
+    }
+}
+
+// Pass 4, run again from where it began while rules get set aside during it: no operation keeps
+// the category of a rule the book no longer applies, and the memo forgets what such a rule found.
+void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
+                   const category::Categories& categories, RuleMemo& memo) {
+    std::scoped_lock hold(memo.lock);
+    std::vector<std::pair<std::size_t, Flow>> open;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].flow == Flow::none || ops[i].flow == Flow::unpaired) open.emplace_back(i, ops[i].flow);
+    for (;;) {
+        std::size_t aside = categories.rules_set_aside();
+        if (aside != memo.aside) {
+            memo.found.clear();
+            memo.aside = aside;
+        }
+        categorise(ops, people, refund, categories, memo);
+        if (categories.rules_set_aside() == aside) return;
+        for (auto [i, flow] : open) {
+            Op& op = ops[i];
+            op.flow = flow;
+            op.category.clear();
+            op.category_code.reset();
+            op.from_party = op.manual = false;
+        }
     }
 }
 

@@ -24,6 +24,7 @@ using Names = std::unordered_set<std::string>;
 struct RuleMemo {
     std::mutex lock;
     std::unordered_map<std::string, const category::Category*> found;
+    std::size_t aside = 0;  // the rules set aside when `found` was filled
 };
 
 // `memo`, when given, must have been filled with these same categories only.

@@ -191,6 +191,10 @@ Warning Warning::of(std::string_view kind, std::string text, std::optional<std::
     return Warning{.kind = std::string(kind), .text = std::move(text), .account = std::move(account)};
 }
 
+Warning set_aside_warning(std::string_view pattern) {
+    return Warning::of(kSetAside, fmt::format("шаблон «{}» слишком сложный и не применяется", pattern));
+}
+
 std::vector<Category> categories(const ledger::report::Report& report, const ledger::book::Book& book, List list) {
     std::set<std::string_view> by_party = party_categories(report.ops);
     std::vector<Row> rows = merged(report, list);
@@ -219,6 +223,8 @@ Result<Overview> overview(const Connection& db, const ledger::book::Book& book, 
 
     ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}));
     gap_warnings(report, book, cards, warnings);
+    // After the report: its classification is where a stored rule may have been set aside.
+    for (const std::string& pattern : book.set_aside()) warnings.push_back(set_aside_warning(pattern));
     for (const std::string& label : TRY(store::registry::label_conflicts(db)))
         warnings.push_back(Warning::of(
             "label_conflict", fmt::format("«{}» — название и счёта, и стороны: платежи этой стороне считаются своими "

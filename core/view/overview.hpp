@@ -77,6 +77,11 @@ struct Overview {
     std::vector<Warning> warnings = {};
 };
 
+// The kind of the warning that names a stored alias or rule set aside as too costly.
+inline constexpr std::string_view kSetAside = "pattern";
+// That warning for one pattern (the anonymised display passes a stand-in for the text).
+Warning set_aside_warning(std::string_view pattern);
+
 // Which of the report's per-currency category lists to merge.
 enum class List { income, spending, outside };
 
