@@ -17,12 +17,19 @@ build: deps
 	@cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNELOK_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
+# Ends with the wall time of the build and of the tests, so every log shows how close a run comes
+# to the CI limit.
 test: deps
-	@cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORNELOK_SANITIZE=ON \
-		-DVORNELOK_WERROR=ON -DVORNELOK_BENCH=OFF -DVORNELOK_DEV=ON >/dev/null
-	@cmake --build build/test -j $(JOBS)
-	@cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest -j $(JOBS) --output-on-failure --timeout 600
+	@started=$$(date +%s); \
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORNELOK_SANITIZE=ON \
+		-DVORNELOK_WERROR=ON -DVORNELOK_BENCH=OFF -DVORNELOK_DEV=ON >/dev/null && \
+	cmake --build build/test -j $(JOBS) || exit; \
+	built=$$(date +%s); \
+	(cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest -j $(JOBS) --output-on-failure --timeout 600); status=$$?; \
+	tested=$$(date +%s); \
+	echo "сборка: $$((built - started)) с, тесты: $$((tested - built)) с"; \
+	exit $$status
 
 bench: deps
 	@cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORNELOK_TESTS=OFF >/dev/null

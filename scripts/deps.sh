@@ -6,7 +6,7 @@ packages=(
   libsqlite3-dev sqlite3 libqpdf-dev libpcre2-dev nlohmann-json3-dev libsodium-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-liberation2 poppler-utils
-  clang-19 libclang-rt-19-dev
+  clang-19 libclang-rt-19-dev lld
   curl openssl python3 ledger libsecret-tools xdg-utils minisign
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver glib-networking xvfb xauth nodejs
   chromium
