@@ -31,6 +31,19 @@ struct ChildTime {
     double cpu = 0;
 };
 
+// A figure that takes part in a ratio: whole processes, or runs inside this process.
+struct Figure {
+    ChildTime time;
+    bool whole_process = true;
+};
+
+// This process's own CPU (user + system) seconds so far.
+inline double own_cpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The environment of this process with `extra` ("NAME=value") set on top.
 inline std::vector<std::string> environment(const std::vector<std::string>& extra) {
     std::vector<std::string> out;
@@ -75,9 +88,10 @@ inline std::optional<ChildTime> run_child(std::vector<std::string> argv, const s
 }
 
 // Figures per run by name, filled by the benchmarks that take part in a ratio. A ratio is only
-// printed between figures of one kind: whole processes with whole processes.
-inline std::map<std::string, ChildTime>& figures() {
-    static std::map<std::string, ChildTime> all;
+// printed between figures of one kind: whole processes with whole processes, in-process runs
+// with in-process runs.
+inline std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> all;
     return all;
 }
 
@@ -98,16 +112,18 @@ inline void time_child(benchmark::State& state, const std::vector<std::string>& 
     }
     auto runs = double(state.iterations());
     state.counters["cpu_ms"] = total.cpu / runs * 1e3;
-    figures()[name] = {total.wall / runs, total.cpu / runs};
+    figures()[name] = {{total.wall / runs, total.cpu / runs}, true};
 }
 
-// "ours / theirs" of two recorded whole-process figures, when both were measured.
+// "ours / theirs" of two recorded figures of one kind, when both were measured.
 inline void print_ratio(const std::string& ours, const std::string& theirs) {
     auto a = figures().find(ours), b = figures().find(theirs);
-    if (a == figures().end() || b == figures().end() || b->second.wall <= 0 || b->second.cpu <= 0) return;
-    const ChildTime &x = a->second, &y = b->second;
-    fmt::print("{} / {} (whole processes): wall {:.1f} ms / {:.1f} ms = {:.2f}; CPU {:.1f} ms / {:.1f} ms = {:.2f}\n",
-               ours, theirs, x.wall * 1e3, y.wall * 1e3, x.wall / y.wall, x.cpu * 1e3, y.cpu * 1e3, x.cpu / y.cpu);
+    if (a == figures().end() || b == figures().end()) return;
+    if (a->second.whole_process != b->second.whole_process) return;
+    const ChildTime &x = a->second.time, &y = b->second.time;
+    if (y.wall <= 0 || y.cpu <= 0) return;
+    fmt::print("{} / {} ({}): wall {:.1f} ms / {:.1f} ms = {:.2f}; CPU {:.1f} ms / {:.1f} ms = {:.2f}\n",
+               ours, theirs, a->second.whole_process ? "whole processes" : "in-process", x.wall * 1e3, y.wall * 1e3, x.wall / y.wall, x.cpu * 1e3, y.cpu * 1e3, x.cpu / y.cpu);
 }
 
 }  // namespace vornelok::bench

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRunaway = R"(re:^(\w+\s?)+\d$)";
 
-constexpr auto kDistinct = R"sql(
-    UPDATE operation SET description = description || ' № ' || (id * 7919 % 1000003))sql";
 constexpr auto kAddRule = R"sql(
     INSERT INTO category_rule (category, pattern) SELECT id, ? FROM category WHERE code = 'cash')sql";
 constexpr auto kAddParty = R"sql(INSERT INTO party (label) VALUES ('Сторона с тяжёлым шаблоном'))sql";
@@ -31,19 +29,16 @@ constexpr auto kAddAlias = R"sql(INSERT INTO alias (pattern, party) VALUES (?, ?
 
 enum Stored { kNone = 0, kRule = 1, kAlias = 2, kBoth = 3 };
 
-// The database of one case, made once in the bench folder from a generated ledger.
+// The database of one case, generated once in the bench folder.
 fs::path database(bool distinct, Stored stored) {
-    std::string name = fmt::format("runaway-{}-{}.db", distinct ? "distinct" : "usual", int(stored));
-    const bench::LoadedBook* made = bench::prepared_book(name, [&](const store::sqlite::Connection& db) {
-        if (distinct && !db.exec(kDistinct)) return false;
-        if ((stored & kRule) && !db.run(kAddRule, kRunaway)) return false;
-        if (stored & kAlias) {
-            if (!db.exec(kAddParty) || !db.run(kAddAlias, kRunaway, db.last_insert_rowid())) return false;
-        }
-        return true;
-    });
-    delete made;
-    return fs::path(VORNELOK_BINARY_DIR) / "bench" / name;
+    auto variant = distinct ? bench::Distinct::all : bench::Distinct::realistic;
+    return bench::made_book(fmt::format("runaway-{}", int(stored)), variant, [&](const store::sqlite::Connection& db) {
+               if ((stored & kRule) && !db.run(kAddRule, kRunaway)) return false;
+               if (stored & kAlias) {
+                   if (!db.exec(kAddParty) || !db.run(kAddAlias, kRunaway, db.last_insert_rowid())) return false;
+               }
+               return true;
+           }).database;
 }
 
 Date day(const char* text) { return *date::parse_ymd(text); }
@@ -55,7 +50,7 @@ void BM_MonthReport(benchmark::State& state) {
     auto db = store::schema::open_readonly(database(distinct, stored), store::schema::Threads::one);
     if (!db) std::abort();
     std::size_t set_aside = 0;
-    double started = bench::own_cpu();
+    double started = bench::own_cpu(), started_at = bench::monotonic();
     for (auto _ : state) {
         auto registry = store::registry::load(*db);
         auto book = ledger::book::Book::load(*db, *registry);
@@ -63,10 +58,11 @@ void BM_MonthReport(benchmark::State& state) {
         set_aside = book->set_aside().size();
         benchmark::DoNotOptimize(report->ops.size());
     }
-    double cpu = (bench::own_cpu() - started) / double(state.iterations());
+    auto runs = double(state.iterations());
+    double cpu = (bench::own_cpu() - started) / runs, wall = (bench::monotonic() - started_at) / runs;
     state.counters["set_aside"] = static_cast<double>(set_aside);
     state.counters["cpu_ms"] = cpu * 1000;
-    bench::figures()[fmt::format("{} {}", distinct ? "distinct" : "usual", int(stored))] = cpu;
+    bench::figures()[fmt::format("{} {}", distinct ? "distinct" : "usual", int(stored))] = {{wall, cpu}, false};
 }
 BENCHMARK(BM_MonthReport)
     ->ArgsProduct({{0, 1}, {kNone, kRule, kAlias, kBoth}})
