@@ -1,7 +1,5 @@
 #include "core/ledger/book.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -15,6 +13,7 @@
 #include "core/registry.hpp"
 #include "core/store.hpp"
 #include "core/store/records.hpp"
+#include "core/sys/cores.hpp"
 #include "core/sys/pages.hpp"
 
 namespace vornelok::ledger::book {
@@ -120,18 +119,9 @@ struct Masked {
     std::string_view party;
 };
 
-// The processors this process may run on: a `taskset` or a container may allow fewer than the
-// machine has.
-std::size_t usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
-    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-}
-
 std::size_t workers_for(std::size_t rows, std::size_t asked) {
     if (asked > 0) return asked;
-    return std::clamp<std::size_t>(std::min(usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
+    return std::clamp<std::size_t>(std::min(sys::usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
 }
 
 // The distinct pairs in order of first sight, found through an open-addressed table of their
@@ -282,6 +272,13 @@ public:
     void remask(std::uint64_t aliases);
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
+    // The distinct stored texts in order of first sight.
+    std::vector<std::string_view> texts() const {
+        std::vector<std::string_view> out;
+        out.reserve(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) out.push_back(pairs.data()[i].second);
+        return out;
+    }
 
 private:
     // The kept copy of `text`, stored on first sight.
@@ -408,6 +405,7 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) cons
         Row& r = rows[order[at]];
         r.text->description = masked[r.shown].text;
         r.text->party = masked[r.shown].party;
+        r.text->text_index = r.shown;
         Op& op = ops[at];
         op.id = r.id;
         op.book_date = r.book_date;
@@ -496,6 +494,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     for (const registry::Alias& alias : registry.aliases)
         if (alias.pattern.set_aside()) book.set_aside_aliases.push_back(alias.text);
     book.ops = loader.ordered(std::move(rows), std::move(ops));
+    book.texts = loader.texts();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
