@@ -105,6 +105,7 @@ private:
 struct ShortHash {
     std::size_t operator()(std::string_view text) const {
         std::uint64_t head = 0, tail = 0;
+        if (text.empty()) return 0;
         std::memcpy(&head, text.data(), std::min<std::size_t>(text.size(), 8));
         if (text.size() > 8) std::memcpy(&tail, text.data() + text.size() - 8, 8);
         return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xBF58476D1CE4E5B9ULL) ^ text.size());

@@ -156,9 +156,9 @@ TEST(Operations, CutsToTheLimitButCountsEveryMatch) {
     EXPECT_EQ(page->total, 700u);
     EXPECT_EQ(page->items.size(), 500u);
     EXPECT_EQ(page->totals.spending_rub, "-1050.00");
-    // The newest 500: 23 a day from the 30th down to the 11th, then 40 of the 24 on the 10th.
+    // The newest 500: 23 a day from the 30th down to the 11th, the 24 of the 10th, 16 of the 9th.
     EXPECT_EQ(page->items.front().date, "2024-04-30");
-    EXPECT_EQ(page->items.back().date, "2024-04-10");
+    EXPECT_EQ(page->items.back().date, "2024-04-09");
     q.limit = 0;
     q.text = "1,5";
     page = operations(t.db(), book, q);

@@ -101,8 +101,8 @@ TEST(Lower, EveryScriptAndBrokenBytes) {
              {"ΣΟΦΊΑ", "σοφία", "σοφία", "σοφία"},
              {"\u212A", "k", "k", "k"},                          // the Kelvin sign lowers to a Latin k
              {"\u01C5\u216B", "\u01C6\u217B", "\u01C6\u217B", "\u01C6\u217B"},  // titlecase ǅ, Roman numeral Ⅻ
-             {"ҚАЗАҚ Ўзбек", "қазақ ўзбек", "қазақ ўзбек", "қазақ ўзбек"},
-             {"\xD0\xD0\x90\xFF!", "\xD0\xD0\xB0\xFF!", "\xD0\xD0\xB0\xFF!", "\xD0a\xFF!"},  // broken bytes stay
+             {"ҚАЗАҚ Ўзбек", "қазақ ўзбек", "қазақ ўзбек", "қazaқ ўzbek"},  // letters outside Russian stay
+             {"\xD0\xD0\x90\xFF!", "\xD0\xD0\xB0\xFF!", "\xD0\xD0\xB0\xFF!", "\xD0" "a\xFF!"},  // broken bytes stay
              {"\xE2\x80", "\xE2\x80", "\xE2\x80", "\xE2\x80"},
              {"Щи ШЧ КХ Xerox WWW", "щи шч кх xerox www", "щи шч кх xerox www", "schi sch h kseroks vvv"},
              {"O'Neil’s", "o'neil’s", "o'neil’s", "oneils"},
