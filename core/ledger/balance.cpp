@@ -50,6 +50,12 @@ constexpr auto kSweptOps = R"sql(
     WHERE (account = ?1 OR contract IN (SELECT contract FROM statement WHERE account = ?1))
       AND COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit'))sql";
 
+// Every operation once, for the balances of many accounts at a time: one pass over the table
+// reads less than one search of each account's rows through its indexes.
+constexpr auto kAllSweptOps = R"sql(
+    SELECT account, contract, date, book_date, amount FROM operation
+    WHERE COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit'))sql";
+
 using Shots = std::vector<std::pair<Date, Decimal>>;
 
 struct StatementRow {
@@ -219,6 +225,57 @@ struct Swept {
     }
 };
 
+// What the balances of one account need: its snapshots, or else its contracts' statements.
+struct Known {
+    Shots shots;
+    std::vector<Contract> contracts;
+};
+
+Result<Known> known(const Db& db, std::string_view account) {
+    Known k{TRY(snapshots(db, account)), {}};
+    if (k.shots.empty()) k.contracts = TRY(contracts_of(db, account));
+    return k;
+}
+
+// The query of `sweep` for every account of `accounts` at once: each row goes to the account it
+// belongs to and to every account that holds a statement of its contract.
+Result<std::vector<Swept>> sweep_all(const Db& db, const std::vector<std::string>& accounts,
+                                     const std::vector<Known>& known) {
+    std::vector<Swept> swept(accounts.size());
+    std::map<std::string, std::vector<std::size_t>, std::less<>> own;
+    std::map<std::string, std::vector<Running*>, std::less<>> by_contract;
+    for (std::size_t a = 0; a < accounts.size(); ++a) {
+        own[accounts[a]].push_back(a);
+        for (const Contract& c : known[a].contracts)
+            by_contract[c.name].push_back(&swept[a].contracts.try_emplace(c.name).first->second);
+    }
+    Query query = TRY(db.prepare(kAllSweptOps));
+    while (TRY(query.step())) {
+        std::int64_t amount = TRY(query.integer(4));
+        if (auto found = own.find(TRY(query.text_view(0))); found != own.end())
+            for (std::size_t a : found->second) {
+                swept[a].by_date.add(TRY(query.text(2)), amount);
+                swept[a].by_book_date.add(TRY(query.text(3)), amount);
+            }
+        if (auto found = by_contract.find(TRY(query.text_view(1))); found != by_contract.end())
+            for (Running* running : found->second) running->add(TRY(query.text(3)), amount);
+    }
+    for (Swept& one : swept) {
+        one.by_date.finish();
+        one.by_book_date.finish();
+        for (auto& [name, running] : one.contracts) running.finish();
+    }
+    return swept;
+}
+
+Result<std::vector<std::optional<Decimal>>> on_days(const Known& k, const Swept& swept, const std::vector<Date>& days) {
+    std::vector<std::optional<Decimal>> out;
+    out.reserve(days.size());
+    for (Date day : days)
+        out.push_back(k.shots.empty() ? TRY(by_statements(swept, k.contracts, day)) : TRY(by_snapshots(swept, k.shots, day)));
+    return out;
+}
+
 Result<Swept> sweep(const Db& db, std::string_view account, const std::vector<Contract>& contracts) {
     Swept swept;
     for (const Contract& c : contracts) swept.contracts.try_emplace(c.name);
@@ -280,14 +337,20 @@ Result<std::optional<Decimal>> balance(const Db& db, std::string_view account, D
 
 Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_view account,
                                                      const std::vector<Date>& days) {
-    auto shots = TRY(snapshots(db, account));
-    std::vector<Contract> contracts;
-    if (shots.empty()) contracts = TRY(contracts_of(db, account));
-    const Swept swept = TRY(sweep(db, account, contracts));
-    std::vector<std::optional<Decimal>> out;
-    out.reserve(days.size());
-    for (Date day : days)
-        out.push_back(shots.empty() ? TRY(by_statements(swept, contracts, day)) : TRY(by_snapshots(swept, shots, day)));
+    Known k = TRY(known(db, account));
+    const Swept swept = TRY(sweep(db, account, k.contracts));
+    return on_days(k, swept, days);
+}
+
+Result<std::vector<std::vector<std::optional<Decimal>>>> balances(const Db& db, const std::vector<std::string>& accounts,
+                                                                  const std::vector<Date>& days) {
+    std::vector<Known> all;
+    all.reserve(accounts.size());
+    for (const std::string& account : accounts) all.push_back(TRY(known(db, account)));
+    const std::vector<Swept> swept = TRY(sweep_all(db, accounts, all));
+    std::vector<std::vector<std::optional<Decimal>>> out;
+    out.reserve(accounts.size());
+    for (std::size_t a = 0; a < accounts.size(); ++a) out.push_back(TRY(on_days(all[a], swept[a], days)));
     return out;
 }
 

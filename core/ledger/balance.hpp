@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ Result<std::optional<Decimal>> balance(const Db& db, std::string_view account, D
 // account's rows: a history or a curve of many days costs one pass, not one set of queries a day.
 Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_view account,
                                                      const std::vector<Date>& days);
+// The same for each of `accounts`, from one read of the operations for all of them.
+Result<std::vector<std::vector<std::optional<Decimal>>>> balances(const Db& db, const std::vector<std::string>& accounts,
+                                                                  const std::vector<Date>& days);
 
 // The balance by statements alone, snapshots ignored, moved to operation-date order.
 Result<std::optional<Decimal>> statement_balance(const Db& db, std::string_view account, Date day);
