@@ -148,16 +148,26 @@ void Tally::add(std::string_view category, const Decimal& amount) {
     entries.emplace_back(std::string(category), amount);
 }
 
+std::vector<Op> classified(const book::Book& book, Date start, Date end) {
+    if (start > end) return {};
+    Window w = window(book, start, end);
+    book.classify_with(w.copies, book.categories);
+    w.copies.erase(w.copies.begin() + static_cast<std::ptrdiff_t>(w.inside), w.copies.end());
+    return std::move(w.copies);
+}
+
 Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
                              const book::Rates& overrides) {
+    return period_report(db, book, start, end, overrides, classified(book, start, end));
+}
+
+Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
+                             const book::Rates& overrides, std::vector<Op> ops) {
     Report report;
     report.start = start;
     report.end = end;
     if (start > end) return report;
-    Window w = window(book, start, end);
-    book.classify_with(w.copies, book.categories);
-    w.copies.erase(w.copies.begin() + static_cast<std::ptrdiff_t>(w.inside), w.copies.end());
-    report.ops = std::move(w.copies);
+    report.ops = std::move(ops);
     std::set<std::string> missing;
     total(report, book, overrides, missing);
     for (const auto& [currency, totals] : report.totals) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 
 #include "core/ledger/report.hpp"
@@ -181,7 +182,14 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
     if (month_number(end) - month_number(start) + 1 > kMaxPeriodMonths) return fail(std::string(kPeriodTooLong));
 
     std::vector<Month> months = months_of(start, end);
-    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}));
+    // The capital curve reads the database while another thread classifies the period.
+    std::vector<Op> ops;
+    Result<std::vector<capital::CapitalPoint>> curve;
+    {
+        std::jthread classifying([&] { ops = ledger::report::classified(book, start, end); });
+        curve = capital::capital(db, book, start, end);
+    }
+    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}, std::move(ops)));
     Side spending(months.size()), income(months.size());
     std::vector<Titles> titles;
     std::vector<std::string_view> names = party_names(report.ops, titles, anonymised);
@@ -233,7 +241,7 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
     std::set<std::string_view> by_party = party_categories(report.ops);
     reply.spending = series(spending.accs, book, full, by_party);
     reply.income = series(income.accs, book, full, by_party);
-    reply.capital = TRY(capital::capital(db, book, start, end));
+    reply.capital = TRY(std::move(curve));
     reply.missing_rates.assign(missing.begin(), missing.end());
     return reply;
 }
