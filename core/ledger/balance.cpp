@@ -173,14 +173,35 @@ Result<std::optional<Decimal>> by_snapshots(const Sums& sums, const Shots& shots
     return amount - TRY(sums.ops(day, first_day));
 }
 
+// A stored day as a key that orders exactly as its text does: its first bytes as one number,
+// most significant first and zero-padded, then how many of them the text has, then the rest of a
+// longer text. A stored day is ten bytes, so sorting and searching compare numbers.
+struct DayKey {
+    static constexpr std::size_t kHead = 16;
+    unsigned __int128 head = 0;
+    std::size_t size = 0;  // at most kHead
+    std::string tail;
+
+    explicit DayKey(std::string_view text) : size(std::min(text.size(), kHead)), tail(text.substr(size)) {
+        for (std::size_t i = 0; i < kHead; ++i)
+            head = (head << 8) | (i < size ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+
+    friend bool operator<(const DayKey& a, const DayKey& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.size != b.size) return a.size < b.size;
+        return a.tail < b.tail;
+    }
+};
+
 // Amounts summed by a stored day, compared as text as the queries above compare it: the sum of
 // every amount whose day is on or before a given one is a search, not a scan.
 class Running {
 public:
-    void add(std::string day, std::int64_t amount) { rows_.emplace_back(std::move(day), amount); }
+    void add(std::string_view day, std::int64_t amount) { rows_.emplace_back(DayKey(day), amount); }
 
     void finish() {
-        std::ranges::sort(rows_, {}, &Row::first);
+        std::ranges::sort(rows_, earlier);
         totals_.assign(1, 0);
         for (const Row& row : rows_) totals_.push_back(totals_.back() + row.second);
     }
@@ -191,7 +212,7 @@ public:
         return minor(upto(store::iso(to)) - upto(store::iso(from)));
     }
     __int128 upto(const std::string& day) const {
-        auto it = std::ranges::upper_bound(rows_, day, {}, &Row::first);
+        auto it = std::upper_bound(rows_.begin(), rows_.end(), Row(DayKey(day), 0), earlier);
         return totals_[static_cast<std::size_t>(it - rows_.begin())];
     }
 
@@ -202,7 +223,8 @@ public:
     }
 
 private:
-    using Row = std::pair<std::string, std::int64_t>;
+    using Row = std::pair<DayKey, std::int64_t>;
+    static bool earlier(const Row& a, const Row& b) { return a.first < b.first; }
     std::vector<Row> rows_;
     std::vector<__int128> totals_;
 };
@@ -254,11 +276,11 @@ Result<std::vector<Swept>> sweep_all(const Db& db, const std::vector<std::string
         std::int64_t amount = TRY(query.integer(4));
         if (auto found = own.find(TRY(query.text_view(0))); found != own.end())
             for (std::size_t a : found->second) {
-                swept[a].by_date.add(TRY(query.text(2)), amount);
-                swept[a].by_book_date.add(TRY(query.text(3)), amount);
+                swept[a].by_date.add(TRY(query.text_view(2)), amount);
+                swept[a].by_book_date.add(TRY(query.text_view(3)), amount);
             }
         if (auto found = by_contract.find(TRY(query.text_view(1))); found != by_contract.end())
-            for (Running* running : found->second) running->add(TRY(query.text(3)), amount);
+            for (Running* running : found->second) running->add(TRY(query.text_view(3)), amount);
     }
     for (Swept& one : swept) {
         one.by_date.finish();
@@ -284,11 +306,11 @@ Result<Swept> sweep(const Db& db, std::string_view account, const std::vector<Co
     while (TRY(query.step())) {
         std::int64_t amount = TRY(query.integer(4));
         if (TRY(query.integer(0)) != 0) {
-            swept.by_date.add(TRY(query.text(2)), amount);
-            swept.by_book_date.add(TRY(query.text(3)), amount);
+            swept.by_date.add(TRY(query.text_view(2)), amount);
+            swept.by_book_date.add(TRY(query.text_view(3)), amount);
         }
         if (auto c = swept.contracts.find(TRY(query.text_view(1))); c != swept.contracts.end())
-            c->second.add(TRY(query.text(3)), amount);
+            c->second.add(TRY(query.text_view(3)), amount);
     }
     swept.by_date.finish();
     swept.by_book_date.finish();

@@ -177,6 +177,20 @@ TEST(Balance, ManyAccountsAtOnceAnswerAsEachAlone) {
     EXPECT_EQ(answer((*together)[3][2]), "20.00");  // "d" sees the operation stored under "a"
 }
 
+// Stored days that are not plain dates (a time after the day, a text longer than a date, one
+// shorter) are compared as text, as the queries compare them, by the sums read in one pass too.
+TEST(Balance, OddStoredDaysCompareAsText) {
+    TestDb t;
+    t.account("a");
+    auto s = t.statement("a", "C1", "2024-03-01", "2024-03-31", "100.00", "100.00");
+    t.snapshot("a", "2024-03-01", "100.00");
+    for (const char* date : {"2024-03-10 23:59", "2024-03-10T23:59:59.999+03:00", "2024-03-1", "2024-03-10",
+                             "2024-03-100", "2024-03-09T", "2024-03-11"})
+        t.op({.folder = "a", .date = date, .amount = "-1.00", .contract = "C1", .statement = s});
+    expect_sweep_equals_daily(t, "a", "2024-03-01", "2024-03-12");
+    expect_balances(t, "a", {{"2024-03-09", "100.00"}, {"2024-03-10", "97.00"}, {"2024-03-11", "93.00"}});
+}
+
 TEST(Balance, BadStoredDateIsAnError) {
     TestDb t;
     t.account("a");
