@@ -1,6 +1,7 @@
 #include "core/ledger/balance.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -259,35 +260,83 @@ Result<Known> known(const Db& db, std::string_view account) {
     return k;
 }
 
-// The query of `sweep` for every account of `accounts` at once: each row goes to the account it
+// The rows of `sweep` for every account of `accounts` at once: each row goes to the account it
 // belongs to and to every account that holds a statement of its contract.
+class SweptAll {
+public:
+    SweptAll(const std::vector<std::string>& accounts, const std::vector<Known>& known) : swept_(accounts.size()) {
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
+            own_[accounts[a]].push_back(a);
+            for (const Contract& c : known[a].contracts)
+                by_contract_[c.name].push_back(&swept_[a].contracts.try_emplace(c.name).first->second);
+        }
+    }
+
+    // `day` and `booked` are called only for a row that some account takes.
+    template <class Day, class Booked>
+    Status add(std::string_view account, std::string_view contract, std::int64_t amount, Day day, Booked booked) {
+        if (auto found = own_.find(account); found != own_.end())
+            for (std::size_t a : found->second) {
+                swept_[a].by_date.add(TRY(day()), amount);
+                swept_[a].by_book_date.add(TRY(booked()), amount);
+            }
+        if (auto found = by_contract_.find(contract); found != by_contract_.end())
+            for (Running* running : found->second) running->add(TRY(booked()), amount);
+        return {};
+    }
+
+    std::vector<Swept> finish() {
+        for (Swept& one : swept_) {
+            one.by_date.finish();
+            one.by_book_date.finish();
+            for (auto& [name, running] : one.contracts) running.finish();
+        }
+        return std::move(swept_);
+    }
+
+private:
+    std::vector<Swept> swept_;
+    std::map<std::string, std::vector<std::size_t>, std::less<>> own_;
+    std::map<std::string, std::vector<Running*>, std::less<>> by_contract_;
+};
+
 Result<std::vector<Swept>> sweep_all(const Db& db, const std::vector<std::string>& accounts,
                                      const std::vector<Known>& known) {
-    std::vector<Swept> swept(accounts.size());
-    std::map<std::string, std::vector<std::size_t>, std::less<>> own;
-    std::map<std::string, std::vector<Running*>, std::less<>> by_contract;
-    for (std::size_t a = 0; a < accounts.size(); ++a) {
-        own[accounts[a]].push_back(a);
-        for (const Contract& c : known[a].contracts)
-            by_contract[c.name].push_back(&swept[a].contracts.try_emplace(c.name).first->second);
-    }
+    SweptAll all(accounts, known);
     Query query = TRY(db.prepare(kAllSweptOps));
     while (TRY(query.step())) {
-        std::int64_t amount = TRY(query.integer(4));
-        if (auto found = own.find(TRY(query.text_view(0))); found != own.end())
-            for (std::size_t a : found->second) {
-                swept[a].by_date.add(TRY(query.text_view(2)), amount);
-                swept[a].by_book_date.add(TRY(query.text_view(3)), amount);
-            }
-        if (auto found = by_contract.find(TRY(query.text_view(1))); found != by_contract.end())
-            for (Running* running : found->second) running->add(TRY(query.text_view(3)), amount);
+        auto day = [&] { return query.text_view(2); };
+        auto booked = [&] { return query.text_view(3); };
+        TRY(all.add(TRY(query.text_view(0)), TRY(query.text_view(1)), TRY(query.integer(4)), day, booked));
     }
-    for (Swept& one : swept) {
-        one.by_date.finish();
-        one.by_book_date.finish();
-        for (auto& [name, running] : one.contracts) running.finish();
+    return all.finish();
+}
+
+// A day as the text it is stored as: a loaded book holds only days stored exactly so.
+std::string_view stored_day(Date day, std::array<char, 10>& text) {
+    auto digits = [&](std::size_t at, std::size_t count, unsigned value) {
+        for (std::size_t i = count; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, 4, static_cast<unsigned>(static_cast<int>(day.year())));
+    text[4] = '-';
+    digits(5, 2, static_cast<unsigned>(day.month()));
+    text[7] = '-';
+    digits(8, 2, static_cast<unsigned>(day.day()));
+    return {text.data(), text.size()};
+}
+
+// The same rows taken from a loaded book's operations, which are every stored operation.
+Result<std::vector<Swept>> sweep_book(const std::vector<std::string>& accounts, const std::vector<Known>& known,
+                                      const std::vector<book::Op>& ops) {
+    SweptAll all(accounts, known);
+    std::array<char, 10> day_text{}, booked_text{};
+    for (const book::Op& op : ops) {
+        if (op.kind() == "sweep_to_deposit" || op.kind() == "sweep_from_deposit") continue;
+        auto day = [&]() -> Result<std::string_view> { return stored_day(op.date, day_text); };
+        auto booked = [&]() -> Result<std::string_view> { return stored_day(op.book_date, booked_text); };
+        TRY(all.add(op.account(), op.contract(), TRY(store::minor(op.amount)), day, booked));
     }
-    return swept;
+    return all.finish();
 }
 
 Result<std::vector<std::optional<Decimal>>> on_days(const Known& k, const Swept& swept, const std::vector<Date>& days) {
@@ -365,11 +414,13 @@ Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_v
 }
 
 Result<std::vector<std::vector<std::optional<Decimal>>>> balances(const Db& db, const std::vector<std::string>& accounts,
-                                                                  const std::vector<Date>& days) {
+                                                                  const std::vector<Date>& days,
+                                                                  const std::vector<book::Op>* book_ops) {
     std::vector<Known> all;
     all.reserve(accounts.size());
     for (const std::string& account : accounts) all.push_back(TRY(known(db, account)));
-    const std::vector<Swept> swept = TRY(sweep_all(db, accounts, all));
+    const std::vector<Swept> swept =
+        book_ops ? TRY(sweep_book(accounts, all, *book_ops)) : TRY(sweep_all(db, accounts, all));
     std::vector<std::vector<std::optional<Decimal>>> out;
     out.reserve(accounts.size());
     for (std::size_t a = 0; a < accounts.size(); ++a) out.push_back(TRY(on_days(all[a], swept[a], days)));

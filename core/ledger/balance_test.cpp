@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/testing/book.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok::ledger::balance {
@@ -148,7 +149,7 @@ TEST(Balance, ManyDaysAtOnceAnswerAsEachDayAlone) {
     expect_sweep_equals_daily(t, "a", "2024-02-20", "2024-05-10");
 }
 
-// Accounts asked together from one read of the operations: one by statements, one by snapshots,
+// Accounts asked together from one read of the operations, of the database or of the book: one by statements, one by snapshots,
 // one without either, one that holds a statement of a contract whose operations are stored under
 // another account, and an account asked twice. Each answers as it does when asked alone.
 TEST(Balance, ManyAccountsAtOnceAnswerAsEachAlone) {
@@ -165,16 +166,20 @@ TEST(Balance, ManyAccountsAtOnceAnswerAsEachAlone) {
     std::vector<std::string> accounts{"a", "b", "c", "d", "a"};
     std::vector<Date> days;
     for (const char* d : {"2024-02-28", "2024-03-06", "2024-03-12", "2024-03-31", "2024-04-02"}) days.push_back(day(d));
-    auto together = balances(t.db(), accounts, days);
-    ASSERT_TRUE(together) << together.error();
-    ASSERT_EQ(together->size(), accounts.size());
-    for (std::size_t a = 0; a < accounts.size(); ++a) {
-        auto alone = balances(t.db(), accounts[a], days);
-        ASSERT_TRUE(alone) << alone.error();
-        for (std::size_t i = 0; i < days.size(); ++i)
-            EXPECT_EQ(answer((*together)[a][i]), answer((*alone)[i])) << accounts[a] << " " << date::ymd(days[i]);
+    const book::Book book = testing::load_book(t);
+    for (const std::vector<book::Op>* ops : {static_cast<const std::vector<book::Op>*>(nullptr), &book.ops}) {
+        SCOPED_TRACE(ops ? "the book's operations" : "the database's operations");
+        auto together = balances(t.db(), accounts, days, ops);
+        ASSERT_TRUE(together) << together.error();
+        ASSERT_EQ(together->size(), accounts.size());
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
+            auto alone = balances(t.db(), accounts[a], days);
+            ASSERT_TRUE(alone) << alone.error();
+            for (std::size_t i = 0; i < days.size(); ++i)
+                EXPECT_EQ(answer((*together)[a][i]), answer((*alone)[i])) << accounts[a] << " " << date::ymd(days[i]);
+        }
+        EXPECT_EQ(answer((*together)[3][2]), "20.00");  // "d" sees the operation stored under "a"
     }
-    EXPECT_EQ(answer((*together)[3][2]), "20.00");  // "d" sees the operation stored under "a"
 }
 
 // Stored days that are not plain dates (a time after the day, a text longer than a date, one

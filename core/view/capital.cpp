@@ -104,7 +104,7 @@ Result<std::vector<CapitalPoint>> capital(const store::sqlite::Connection& db, c
         a.checks = TRY(ledger::snapshots::snapshot_checks(db, a.folder));
         folders.push_back(a.folder);
     }
-    std::vector<std::vector<std::optional<Decimal>>> balances = TRY(ledger::balance::balances(db, folders, days));
+    std::vector<std::vector<std::optional<Decimal>>> balances = TRY(ledger::balance::balances(db, folders, days, &book.ops));
     for (std::size_t i = 0; i < accounts.size(); ++i) accounts[i].balances = std::move(balances[i]);
     std::vector<CapitalPoint> points;
     for (std::size_t i = 0; i < days.size(); ++i) points.push_back(TRY(point(db, book, accounts, days[i], i)));
