@@ -174,37 +174,27 @@ Result<std::optional<Decimal>> by_snapshots(const Sums& sums, const Shots& shots
     return amount - TRY(sums.ops(day, first_day));
 }
 
-// A stored day as a key that orders exactly as its text does: its first bytes as one number,
-// most significant first and zero-padded, then how many of them the text has, then the rest of a
-// longer text. A stored day is ten bytes, so sorting and searching compare numbers.
-struct DayKey {
-    static constexpr std::size_t kHead = 16;
-    unsigned __int128 head = 0;
-    std::size_t size = 0;  // at most kHead
-    std::string tail;
-
-    explicit DayKey(std::string_view text) : size(std::min(text.size(), kHead)), tail(text.substr(size)) {
-        for (std::size_t i = 0; i < kHead; ++i)
-            head = (head << 8) | (i < size ? static_cast<unsigned char>(text[i]) : 0u);
-    }
-
-    friend bool operator<(const DayKey& a, const DayKey& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (a.size != b.size) return a.size < b.size;
-        return a.tail < b.tail;
-    }
-};
-
 // Amounts summed by a stored day, compared as text as the queries above compare it: the sum of
-// every amount whose day is on or before a given one is a search, not a scan.
+// every amount whose day is on or before a given one is a search, not a scan. A day is kept as a
+// key that orders exactly as its text: its first bytes as one number, most significant first and
+// zero-padded, then how many of them the text has, then the rest of a longer text (kept aside).
+// A stored day is ten bytes, so sorting and searching compare numbers in rows of 32 bytes.
 class Running {
 public:
-    void add(std::string_view day, std::int64_t amount) { rows_.emplace_back(DayKey(day), amount); }
+    void add(std::string_view day, std::int64_t amount) {
+        Row row = head_of(day);
+        row.amount = amount;
+        if (day.size() > kHead) {
+            tails_.emplace_back(day.substr(kHead));
+            row.tail = static_cast<std::uint32_t>(tails_.size());
+        }
+        rows_.push_back(row);
+    }
 
     void finish() {
-        std::ranges::sort(rows_, earlier);
+        std::ranges::sort(rows_, [this](const Row& a, const Row& b) { return earlier(a, b); });
         totals_.assign(1, 0);
-        for (const Row& row : rows_) totals_.push_back(totals_.back() + row.second);
+        for (const Row& row : rows_) totals_.push_back(totals_.back() + row.amount);
     }
 
     // The amounts with a day after `from`, up to and including `to`.
@@ -212,8 +202,14 @@ public:
         if (to <= from) return Decimal::from_minor(0);
         return minor(upto(store::iso(to)) - upto(store::iso(from)));
     }
-    __int128 upto(const std::string& day) const {
-        auto it = std::upper_bound(rows_.begin(), rows_.end(), Row(DayKey(day), 0), earlier);
+    __int128 upto(std::string_view day) const {
+        const Row probe = head_of(day);
+        const std::string_view rest = day.size() > kHead ? day.substr(kHead) : std::string_view();
+        auto it = std::upper_bound(rows_.begin(), rows_.end(), probe, [&](const Row& p, const Row& row) {
+            if (p.head != row.head) return p.head < row.head;
+            if (p.size != row.size) return p.size < row.size;
+            return rest < tail(row);
+        });
         return totals_[static_cast<std::size_t>(it - rows_.begin())];
     }
 
@@ -224,9 +220,35 @@ public:
     }
 
 private:
-    using Row = std::pair<DayKey, std::int64_t>;
-    static bool earlier(const Row& a, const Row& b) { return a.first < b.first; }
+    static constexpr std::size_t kHead = 16;
+
+    struct Row {
+        unsigned __int128 head = 0;
+        std::uint32_t size = 0;  // bytes of the text in `head`, at most kHead
+        std::uint32_t tail = 0;  // 1 + the index of the rest in `tails_`; 0 when there is none
+        std::int64_t amount = 0;
+    };
+
+    static Row head_of(std::string_view text) {
+        Row row;
+        row.size = static_cast<std::uint32_t>(std::min(text.size(), kHead));
+        for (std::size_t i = 0; i < kHead; ++i)
+            row.head = (row.head << 8) | (i < row.size ? static_cast<unsigned char>(text[i]) : 0u);
+        return row;
+    }
+
+    std::string_view tail(const Row& row) const {
+        return row.tail == 0 ? std::string_view() : std::string_view(tails_[row.tail - 1]);
+    }
+
+    bool earlier(const Row& a, const Row& b) const {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.size != b.size) return a.size < b.size;
+        return tail(a) < tail(b);
+    }
+
     std::vector<Row> rows_;
+    std::vector<std::string> tails_;  // the rest of each day longer than kHead bytes
     std::vector<__int128> totals_;
 };
 
