@@ -1,6 +1,7 @@
 #include "core/ledger/balance.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -49,6 +50,12 @@ constexpr auto kSweptOps = R"sql(
     SELECT account = ?1, contract, date, book_date, amount FROM operation
     WHERE (account = ?1 OR contract IN (SELECT contract FROM statement WHERE account = ?1))
       AND COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit'))sql";
+
+// Every operation once, for the balances of many accounts at a time: one pass over the table
+// reads less than one search of each account's rows through its indexes.
+constexpr auto kAllSweptOps = R"sql(
+    SELECT account, contract, date, book_date, amount FROM operation
+    WHERE COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit'))sql";
 
 using Shots = std::vector<std::pair<Date, Decimal>>;
 
@@ -168,15 +175,26 @@ Result<std::optional<Decimal>> by_snapshots(const Sums& sums, const Shots& shots
 }
 
 // Amounts summed by a stored day, compared as text as the queries above compare it: the sum of
-// every amount whose day is on or before a given one is a search, not a scan.
+// every amount whose day is on or before a given one is a search, not a scan. A day is kept as a
+// key that orders exactly as its text: its first bytes as one number, most significant first and
+// zero-padded, then how many of them the text has, then the rest of a longer text (kept aside).
+// A stored day is ten bytes, so sorting and searching compare numbers in rows of 32 bytes.
 class Running {
 public:
-    void add(std::string day, std::int64_t amount) { rows_.emplace_back(std::move(day), amount); }
+    void add(std::string_view day, std::int64_t amount) {
+        Row row = head_of(day);
+        row.amount = amount;
+        if (day.size() > kHead) {
+            tails_.emplace_back(day.substr(kHead));
+            row.tail = static_cast<std::uint32_t>(tails_.size());
+        }
+        rows_.push_back(row);
+    }
 
     void finish() {
-        std::ranges::sort(rows_, {}, &Row::first);
+        std::ranges::sort(rows_, [this](const Row& a, const Row& b) { return earlier(a, b); });
         totals_.assign(1, 0);
-        for (const Row& row : rows_) totals_.push_back(totals_.back() + row.second);
+        for (const Row& row : rows_) totals_.push_back(totals_.back() + row.amount);
     }
 
     // The amounts with a day after `from`, up to and including `to`.
@@ -184,8 +202,14 @@ public:
         if (to <= from) return Decimal::from_minor(0);
         return minor(upto(store::iso(to)) - upto(store::iso(from)));
     }
-    __int128 upto(const std::string& day) const {
-        auto it = std::ranges::upper_bound(rows_, day, {}, &Row::first);
+    __int128 upto(std::string_view day) const {
+        const Row probe = head_of(day);
+        const std::string_view rest = day.size() > kHead ? day.substr(kHead) : std::string_view();
+        auto it = std::upper_bound(rows_.begin(), rows_.end(), probe, [&](const Row& p, const Row& row) {
+            if (p.head != row.head) return p.head < row.head;
+            if (p.size != row.size) return p.size < row.size;
+            return rest < tail(row);
+        });
         return totals_[static_cast<std::size_t>(it - rows_.begin())];
     }
 
@@ -196,8 +220,35 @@ public:
     }
 
 private:
-    using Row = std::pair<std::string, std::int64_t>;
+    static constexpr std::size_t kHead = 16;
+
+    struct Row {
+        unsigned __int128 head = 0;
+        std::uint32_t size = 0;  // bytes of the text in `head`, at most kHead
+        std::uint32_t tail = 0;  // 1 + the index of the rest in `tails_`; 0 when there is none
+        std::int64_t amount = 0;
+    };
+
+    static Row head_of(std::string_view text) {
+        Row row;
+        row.size = static_cast<std::uint32_t>(std::min(text.size(), kHead));
+        for (std::size_t i = 0; i < kHead; ++i)
+            row.head = (row.head << 8) | (i < row.size ? static_cast<unsigned char>(text[i]) : 0u);
+        return row;
+    }
+
+    std::string_view tail(const Row& row) const {
+        return row.tail == 0 ? std::string_view() : std::string_view(tails_[row.tail - 1]);
+    }
+
+    bool earlier(const Row& a, const Row& b) const {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.size != b.size) return a.size < b.size;
+        return tail(a) < tail(b);
+    }
+
     std::vector<Row> rows_;
+    std::vector<std::string> tails_;  // the rest of each day longer than kHead bytes
     std::vector<__int128> totals_;
 };
 
@@ -219,6 +270,105 @@ struct Swept {
     }
 };
 
+// What the balances of one account need: its snapshots, or else its contracts' statements.
+struct Known {
+    Shots shots;
+    std::vector<Contract> contracts;
+};
+
+Result<Known> known(const Db& db, std::string_view account) {
+    Known k{TRY(snapshots(db, account)), {}};
+    if (k.shots.empty()) k.contracts = TRY(contracts_of(db, account));
+    return k;
+}
+
+// The rows of `sweep` for every account of `accounts` at once: each row goes to the account it
+// belongs to and to every account that holds a statement of its contract.
+class SweptAll {
+public:
+    SweptAll(const std::vector<std::string>& accounts, const std::vector<Known>& known) : swept_(accounts.size()) {
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
+            own_[accounts[a]].push_back(a);
+            for (const Contract& c : known[a].contracts)
+                by_contract_[c.name].push_back(&swept_[a].contracts.try_emplace(c.name).first->second);
+        }
+    }
+
+    // `day` and `booked` are called only for a row that some account takes.
+    template <class Day, class Booked>
+    Status add(std::string_view account, std::string_view contract, std::int64_t amount, Day day, Booked booked) {
+        if (auto found = own_.find(account); found != own_.end())
+            for (std::size_t a : found->second) {
+                swept_[a].by_date.add(TRY(day()), amount);
+                swept_[a].by_book_date.add(TRY(booked()), amount);
+            }
+        if (auto found = by_contract_.find(contract); found != by_contract_.end())
+            for (Running* running : found->second) running->add(TRY(booked()), amount);
+        return {};
+    }
+
+    std::vector<Swept> finish() {
+        for (Swept& one : swept_) {
+            one.by_date.finish();
+            one.by_book_date.finish();
+            for (auto& [name, running] : one.contracts) running.finish();
+        }
+        return std::move(swept_);
+    }
+
+private:
+    std::vector<Swept> swept_;
+    std::map<std::string, std::vector<std::size_t>, std::less<>> own_;
+    std::map<std::string, std::vector<Running*>, std::less<>> by_contract_;
+};
+
+Result<std::vector<Swept>> sweep_all(const Db& db, const std::vector<std::string>& accounts,
+                                     const std::vector<Known>& known) {
+    SweptAll all(accounts, known);
+    Query query = TRY(db.prepare(kAllSweptOps));
+    while (TRY(query.step())) {
+        auto day = [&] { return query.text_view(2); };
+        auto booked = [&] { return query.text_view(3); };
+        TRY(all.add(TRY(query.text_view(0)), TRY(query.text_view(1)), TRY(query.integer(4)), day, booked));
+    }
+    return all.finish();
+}
+
+// A day as the text it is stored as: a loaded book holds only days stored exactly so.
+std::string_view stored_day(Date day, std::array<char, 10>& text) {
+    auto digits = [&](std::size_t at, std::size_t count, unsigned value) {
+        for (std::size_t i = count; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, 4, static_cast<unsigned>(static_cast<int>(day.year())));
+    text[4] = '-';
+    digits(5, 2, static_cast<unsigned>(day.month()));
+    text[7] = '-';
+    digits(8, 2, static_cast<unsigned>(day.day()));
+    return {text.data(), text.size()};
+}
+
+// The same rows taken from a loaded book's operations, which are every stored operation.
+Result<std::vector<Swept>> sweep_book(const std::vector<std::string>& accounts, const std::vector<Known>& known,
+                                      const std::vector<book::Op>& ops) {
+    SweptAll all(accounts, known);
+    std::array<char, 10> day_text{}, booked_text{};
+    for (const book::Op& op : ops) {
+        if (op.kind() == "sweep_to_deposit" || op.kind() == "sweep_from_deposit") continue;
+        auto day = [&]() -> Result<std::string_view> { return stored_day(op.date, day_text); };
+        auto booked = [&]() -> Result<std::string_view> { return stored_day(op.book_date, booked_text); };
+        TRY(all.add(op.account(), op.contract(), TRY(store::minor(op.amount)), day, booked));
+    }
+    return all.finish();
+}
+
+Result<std::vector<std::optional<Decimal>>> on_days(const Known& k, const Swept& swept, const std::vector<Date>& days) {
+    std::vector<std::optional<Decimal>> out;
+    out.reserve(days.size());
+    for (Date day : days)
+        out.push_back(k.shots.empty() ? TRY(by_statements(swept, k.contracts, day)) : TRY(by_snapshots(swept, k.shots, day)));
+    return out;
+}
+
 Result<Swept> sweep(const Db& db, std::string_view account, const std::vector<Contract>& contracts) {
     Swept swept;
     for (const Contract& c : contracts) swept.contracts.try_emplace(c.name);
@@ -227,11 +377,11 @@ Result<Swept> sweep(const Db& db, std::string_view account, const std::vector<Co
     while (TRY(query.step())) {
         std::int64_t amount = TRY(query.integer(4));
         if (TRY(query.integer(0)) != 0) {
-            swept.by_date.add(TRY(query.text(2)), amount);
-            swept.by_book_date.add(TRY(query.text(3)), amount);
+            swept.by_date.add(TRY(query.text_view(2)), amount);
+            swept.by_book_date.add(TRY(query.text_view(3)), amount);
         }
         if (auto c = swept.contracts.find(TRY(query.text_view(1))); c != swept.contracts.end())
-            c->second.add(TRY(query.text(3)), amount);
+            c->second.add(TRY(query.text_view(3)), amount);
     }
     swept.by_date.finish();
     swept.by_book_date.finish();
@@ -280,14 +430,22 @@ Result<std::optional<Decimal>> balance(const Db& db, std::string_view account, D
 
 Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_view account,
                                                      const std::vector<Date>& days) {
-    auto shots = TRY(snapshots(db, account));
-    std::vector<Contract> contracts;
-    if (shots.empty()) contracts = TRY(contracts_of(db, account));
-    const Swept swept = TRY(sweep(db, account, contracts));
-    std::vector<std::optional<Decimal>> out;
-    out.reserve(days.size());
-    for (Date day : days)
-        out.push_back(shots.empty() ? TRY(by_statements(swept, contracts, day)) : TRY(by_snapshots(swept, shots, day)));
+    Known k = TRY(known(db, account));
+    const Swept swept = TRY(sweep(db, account, k.contracts));
+    return on_days(k, swept, days);
+}
+
+Result<std::vector<std::vector<std::optional<Decimal>>>> balances(const Db& db, const std::vector<std::string>& accounts,
+                                                                  const std::vector<Date>& days,
+                                                                  const std::vector<book::Op>* book_ops) {
+    std::vector<Known> all;
+    all.reserve(accounts.size());
+    for (const std::string& account : accounts) all.push_back(TRY(known(db, account)));
+    const std::vector<Swept> swept =
+        book_ops ? TRY(sweep_book(accounts, all, *book_ops)) : TRY(sweep_all(db, accounts, all));
+    std::vector<std::vector<std::optional<Decimal>>> out;
+    out.reserve(accounts.size());
+    for (std::size_t a = 0; a < accounts.size(); ++a) out.push_back(TRY(on_days(all[a], swept[a], days)));
     return out;
 }
 

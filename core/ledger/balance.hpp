@@ -6,12 +6,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/date.hpp"
 #include "core/decimal.hpp"
+#include "core/ledger/book.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
 
@@ -24,6 +26,11 @@ Result<std::optional<Decimal>> balance(const Db& db, std::string_view account, D
 // account's rows: a history or a curve of many days costs one pass, not one set of queries a day.
 Result<std::vector<std::optional<Decimal>>> balances(const Db& db, std::string_view account,
                                                      const std::vector<Date>& days);
+// The same for each of `accounts`, from one read of the operations for all of them: of the
+// database, or of `book_ops` when given, the operations of a book loaded from this database.
+Result<std::vector<std::vector<std::optional<Decimal>>>> balances(const Db& db, const std::vector<std::string>& accounts,
+                                                                  const std::vector<Date>& days,
+                                                                  const std::vector<book::Op>* book_ops = nullptr);
 
 // The balance by statements alone, snapshots ignored, moved to operation-date order.
 Result<std::optional<Decimal>> statement_balance(const Db& db, std::string_view account, Date day);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/testing/book.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok::ledger::balance {
@@ -146,6 +147,53 @@ TEST(Balance, ManyDaysAtOnceAnswerAsEachDayAlone) {
     t.snapshot("a", "2024-03-18", "900.00");
     t.snapshot("a", "2024-04-10", "500.00");
     expect_sweep_equals_daily(t, "a", "2024-02-20", "2024-05-10");
+}
+
+// Accounts asked together from one read of the operations, of the database or of the book: one by statements, one by snapshots,
+// one without either, one that holds a statement of a contract whose operations are stored under
+// another account, and an account asked twice. Each answers as it does when asked alone.
+TEST(Balance, ManyAccountsAtOnceAnswerAsEachAlone) {
+    TestDb t;
+    for (const char* folder : {"a", "b", "c", "d"}) t.account(folder);
+    auto sa = t.statement("a", "C1", "2024-03-01", "2024-03-31", "1000.00", "800.00");
+    auto sd = t.statement("d", "C9", "2024-03-01", "2024-03-31", "50.00", "20.00");
+    t.op({.folder = "a", .date = "2024-03-05", .amount = "-100.00", .contract = "C1", .statement = sa});
+    t.op({.folder = "a", .date = "2024-03-30", .amount = "-100.00", .book_date = "2024-04-01", .contract = "C1", .statement = sa});
+    t.op({.folder = "a", .date = "2024-03-12", .amount = "-30.00", .contract = "C9", .statement = sd});
+    t.op({.folder = "a", .date = "2024-03-13", .amount = "-5.00", .kind = "sweep_to_deposit", .contract = "C1", .statement = sa});
+    t.op({.folder = "b", .date = "2024-03-07", .amount = "70.00", .contract = "C2"});
+    t.snapshot("b", "2024-03-10", "300.00");
+    std::vector<std::string> accounts{"a", "b", "c", "d", "a"};
+    std::vector<Date> days;
+    for (const char* d : {"2024-02-28", "2024-03-06", "2024-03-12", "2024-03-31", "2024-04-02"}) days.push_back(day(d));
+    const book::Book book = testing::load_book(t);
+    for (const std::vector<book::Op>* ops : {static_cast<const std::vector<book::Op>*>(nullptr), &book.ops}) {
+        SCOPED_TRACE(ops ? "the book's operations" : "the database's operations");
+        auto together = balances(t.db(), accounts, days, ops);
+        ASSERT_TRUE(together) << together.error();
+        ASSERT_EQ(together->size(), accounts.size());
+        for (std::size_t a = 0; a < accounts.size(); ++a) {
+            auto alone = balances(t.db(), accounts[a], days);
+            ASSERT_TRUE(alone) << alone.error();
+            for (std::size_t i = 0; i < days.size(); ++i)
+                EXPECT_EQ(answer((*together)[a][i]), answer((*alone)[i])) << accounts[a] << " " << date::ymd(days[i]);
+        }
+        EXPECT_EQ(answer((*together)[3][2]), "20.00");  // "d" sees the operation stored under "a"
+    }
+}
+
+// Stored days that are not plain dates (a time after the day, a text longer than a date, one
+// shorter) are compared as text, as the queries compare them, by the sums read in one pass too.
+TEST(Balance, OddStoredDaysCompareAsText) {
+    TestDb t;
+    t.account("a");
+    auto s = t.statement("a", "C1", "2024-03-01", "2024-03-31", "100.00", "100.00");
+    t.snapshot("a", "2024-03-01", "100.00");
+    for (const char* date : {"2024-03-10 23:59", "2024-03-10T23:59:59.999+03:00", "2024-03-1", "2024-03-10",
+                             "2024-03-100", "2024-03-09T", "2024-03-11"})
+        t.op({.folder = "a", .date = date, .amount = "-1.00", .contract = "C1", .statement = s});
+    expect_sweep_equals_daily(t, "a", "2024-03-01", "2024-03-12");
+    expect_balances(t, "a", {{"2024-03-09", "100.00"}, {"2024-03-10", "97.00"}, {"2024-03-11", "93.00"}});
 }
 
 TEST(Balance, BadStoredDateIsAnError) {

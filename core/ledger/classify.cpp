@@ -1,9 +1,12 @@
 #include "core/ledger/classify.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/ledger/pairs.hpp"
 #include "core/regex.hpp"
+#include "core/sys/workers.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::ledger::classify {
@@ -11,6 +14,12 @@ namespace {
 
 using book::Flow;
 using book::Op;
+
+// Categories are shared among threads once each gets this many operations; a month's report
+// stays on the calling thread.
+constexpr std::size_t kOpsPerWorker = 4096;
+constexpr std::size_t kMostWorkers = 8;
+constexpr std::size_t kKeyBlock = 1 << 16;  // bytes of one block of remembered texts
 
 const Regex& transfer_text() {
     static const Regex re = Regex::constant(
@@ -155,12 +164,19 @@ void kind_pass(std::vector<Op>& ops) {
 // Pass 3: own transfers. Answers the people candidates: unpaired candidates without evidence
 // that the other side is the owner.
 std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_view owner, const Names& own) {
+    // The texts are read on several threads; each marks only its own operations.
+    std::vector<char> like(ops.size(), 0);
+    sys::split(ops.size(), sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                   for (std::size_t i = begin; i < end; ++i) {
+                       const Op& op = ops[i];
+                       if (op.flow != Flow::none || op.kind() == "fee" || is_fee_text(op)) continue;
+                       like[i] = transfer_like(op, owner, own);
+                   }
+               });
     std::vector<std::size_t> candidates;
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const Op& op = ops[i];
-        if (op.flow != Flow::none || op.kind() == "fee" || is_fee_text(op)) continue;
-        if (transfer_like(op, owner, own)) candidates.push_back(i);
-    }
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (like[i]) candidates.push_back(i);
     pairs::pair(ops, candidates);
     std::unordered_set<std::size_t> people;
     for (std::size_t i : candidates) {
@@ -212,26 +228,34 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
     op.from_party = false;
 }
 
+// The rule answers of one stretch of the list: those the memo already holds are read from it,
+// which no one changes while stretches are classified; new ones are kept apart until they join it.
+struct Answers {
+    const RuleMemo& memo;
+    RuleMemo::Found fresh = {};
+    TextBlocks keys = {};
+};
+
 const category::Category* rule_for(const Op& op, bool incoming, const category::Categories& categories,
-                                   RuleMemo& memo) {
-    std::string key;
-    key.reserve(op.stored_description().size() + op.description().size() + op.party().size() + 4);
+                                   Answers& answers) {
+    thread_local std::string key;
+    key.clear();
     key.append(op.stored_description()).push_back('\x1f');
     key.append(op.description()).push_back('\x1f');
     key.append(op.party()).push_back('\x1f');
     key.push_back(incoming ? '1' : '0');
-    auto [it, added] = memo.found.try_emplace(std::move(key), nullptr);
-    if (added) {
-        std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
-        it->second = categories.rule(texts, incoming);
-    }
-    return it->second;
+    if (auto known = answers.memo.found.find(key); known != answers.memo.found.end()) return known->second;
+    if (auto known = answers.fresh.find(key); known != answers.fresh.end()) return known->second;
+    std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
+    const category::Category* found = categories.rule(texts, incoming);
+    answers.fresh.emplace(answers.keys.keep(key), found);
+    return found;
 }
 
-// Pass 4: categories.
-void categorise(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                const category::Categories& categories, RuleMemo& memo) {
-    for (std::size_t i = 0; i < ops.size(); ++i) {
+// Pass 4: categories, for the operations from `begin` to `end`.
+void categorise(std::vector<Op>& ops, std::size_t begin, std::size_t end, const std::unordered_set<std::size_t>& people,
+                const Names& refund, const category::Categories& categories, Answers& answers) {
+    for (std::size_t i = begin; i < end; ++i) {
         Op& op = ops[i];
         if (op.flow != Flow::none && op.flow != Flow::unpaired) continue;
         if (const category::Category* chosen = categories.manual(op.account(), op.fp())) {
@@ -254,11 +278,29 @@ void categorise(std::vector<Op>& ops, const std::unordered_set<std::size_t>& peo
             place(op, *c);
             continue;
         }
-        if (const category::Category* c = rule_for(op, incoming, categories, memo)) {
+        if (const category::Category* c = rule_for(op, incoming, categories, answers)) {
             place(op, *c);
             continue;
         }
         fallback(op, incoming, categories);
+    }
+}
+
+// Pass 4 over stretches of the list on several threads: each operation's category depends on
+// nothing but the operation, and the rules' patterns may run on any thread. The new answers join
+// the memo afterwards.
+void categorise_shared(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
+                       const category::Categories& categories, RuleMemo& memo) {
+    std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
+    std::vector<Answers> answers;
+    answers.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) answers.push_back(Answers{memo, {}});
+    sys::split(ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
+        categorise(ops, begin, end, people, refund, categories, answers[w]);
+    });
+    for (Answers& a : answers) {
+        memo.found.merge(a.fresh);
+        memo.keys.absorb(a.keys);
     }
 }
 
@@ -274,9 +316,10 @@ void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& 
         std::size_t aside = categories.rules_set_aside();
         if (aside != memo.aside) {
             memo.found.clear();
+            memo.keys.clear();
             memo.aside = aside;
         }
-        categorise(ops, people, refund, categories, memo);
+        categorise_shared(ops, people, refund, categories, memo);
         if (categories.rules_set_aside() == aside) return;
         for (auto [i, flow] : open) {
             Op& op = ops[i];
@@ -289,6 +332,38 @@ void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& 
 }
 
 }  // namespace
+
+std::string_view TextBlocks::keep(std::string_view text) {
+    if (blocks_.empty() || used_ + text.size() > kKeyBlock) {
+        // A text longer than a block gets a block of its own size.
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kKeyBlock, text.size())));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::ranges::copy(text, at);
+    used_ += text.size();
+    return {at, text.size()};
+}
+
+void TextBlocks::absorb(TextBlocks& other) {
+    // The last block stays the one that is filled; `other`'s blocks are full for this one.
+    std::unique_ptr<char[]> last;
+    if (!blocks_.empty()) {
+        last = std::move(blocks_.back());
+        blocks_.pop_back();
+    }
+    std::ranges::move(other.blocks_, std::back_inserter(blocks_));
+    if (last)
+        blocks_.push_back(std::move(last));
+    else
+        used_ = kKeyBlock;  // none of ours is being filled: the next text starts a block
+    other.clear();
+}
+
+void TextBlocks::clear() {
+    blocks_.clear();
+    used_ = 0;
+}
 
 void place(Op& op, const category::Category& category) {
     op.flow = flow_of(category);

@@ -5,6 +5,7 @@
 // classified list changes nothing.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,11 +20,27 @@ namespace vornelok::ledger::classify {
 
 using Names = std::unordered_set<std::string>;
 
+// Texts copied one after another into blocks that never move, so that keeping a text costs no
+// allocation of its own and its view stays valid as long as the blocks.
+class TextBlocks {
+public:
+    std::string_view keep(std::string_view text);
+    // Takes over the blocks of `other`, whose views stay valid.
+    void absorb(TextBlocks& other);
+    void clear();
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // bytes taken of the last block
+};
+
 // Rule lookups remembered by what they depend on (the three texts and the direction), valid for
 // one fixed set of categories. Rules are the costliest step by far and texts repeat a lot.
 struct RuleMemo {
+    using Found = std::unordered_map<std::string_view, const category::Category*>;
     std::mutex lock;
-    std::unordered_map<std::string, const category::Category*> found;
+    Found found;        // keys point into `keys`
+    TextBlocks keys;
     std::size_t aside = 0;  // the rules set aside when `found` was filled
 };
 

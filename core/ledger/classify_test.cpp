@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/ledger/pairs.hpp"
 
 namespace vornelok::ledger::classify {
@@ -165,6 +167,48 @@ TEST(Classify, ClassifyingAgainChangesNothing) {
     }
     EXPECT_EQ(ops[0].flow, Flow::transfer);
     EXPECT_EQ(ops[0].pair, 2);
+}
+
+// A list long enough to be shared among threads, with a rule and a memo that starts empty and is
+// then filled: every operation, days apart from the next so that none pairs, gets what it gets
+// when classified alone, the first time and again from the memo.
+TEST(Classify, ALongListAnswersAsEachOperationAlone) {
+    category::Categories c = categories();
+    c.rules.push_back(category::Rule(*category::rule_regex("re:ПЕКАРНЯ"), 9, "re:ПЕКАРНЯ"));
+    c.parties.emplace("Заказчик", 10);
+    const std::vector<Spec> specs{
+        {.amount = "-500.00", .kind = "transfer_out"},
+        {.amount = "500.00", .kind = "sbp_in"},
+        {.amount = "-10.00", .kind = "card_purchase", .party = "Булочная"},
+        {.amount = "-10.00", .description = "ПЕКАРНЯ у дома"},
+        {.amount = "10.00", .party = "Заказчик"},
+        {.amount = "70.00", .description = "ВОЗВРАТ покупки"},
+        {.amount = "3.00", .description = "Начислен кэшбэк"},
+        {.amount = "9.00", .description = "Входящий. Отправитель: Личный Иван. Банк"},
+        {.amount = "-5.00", .kind = "sweep_to_deposit"},
+    };
+    std::vector<Got> alone;
+    for (const Spec& spec : specs) alone.push_back(run_one(spec, c));
+    std::vector<Op> ops;
+    const auto first = std::chrono::sys_days{*date::parse_ymd("1990-01-01")};
+    for (std::size_t i = 0; i < 20000; ++i) {
+        Spec spec = specs[i % specs.size()];
+        spec.date = date::ymd(Date{first + std::chrono::days{10 * static_cast<int>(i)}});
+        if (i % 2) spec.description += " № " + std::to_string(i);  // half the texts distinct
+        ops.push_back(make(spec, static_cast<std::int64_t>(i + 1)));
+    }
+    RuleMemo memo;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Op> list = ops;
+        classify(list, kOwner, kOwn, {}, c, &memo);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Got& want = alone[i % specs.size()];
+            ASSERT_EQ(book::flow_word(list[i].flow), want.flow) << i;
+            ASSERT_EQ(list[i].category, want.category) << i;
+            ASSERT_EQ(list[i].from_party, want.from_party) << i;
+        }
+    }
 }
 
 TEST(OwnText, NamesTheOwnerAsTheOtherSide) {

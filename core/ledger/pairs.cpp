@@ -16,16 +16,22 @@ using book::Op;
 
 constexpr int kWindowDays = 3;  // legs at most this many booking days apart may pair
 
-// The exact key of an amount: equal values give equal keys whatever their scale.
+// The exact key of an amount: equal values give equal keys whatever their scale (a normalised
+// decimal has one mantissa and scale for each value).
 struct AmountKey {
     std::string currency;
-    std::string amount;  // the normalised decimal text
+    Decimal::Mantissa mantissa = 0;
+    int scale = 0;
     bool operator==(const AmountKey&) const = default;
 };
 
 struct AmountKeyHash {
     std::size_t operator()(const AmountKey& key) const {
-        return std::hash<std::string>{}(key.currency) * 31 + std::hash<std::string>{}(key.amount);
+        auto low = static_cast<std::uint64_t>(key.mantissa), high = static_cast<std::uint64_t>(key.mantissa >> 64);
+        std::size_t h = std::hash<std::string>{}(key.currency);
+        for (std::uint64_t part : {low, high, static_cast<std::uint64_t>(key.scale)})
+            h = (h ^ std::hash<std::uint64_t>{}(part)) * 0x9E3779B97F4A7C15ull;
+        return h;
     }
 };
 
@@ -48,7 +54,10 @@ int days_apart(const Op& a, const Op& b) {
     return static_cast<int>(days < 0 ? -days : days);
 }
 
-AmountKey key_of(const Op& op) { return {std::string(op.currency()), op.amount.abs().normalize().to_string()}; }
+AmountKey key_of(const Op& op) {
+    Decimal amount = op.amount.abs().normalize();
+    return {std::string(op.currency()), amount.mantissa(), amount.scale()};
+}
 
 struct Score {
     std::size_t choices;

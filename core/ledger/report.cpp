@@ -105,12 +105,13 @@ void total(Report& report, const book::Book& book, const book::Rates& overrides,
     std::unordered_set<std::int64_t> ids;
     for (const Op& op : report.ops) ids.insert(op.id);
     auto pair_outside = [&](const Op& op) { return !op.pair || !ids.contains(*op.pair); };
+    // Summed under the book's texts first, so that the report's keys are made once per pair.
+    std::map<std::pair<std::string_view, std::string_view>, Decimal> net_by_view;
     for (const Op& op : report.ops) {
         CurrencyTotals& totals = totals_of(report, op.currency());
         if (op.flow == Flow::internal) continue;
         totals.net += op.amount;
-        auto [net, added] =
-            report.net.try_emplace({std::string(op.account()), std::string(op.currency())}, op.amount);
+        auto [net, added] = net_by_view.try_emplace({op.account(), op.currency()}, op.amount);
         if (!added) net->second += op.amount;
         switch (op.flow) {
             case Flow::spending:
@@ -130,6 +131,8 @@ void total(Report& report, const book::Book& book, const book::Rates& overrides,
             default: break;
         }
     }
+    for (const auto& [key, sum] : net_by_view)
+        report.net.emplace_hint(report.net.end(), std::pair(std::string(key.first), std::string(key.second)), sum);
     for (const Op& op : report.ops)
         if (op.flow == Flow::unpaired || (op.flow == Flow::transfer && pair_outside(op))) report.unmatched.push_back(op);
 }
@@ -145,16 +148,26 @@ void Tally::add(std::string_view category, const Decimal& amount) {
     entries.emplace_back(std::string(category), amount);
 }
 
+std::vector<Op> classified(const book::Book& book, Date start, Date end) {
+    if (start > end) return {};
+    Window w = window(book, start, end);
+    book.classify_with(w.copies, book.categories);
+    w.copies.erase(w.copies.begin() + static_cast<std::ptrdiff_t>(w.inside), w.copies.end());
+    return std::move(w.copies);
+}
+
 Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
                              const book::Rates& overrides) {
+    return period_report(db, book, start, end, overrides, classified(book, start, end));
+}
+
+Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
+                             const book::Rates& overrides, std::vector<Op> ops) {
     Report report;
     report.start = start;
     report.end = end;
     if (start > end) return report;
-    Window w = window(book, start, end);
-    book.classify_with(w.copies, book.categories);
-    w.copies.erase(w.copies.begin() + static_cast<std::ptrdiff_t>(w.inside), w.copies.end());
-    report.ops = std::move(w.copies);
+    report.ops = std::move(ops);
     std::set<std::string> missing;
     total(report, book, overrides, missing);
     for (const auto& [currency, totals] : report.totals) {

@@ -56,6 +56,11 @@ struct Report {
 // them per currency by flow and category.
 Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
                              const book::Rates& overrides);
+// Its two steps: the period's operations classified (the book alone, no database), then the
+// report of those operations. A view may classify on another thread while it reads the database.
+std::vector<book::Op> classified(const book::Book& book, Date start, Date end);
+Result<Report> period_report(const store::sqlite::Connection& db, const book::Book& book, Date start, Date end,
+                             const book::Rates& overrides, std::vector<book::Op> classified);
 
 // The days from `start` to `end` (both included) that no statement of an account covers. An
 // account whose earliest statement opens with exactly zero is taken to have been opened by it.

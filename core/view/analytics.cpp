@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 
 #include "core/ledger/report.hpp"
 #include "core/registry.hpp"
 #include "core/store.hpp"
+#include "core/sys/workers.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
 #include "core/view/completeness.hpp"
@@ -21,6 +23,9 @@ using ledger::book::Flow;
 using ledger::book::Op;
 
 constexpr std::size_t kTopParties = 8;
+// Titles are found on several threads once each gets this many operations.
+constexpr std::size_t kOpsPerWorker = 4096;
+constexpr std::size_t kMostWorkers = 8;
 
 Decimal zero() { return Decimal::from_minor(0); }
 
@@ -76,13 +81,32 @@ private:
     std::unordered_map<Key, std::string, KeyHash> titles_;  // keys point into the book
 };
 
+bool named_by_party(const Op& op) { return !op.party().empty() && !registry::Registry::is_class_label(op.party()); }
+
+// Whether the operation counts towards a category of either side.
+bool categorised(const Op& op) { return op.flow == Flow::spending || op.flow == Flow::income; }
+
+// Each categorised operation's counterparty name, the titles found on several threads, each with
+// titles of its own: a title is a pure function of the text and the kind. The names point into
+// the book or into `titles`.
+std::vector<std::string_view> party_names(const std::vector<Op>& ops, std::vector<Titles>& titles, bool anonymised) {
+    std::vector<std::string_view> names(ops.size());
+    std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
+    titles.assign(workers, Titles(anonymised));
+    sys::split(ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (categorised(ops[i])) names[i] = named_by_party(ops[i]) ? ops[i].party() : titles[w].of(ops[i]);
+    });
+    return names;
+}
+
 // One side's categories in first-met order, each with its counterparties, both found by name
 // through an index rather than a walk.
 class Side {
 public:
     explicit Side(std::size_t month_count) : month_count_(month_count) {}
 
-    void add(std::size_t month, const Op& op, const Decimal& value, Titles& titles) {
+    void add(std::size_t month, const Op& op, std::string_view name, const Decimal& value) {
         auto [at, added] = categories_.try_emplace(op.category, accs.size());
         if (added) {
             accs.push_back(Acc{op.category, std::vector<Decimal>(month_count_, zero()), {}});
@@ -90,11 +114,8 @@ public:
         }
         Acc& acc = accs[at->second];
         acc.months[month] += value;
-        std::string_view name = !op.party().empty() && !registry::Registry::is_class_label(op.party())
-                                    ? op.party()
-                                    : titles.of(op);
         auto& index = parties_[at->second];
-        auto [party, met] = index.try_emplace(std::string(name), acc.parties.size());
+        auto [party, met] = index.try_emplace(name, acc.parties.size());
         if (met) acc.parties.push_back(Party{std::string(name)});
         acc.parties[party->second].sum += value;
         ++acc.parties[party->second].count;
@@ -105,7 +126,8 @@ public:
 private:
     std::size_t month_count_;
     std::unordered_map<std::string, std::size_t> categories_;
-    std::vector<std::unordered_map<std::string, std::size_t>> parties_;  // one index for each of `accs`
+    // One index for each of `accs`; the names outlive the side (see `party_names`).
+    std::vector<std::unordered_map<std::string_view, std::size_t>> parties_;
 };
 
 Merchant merchant(const Party& p) { return Merchant{p.name, money(p.sum), p.count}; }
@@ -160,12 +182,21 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
     if (month_number(end) - month_number(start) + 1 > kMaxPeriodMonths) return fail(std::string(kPeriodTooLong));
 
     std::vector<Month> months = months_of(start, end);
-    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}));
+    // The capital curve reads the database while another thread classifies the period.
+    std::vector<Op> ops;
+    Result<std::vector<capital::CapitalPoint>> curve;
+    {
+        std::jthread classifying([&] { ops = ledger::report::classified(book, start, end); });
+        curve = capital::capital(db, book, start, end);
+    }
+    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}, std::move(ops)));
     Side spending(months.size()), income(months.size());
-    Titles titles(anonymised);
+    std::vector<Titles> titles;
+    std::vector<std::string_view> names = party_names(report.ops, titles, anonymised);
     std::set<std::string> missing;
     const int first_month = month_number(start);
-    for (const Op& op : report.ops) {
+    for (std::size_t i = 0; i < report.ops.size(); ++i) {
+        const Op& op = report.ops[i];
         auto m = static_cast<std::size_t>(month_number(op.date) - first_month);
         Month& month = months[m];
         bool totalled = op.flow == Flow::spending || op.flow == Flow::income || op.flow == Flow::outside;
@@ -179,11 +210,11 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
         switch (op.flow) {
             case Flow::spending:
                 month.spending -= *rub;
-                spending.add(m, op, -*rub, titles);
+                spending.add(m, op, names[i], -*rub);
                 break;
             case Flow::income:
                 month.income += *rub;
-                income.add(m, op, *rub, titles);
+                income.add(m, op, names[i], *rub);
                 break;
             case Flow::outside: month.outside += *rub; break;
             default:
@@ -210,7 +241,7 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
     std::set<std::string_view> by_party = party_categories(report.ops);
     reply.spending = series(spending.accs, book, full, by_party);
     reply.income = series(income.accs, book, full, by_party);
-    reply.capital = TRY(capital::capital(db, book, start, end));
+    reply.capital = TRY(std::move(curve));
     reply.missing_rates.assign(missing.begin(), missing.end());
     return reply;
 }

@@ -29,6 +29,8 @@ struct Account {
     std::string currency;
     std::vector<ledger::snapshots::SnapshotCheck> checks = {};
     std::vector<std::optional<Decimal>> balances = {};  // one for each sampled day
+    // Whether broker accounts are linked to it, once asked: that does not change from day to day.
+    std::optional<bool> linked = {};
 };
 
 Result<Account> account_row(const Query& q) { return Account{TRY(q.text(0)), TRY(q.text(1))}; }
@@ -50,19 +52,28 @@ struct Holding {
     Decimal rub = Decimal::from_minor(0);
 };
 
+// The value of the securities held beside the account's money on `day`, asked of the database
+// only while the account has broker accounts linked to it.
+Result<std::optional<Decimal>> securities(const store::sqlite::Connection& db, Account& a, Date day) {
+    if (a.linked == false) return std::nullopt;
+    std::optional<Decimal> value = TRY(store::invest_history::securities(db, a.folder, day));
+    a.linked = value.has_value();
+    return value;
+}
+
 Result<CapitalPoint> point(const store::sqlite::Connection& db, const ledger::book::Book& book,
-                           const std::vector<Account>& accounts, Date day, std::size_t sample) {
+                           std::vector<Account>& accounts, Date day, std::size_t sample) {
     CapitalPoint p{.day = store::iso(day)};
     Decimal total = Decimal::from_minor(0);
     std::vector<Holding> holdings;
-    for (const Account& a : accounts) {
+    for (Account& a : accounts) {
         std::optional<Decimal> balance = a.balances[sample];
         auto rate = book.rates.on(a.currency, day);
         if (!balance || !rate) {
             p.missing.push_back(completeness::account_name(book, a.folder));
             continue;
         }
-        if (auto securities = TRY(store::invest_history::securities(db, a.folder, day))) *balance += *securities;
+        if (auto held = TRY(securities(db, a, day))) *balance += *held;
         Decimal rub = *balance * *rate;
         total += rub;
         auto held = std::ranges::find(holdings, a.currency, &Holding::currency);
@@ -88,10 +99,13 @@ Result<std::vector<CapitalPoint>> capital(const store::sqlite::Connection& db, c
                                           Date start, Date end) {
     std::vector<Account> accounts = TRY(query(db, kAccounts, {}, account_row));
     std::vector<Date> days = sample_days(start, end);
+    std::vector<std::string> folders;
     for (Account& a : accounts) {
         a.checks = TRY(ledger::snapshots::snapshot_checks(db, a.folder));
-        a.balances = TRY(ledger::balance::balances(db, a.folder, days));
+        folders.push_back(a.folder);
     }
+    std::vector<std::vector<std::optional<Decimal>>> balances = TRY(ledger::balance::balances(db, folders, days, &book.ops));
+    for (std::size_t i = 0; i < accounts.size(); ++i) accounts[i].balances = std::move(balances[i]);
     std::vector<CapitalPoint> points;
     for (std::size_t i = 0; i < days.size(); ++i) points.push_back(TRY(point(db, book, accounts, days[i], i)));
     return points;

@@ -11,6 +11,7 @@
 #include "core/store.hpp"
 #include "core/store/mark.hpp"
 #include "core/store/registry.hpp"
+#include "core/sys/workers.hpp"
 #include "core/text.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
@@ -26,6 +27,9 @@ namespace {
 constexpr std::size_t kMinCandidate = 3;
 constexpr std::size_t kSamples = 6;
 constexpr std::string_view kNoParty = "без стороны";
+// The book is recognised on several threads once each gets this many operations.
+constexpr std::size_t kOpsPerWorker = 4096;
+constexpr std::size_t kMostWorkers = 8;
 
 const Regex& quoted_name() {
     static const Regex re = Regex::constant(R"re(["«]([^"«»]{3,80})["»])re");
@@ -89,6 +93,54 @@ private:
     std::unordered_map<std::string_view, bool> answers_;  // keys point into the book's texts
 };
 
+// What the changed registry makes of the book: which operations the label now names, and how
+// many the new alias matches that another party keeps, by that party.
+struct Recognition {
+    std::vector<char> labelled;  // one for each operation of the book
+    std::map<std::string, std::uint64_t> taken;
+};
+
+struct TextKey {
+    std::string_view own;
+    std::string_view text;
+    bool operator==(const TextKey&) const = default;
+};
+
+struct TextKeyHash {
+    std::size_t operator()(const TextKey& key) const {
+        return std::hash<std::string_view>{}(key.text) * 31 + std::hash<std::string_view>{}(key.own);
+    }
+};
+
+// The changed registry's party of every operation, found on several threads: recognition is a
+// pure function of the text and the account's name, so each thread keeps answers of its own and
+// marks only its own operations.
+Recognition recognise(const Book& book, const registry::Registry& changed, const Regex& pattern,
+                      const std::string& label) {
+    Recognition out{std::vector<char>(book.ops.size(), 0), {}};
+    std::size_t workers = sys::workers_for(book.ops.size(), kOpsPerWorker, kMostWorkers);
+    std::vector<std::map<std::string, std::uint64_t>> taken(workers);
+    sys::split(book.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
+        Probe probe(pattern);
+        std::unordered_map<TextKey, std::string, TextKeyHash> parties;  // keys point into the book
+        for (std::size_t i = begin; i < end; ++i) {
+            const Op& op = book.ops[i];
+            auto name = book.account_names.find(std::string(op.account()));
+            std::string_view own = name == book.account_names.end() ? std::string_view() : name->second;
+            auto [known, added] = parties.try_emplace(TextKey{own, op.stored_description()});
+            if (added) known->second = changed.anonymize_fresh(op.stored_description(), own).party.value_or("");
+            const std::string& party = known->second;
+            if (party == label)
+                out.labelled[i] = 1;
+            else if (probe.matches(op.stored_description()))
+                ++taken[w][party.empty() ? std::string(kNoParty) : party];
+        }
+    });
+    for (const auto& counts : taken)
+        for (const auto& [party, count] : counts) out.taken[party] += count;
+    return out;
+}
+
 std::vector<MarkTaken> taken_rows(const std::map<std::string, std::uint64_t>& counts) {
     std::vector<MarkTaken> rows;
     for (const auto& [label, count] : counts) rows.push_back({label, count});
@@ -137,16 +189,12 @@ Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const Book
     TRY(add_alias(json, checked.label, checked.pattern));
     registry::Registry changed = TRY(registry::Registry::from_json(json));
 
-    Probe probe(compiled);
+    Recognition recognition = recognise(book, changed, compiled, checked.label);
     WithIds out;
-    std::map<std::string, std::uint64_t> taken;
-    for (auto op = book.ops.rbegin(); op != book.ops.rend(); ++op) {
-        auto name = book.account_names.find(std::string(op->account()));
-        std::string_view own = name == book.account_names.end() ? std::string_view() : name->second;
-        std::string party = changed.anonymize(op->stored_description(), own).party.value_or("");
-        if (party != checked.label) {
-            if (probe.matches(op->stored_description())) ++taken[party.empty() ? std::string(kNoParty) : party];
-        } else if (op->party() == checked.label) {
+    for (std::size_t i = book.ops.size(); i-- > 0;) {
+        const Op* op = &book.ops[i];
+        if (!recognition.labelled[i]) continue;
+        if (op->party() == checked.label) {
             ++out.preview.already;
         } else {
             ++out.preview.gain;
@@ -154,7 +202,7 @@ Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const Book
             if (out.preview.samples.size() < kSamples) out.preview.samples.push_back(sample_of(*op));
         }
     }
-    out.preview.taken = taken_rows(taken);
+    out.preview.taken = taken_rows(recognition.taken);
     return out;
 }
 
