@@ -13,8 +13,8 @@
 #include "core/registry.hpp"
 #include "core/store.hpp"
 #include "core/store/records.hpp"
-#include "core/sys/cores.hpp"
 #include "core/sys/pages.hpp"
+#include "core/sys/workers.hpp"
 
 namespace vornelok::ledger::book {
 
@@ -121,7 +121,7 @@ struct Masked {
 
 std::size_t workers_for(std::size_t rows, std::size_t asked) {
     if (asked > 0) return asked;
-    return std::clamp<std::size_t>(std::min(sys::usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
+    return sys::workers_for(rows, kRowsPerWorker, kMostWorkers);
 }
 
 // The distinct pairs in order of first sight, found through an open-addressed table of their

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <utility>
 
 #include <locale.h>
@@ -10,7 +9,7 @@
 #include <wctype.h>
 
 #include "core/ledger/book.hpp"
-#include "core/sys/cores.hpp"
+#include "core/sys/workers.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::view::search {
@@ -286,17 +285,12 @@ BookForms::Stretch BookForms::make(const std::vector<std::string_view>& texts, s
 }
 
 BookForms::BookForms(const std::vector<std::string_view>& texts) {
-    std::size_t threads = std::clamp<std::size_t>(std::min(sys::usable_cores(), texts.size() / kTextsPerThread), 1, kMostThreads);
+    std::size_t threads = sys::workers_for(texts.size(), kTextsPerThread, kMostThreads);
     per_stretch_ = std::max<std::size_t>((texts.size() + threads - 1) / threads, 1);
     stretches_.resize(threads);
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                stretches_[t] = make(texts, std::min(t * per_stretch_, texts.size()), std::min((t + 1) * per_stretch_, texts.size()));
-            });
-        stretches_[0] = make(texts, 0, std::min(per_stretch_, texts.size()));
-    }
+    sys::split(threads, threads, [&](std::size_t t, std::size_t, std::size_t) {
+        stretches_[t] = make(texts, std::min(t * per_stretch_, texts.size()), std::min((t + 1) * per_stretch_, texts.size()));
+    });
 }
 
 const BookForms& BookForms::of(const ledger::book::Book& book) {
