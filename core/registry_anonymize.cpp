@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/accounts.hpp"
 #include "core/registry.hpp"
@@ -135,27 +137,53 @@ public:
     }
 
     const std::string& text() const { return text_; }
+    // Changes whenever the text does.
+    std::size_t version() const { return version_; }
     bool may_match(const Needs& needs) {
-        bool fold = !needs.folded.empty() || !needs.pairs.empty();
-        if (stale_ || (fold && !folded_)) {
-            facts_.read(text_, fold || !read_once_);
-            folded_ = fold || !read_once_;
-            read_once_ = true;
-            stale_ = false;
-        }
+        refresh(!needs.folded.empty() || !needs.pairs.empty());
         if (!facts_.simple) return true;
         if (facts_.digits < needs.digits) return false;
-        if (facts_.run < needs.run && (needs.run_or.empty() || !contains(needs.run_or))) return false;
+        if (facts_.run < needs.run && (needs.run_or.text.empty() || !contains(needs.run_or))) return false;
         if (needs.capital && !facts_.capital) return false;
         if (!needs.any_of.empty() && !facts_.has_any(needs.any_of)) return false;
         if (!needs.one_of.empty() &&
-            std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](std::string_view s) { return contains(s); }))
+            std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](const Literal& l) { return contains(l); }))
             return false;
         if (!std::all_of(needs.pairs.begin(), needs.pairs.end(), [&](std::uint16_t p) { return facts_.has_pair(p); }))
             return false;
         if (!needs.folded.empty() && !occurs(facts_.folded, needs.folded)) return false;
         if (!needs.digit_run.empty() && !occurs(facts_.digit_string, needs.digit_run)) return false;
         return true;
+    }
+
+    // The aliases of `index` that the current text may name: those whose key pair it holds and
+    // those without pairs, or all `count` aliases when the index is of other aliases or the
+    // text's pairs are not judged.
+    void consider(const AliasIndex& index, std::size_t count) {
+        refresh(true);
+        candidates_.assign((count + 63) / 64, 0);
+        if (index.aliases != count || !facts_.simple) {
+            for (std::size_t i = 0; i < count; ++i) candidates_[i / 64] |= std::uint64_t{1} << (i % 64);
+            return;
+        }
+        std::ranges::copy(index.always, candidates_.begin());
+        for (std::size_t word = 0; word < index.keyed.size(); ++word)
+            for (std::uint64_t held = facts_.pairs[word] & index.keyed[word]; held != 0; held &= held - 1) {
+                std::size_t pair = word * 64 + static_cast<std::size_t>(std::countr_zero(held));
+                for (std::uint32_t at = index.starts[pair]; at < index.starts[pair + 1]; ++at) {
+                    std::uint32_t i = index.members[at];
+                    candidates_[i / 64] |= std::uint64_t{1} << (i % 64);
+                }
+            }
+    }
+    // The first alias considered at or after `from`; the count of aliases when none is left.
+    std::size_t next_candidate(std::size_t from, std::size_t count) const {
+        for (std::size_t word = from / 64; word < candidates_.size(); ++word) {
+            std::uint64_t bits = candidates_[word];
+            if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+            if (bits != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        }
+        return count;
     }
 
     // The empty buffer the next form is written into, while text() still holds the current one.
@@ -168,10 +196,24 @@ public:
         if (next_ == text_) return;
         text_.swap(next_);
         stale_ = true;
+        ++version_;
     }
 
 private:
-    bool contains(std::string_view s) const { return occurs(text_, s); }
+    void refresh(bool fold) {
+        if (!stale_ && (!fold || folded_)) return;
+        facts_.read(text_, fold || !read_once_);
+        folded_ = fold || !read_once_;
+        read_once_ = true;
+        stale_ = false;
+    }
+
+    // Called once the facts are known to be simple: their pairs, when read, answer most misses.
+    bool contains(const Literal& literal) const {
+        if (folded_ && !std::ranges::all_of(literal.pairs, [&](std::uint16_t p) { return facts_.has_pair(p); }))
+            return false;
+        return occurs(text_, literal.text);
+    }
 
     std::string text_;
     std::string next_;
@@ -179,6 +221,8 @@ private:
     bool stale_ = true;      // the facts are read on the first check after a change
     bool folded_ = false;    // the facts hold the lower-cased form
     bool read_once_ = false;  // the first read of a text folds too: the aliases look at it next
+    std::size_t version_ = 0;
+    std::vector<std::uint64_t> candidates_;  // of `consider`, one bit per alias
 };
 
 Subject& subject(std::string_view text) {
@@ -207,7 +251,7 @@ Needs need_digits(std::size_t digits, std::size_t run = 0, std::string_view run_
     Needs needs;
     needs.digits = digits;
     needs.run = run;
-    needs.run_or = run_or;
+    needs.run_or = Literal(run_or);
     return needs;
 }
 
@@ -216,9 +260,9 @@ Needs need_with(Needs needs, std::string_view any_of) {
     return needs;
 }
 
-Needs need_texts(std::vector<std::string_view> one_of, bool capital) {
+Needs need_texts(std::initializer_list<std::string_view> one_of, bool capital) {
     Needs needs;
-    needs.one_of = std::move(one_of);
+    for (std::string_view text : one_of) needs.one_of.emplace_back(text);
     needs.capital = capital;
     return needs;
 }
@@ -267,14 +311,19 @@ void mask_cards(Subject& s, const Registry& r) {
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
                                         std::uint64_t* named) {
     std::optional<std::string> party;
-    for (std::size_t i = 0; i < r.aliases.size(); ++i) {
+    const std::size_t count = r.aliases.size();
+    s.consider(r.alias_index, count);
+    for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
         if (!s.may_match(alias.needs)) continue;
         std::vector<Match> found = alias.pattern.find_all(s.text());
         if (found.empty()) continue;
         if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
+        std::size_t before = s.version();
         rewrite(s, found, [&](const Match&, std::string& out) { out += alias.label; });
+        // The label may bring pairs that later aliases need.
+        if (s.version() != before) s.consider(r.alias_index, count);
     }
     return party;
 }
@@ -323,6 +372,10 @@ std::vector<ScrubEntry> build_scrub() {
 }
 
 }  // namespace
+
+Literal::Literal(std::string_view text) : text(text) {
+    for_each_char_pair(text::lower(text), [&](std::uint16_t pair) { pairs.push_back(pair); });
+}
 
 const std::vector<ScrubEntry>& scrub() {
     static const std::vector<ScrubEntry> table = build_scrub();
