@@ -151,47 +151,59 @@ std::size_t workers_for(std::size_t rows, std::size_t asked) {
 }
 
 // The distinct pairs in order of first sight, found through an open-addressed table of their
-// positions: one hash per row and no allocation per pair. Room for every row is reserved at the
-// start, so pairs never move while the masking workers read them.
+// positions, each slot holding a position with part of its pair's hash: one hash per row, no
+// allocation per pair, and no look at a pair whose hash differs. Room for every row is reserved
+// at the start, so pairs never move while the masking workers read them.
 class Pairs {
 public:
     explicit Pairs(std::size_t rows)
         : slots_(std::bit_ceil(std::max<std::size_t>(rows * 2, 16)), kFree), mask_(slots_.size() - 1) {
         keys_.reserve(rows);
-        tags_.reserve(rows);
     }
 
-    // The position of the pair and whether it is new; a new pair's text is `keep(text)`. Own
-    // account names are the loader's own views, one per account, so they compare by address.
-    template <class Keep>
-    std::pair<std::uint32_t, bool> find_or_add(std::string_view own, std::string_view text, Keep keep) {
+    // The pair's hash, with its slot fetched into the cache ahead of `find_or_add`: the table is
+    // too large for the cache, and a lookup would otherwise wait on memory once per row.
+    std::size_t prefetch(std::string_view own, std::string_view text) const {
         std::size_t hash = std::hash<std::string_view>{}(text) ^
                            (reinterpret_cast<std::uintptr_t>(own.data()) * 0x9E3779B97F4A7C15ULL);
-        auto tag = static_cast<std::uint32_t>(hash >> 32);
+        __builtin_prefetch(&slots_[hash & mask_]);
+        return hash;
+    }
+
+    // The position of the pair of `hash` (from `prefetch`) and whether it is new; a new pair's
+    // text is `keep(text)`. Own account names are the loader's own views, one per account, so
+    // they compare by address.
+    template <class Keep>
+    std::pair<std::uint32_t, bool> find_or_add(std::size_t hash, std::string_view own, std::string_view text,
+                                               Keep keep) {
+        std::uint64_t tag = hash & kTag;
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            std::uint32_t i = slots_[at];
-            if (i == kFree) {
-                i = static_cast<std::uint32_t>(keys_.size());
-                slots_[at] = i;
+            std::uint64_t slot = slots_[at];
+            if (slot == kFree) {
+                auto i = static_cast<std::uint32_t>(keys_.size());
+                slots_[at] = tag | i;
                 keys_.emplace_back(own, keep(text));
-                tags_.push_back(tag);
                 return {i, true};
             }
+            if ((slot & kTag) != tag) continue;
+            auto i = static_cast<std::uint32_t>(slot);
             const TextKey& key = keys_[i];
-            if (tags_[i] == tag && key.first.data() == own.data() && key.second == text) return {i, false};
+            if (key.first.data() == own.data() && key.second == text) return {i, false};
         }
     }
 
     bool full() const { return keys_.size() == keys_.capacity(); }
     std::size_t size() const { return keys_.size(); }
     const TextKey* data() const { return keys_.data(); }
+    // The reserved array of pairs, still unwritten past `size()`.
+    std::pair<const void*, std::size_t> reserved() const { return {keys_.data(), keys_.capacity() * sizeof(TextKey)}; }
 
 private:
-    static constexpr std::uint32_t kFree = ~std::uint32_t{0};
-    std::vector<std::uint32_t> slots_;
+    static constexpr std::uint64_t kTag = ~std::uint64_t{0} << 32;  // the high half of a hash
+    static constexpr std::uint64_t kFree = ~std::uint64_t{0};         // never a tag with a position
+    std::vector<std::uint64_t> slots_;
     std::size_t mask_;
     std::vector<TextKey> keys_;
-    std::vector<std::uint32_t> tags_;
 };
 
 // Masks the distinct pairs on worker threads while the rows are still being read: the reader
@@ -307,6 +319,7 @@ public:
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
     std::pair<const void*, std::size_t> texts() const { return texts_ahead; }
+    std::pair<const void*, std::size_t> pair_list() const { return pairs.reserved(); }
 
 private:
     // The kept copy of `text`, stored on first sight.
@@ -366,6 +379,11 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     row.text = &text;
     row.id = TRY(query.integer(0));
     text.account = intern(TRY(query.text_view(1)), account);
+    std::string_view own = own_name(text.account);
+    // The description is looked up in the pair table once the other columns are read; its slot
+    // is asked for now. A failed read fails below, in its turn.
+    auto early = query.text_view(13);
+    std::size_t hash = early ? pairs.prefetch(own, *early) : 0;
     text.contract = intern(TRY(query.text_view(2)), contract);
     text.currency = intern(TRY(query.text_view(3)), currency);
     row.book_date = TRY(day(TRY(query.text_view(4)), book_day));
@@ -379,7 +397,7 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     text.doc_id = TRY(query.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
     std::string_view description = TRY(query.text_view(13));
     text.fp = store->keep(TRY(query.text_view(14)));
-    auto [index, added] = pairs.find_or_add(own_name(text.account), description,
+    auto [index, added] = pairs.find_or_add(hash, own, description,
                                             [&](std::string_view kept_text) { return store->keep(kept_text); });
     text.stored_description = pairs.data()[index].second;
     row.shown = index;
@@ -515,8 +533,8 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     sys::prefer_huge_pages(ops.data(), count * sizeof(Op));
     Loader loader(registry, book.account_names, count, workers_for(count, workers));
     // The big arrays are mapped on another thread while this one reads, in the order it fills them.
-    std::jthread mapping([&, records = loader.records(), texts = loader.texts()] {
-        populate_together({records, texts, {rows.data(), count * sizeof(Row)}});
+    std::jthread mapping([&, records = loader.records(), texts = loader.texts(), pairs = loader.pair_list()] {
+        populate_together({records, texts, pairs, {rows.data(), count * sizeof(Row)}});
         sys::populate(ops.data(), count * sizeof(Op));
     });
     store::sqlite::Query query = TRY(db.prepare(kOperations));
