@@ -447,12 +447,12 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) cons
     for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
     std::vector<std::uint32_t> order(rows.size());
     for (std::uint32_t i = 0; i < rows.size(); ++i) order[starts[static_cast<std::size_t>(day_of(rows[i]) - first)]++] = i;
-    ops.resize(rows.size());
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        Row& r = rows[order[at]];
+    // Each operation is made in its place, in order, so the array is written once.
+    for (std::uint32_t i : order) {
+        Row& r = rows[i];
         r.text->description = masked[r.shown].text;
         r.text->party = masked[r.shown].party;
-        Op& op = ops[at];
+        Op& op = ops.emplace_back();
         op.id = r.id;
         op.book_date = r.book_date;
         op.date = r.date;
