@@ -49,6 +49,7 @@ struct Facts {
         pairs.fill(0);
         ascii.fill(0);
         std::size_t current = 0;
+        previous_ = 0;
         for (std::size_t at = 0; at < text.size() && simple; ++at) {
             auto b = static_cast<unsigned char>(text[at]);
             if (b >= '0' && b <= '9') {
@@ -60,22 +61,25 @@ struct Facts {
             }
             if (b < 0x80) {
                 ascii[b / 64] |= std::uint64_t{1} << (b % 64);
-                if (fold) folded.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
+                if (fold) take(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b, 1);
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
                 read_cyrillic(b, static_cast<unsigned char>(text[++at]), fold);
             } else if (std::size_t size = caseless_sign(text.substr(at))) {
-                if (fold) folded.append(text, at, size);
+                if (fold) {
+                    std::uint32_t character = 0;
+                    for (std::size_t i = at; i < at + size; ++i) character = (character << 8) | static_cast<unsigned char>(text[i]);
+                    take(character, size);
+                }
                 at += size - 1;
             } else {
                 simple = false;
             }
         }
-        if (!simple || !fold) {
+        if (!simple) {
             folded.clear();
-            return;
+            pairs.fill(0);
         }
-        for_each_char_pair(folded, [&](std::uint16_t pair) { pairs[pair / 64] |= std::uint64_t{1} << (pair % 64); });
     }
 
     bool has_pair(std::uint16_t pair) const { return (pairs[pair / 64] >> (pair % 64)) & 1; }
@@ -104,19 +108,32 @@ private:
         return 0;
     }
 
-    // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block.
+    // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block,
+    // to U+0430-U+045F: two bytes still.
     void read_cyrillic(unsigned char lead, unsigned char next, bool fold) {
         if (lead == 0xD0 && next >= 0x80 && next <= 0xAF) {
             capital = capital || next == 0x81 || next >= 0x90;
             if (!fold) return;
-            char32_t c = ((lead & 0x1F) << 6) | (next & 0x3F);
-            text::append(folded, c < 0x410 ? c + 0x50 : c + 0x20);
+            std::uint32_t c = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+            c = c < 0x410 ? c + 0x50 : c + 0x20;
+            take(((0xC0u | (c >> 6)) << 8) | 0x80u | (c & 0x3Fu), 2);
             return;
         }
-        if (!fold) return;
-        folded.push_back(char(lead));
-        folded.push_back(char(next));
+        if (fold) take((std::uint32_t{lead} << 8) | next, 2);
     }
+
+    // Appends to `folded` a character of `size` bytes, given as its UTF-8 bytes read as one
+    // number, and adds its pair with the character before (as `for_each_char_pair` reads them).
+    void take(std::uint32_t character, std::size_t size) {
+        for (std::size_t i = size; i-- > 0;) folded.push_back(char((character >> (8 * i)) & 0xFF));
+        if (folded.size() > size) {
+            std::uint16_t pair = char_pair(previous_, character);
+            pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+        }
+        previous_ = character;
+    }
+
+    std::uint32_t previous_ = 0;  // the last character taken
 };
 
 // glibc's memmem is much faster than a first-byte scan on Cyrillic texts, where every other
