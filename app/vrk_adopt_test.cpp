@@ -16,6 +16,7 @@
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
@@ -138,6 +139,7 @@ TEST_F(VrkAdopt, UnknownContractFiledUnderAnExistingAccount) {
 }
 
 TEST_F(VrkAdopt, NewAccountAndTheSameFileAgain) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     auto bytes = statement("2222");
     EXPECT_EQ(import("a.pdf", bytes)["message"], "договора нет в справочнике");
     auto adopted = adopt("a.pdf", nullptr, "Вклад");

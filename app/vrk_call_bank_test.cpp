@@ -9,6 +9,7 @@
 
 #include "app/testing/bank_ledger.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 
 namespace vornelok {
 namespace {
@@ -67,6 +68,7 @@ TEST(VrkCallBank, WithoutAWindowEveryFetchAsksForTheLogin) {
 }
 
 TEST(VrkCallBank, GuardsOfEveryCommand) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     testing::BankLedger ledger;
     constexpr std::string_view kToday = "2024-04-05";
     struct Case {

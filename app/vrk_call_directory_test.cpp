@@ -12,6 +12,7 @@
 
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok {
@@ -105,6 +106,7 @@ constexpr std::array<std::string_view, 14> kPrivate = {
     "phone:", "mcc:5942", "re:Лабиринт", "re:Зачисление"};
 
 TEST_F(VrkDirectory, AnswersMatchTheGoldenFilesPlainAndAnonymised) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     bool write = std::getenv("VORNELOK_WRITE_GOLDEN") != nullptr;
     for (bool anonymised : {false, true}) {
         if (anonymised) ::setenv("VORNELOK_ANON", "1", 1);

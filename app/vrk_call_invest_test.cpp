@@ -11,6 +11,7 @@
 
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 #include "core/testing/fake_http.hpp"
 #include "core/testing/fake_secret_tool.hpp"
@@ -75,6 +76,7 @@ protected:
 };
 
 TEST_F(VrkCallInvest, TokenThenSynchronisationTwice) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     auto no_token = vrk({"invest_sync"});
     EXPECT_EQ(no_token.code, 1);
     EXPECT_EQ(no_token.err, "токена нет — подключите Т-Инвестиции\n");

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 #include "core/testing/fake_secret_tool.hpp"
 
@@ -33,6 +34,7 @@ protected:
 };
 
 TEST_F(VrkCallInvestView, FreshDataWithAndWithoutAToken) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     auto none = vrk({"invest"});
     ASSERT_EQ(none.exit.code, 0) << none.err;
     auto j = nlohmann::ordered_json::parse(none.out);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/tax_year.hpp"
 
 namespace vornelok {
@@ -45,6 +46,7 @@ constexpr std::string_view kReply = R"({
 })";
 
 TEST(VrkCallTax, AnswersTheYearAndRefusesABadYear) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     testing::TempDir dir;
     auto data = dir.path() / "data-dir";
     {

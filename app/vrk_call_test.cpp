@@ -12,6 +12,7 @@
 
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok {
@@ -336,6 +337,7 @@ constexpr std::string_view kDistribution = R"({
 )";
 
 TEST_F(VrkCall, BudgetEditsAreCheckedStoredAndShownByTheDistribution) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     ASSERT_EQ(vrk({"about"}).code, 0);
     exec(std::string(kBudgetBook));
     struct Case {

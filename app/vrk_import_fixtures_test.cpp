@@ -16,6 +16,7 @@
 
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
@@ -58,6 +59,7 @@ std::int64_t stored_operations(const fs::path& data, const std::string& folder) 
 }
 
 TEST(VrkImportFixtures, EveryFormatIsStoredOnceAndThenKnown) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     auto all = fixtures();
     ASSERT_FALSE(all.empty());
     for (const fs::path& fixture : all) {

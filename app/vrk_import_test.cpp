@@ -14,6 +14,7 @@
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
 #include "app/testing/sber_statement.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
@@ -105,6 +106,7 @@ protected:
 };
 
 TEST_F(VrkImport, StoresFilesAndThenKnowsTheStatement) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     auto file = user_pdf("Выписка.pdf", json_);
     auto first = vrk({file.string()});
     ASSERT_EQ(first.code, 0) << first.err;

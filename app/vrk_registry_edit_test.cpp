@@ -10,6 +10,7 @@
 #include "core/category/seeds.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
+#include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 #include "core/testing/rows.hpp"
 
@@ -71,6 +72,7 @@ TEST_F(VrkRegistryEdit, MarksAndTheirUndo) {
 }
 
 TEST_F(VrkRegistryEdit, ProposalAppliedAndUndone) {
+    testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     ASSERT_EQ(edit(R"({"op":"add_category","name":"Кофе","kind":"spending"})").substr(0, 6), R"({"op":)");
     std::string coffee = scalar("SELECT id FROM category WHERE name = 'Кофе'");
     auto db = store::schema::connect(dir_.path() / "data-dir" / "data" / "vornelok.db");

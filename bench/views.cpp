@@ -11,6 +11,7 @@
 #include "core/view/overview.hpp"
 #include "core/view/analytics.hpp"
 #include "core/view/operations.hpp"
+#include "core/view/search.hpp"
 
 namespace {
 
@@ -85,6 +86,17 @@ void BM_SearchAllTime(benchmark::State& state, Distinct variant, const char* nee
     }
 }
 
+// What the first search of a loaded book adds: the lower-cased and folded forms of its distinct
+// texts, which later searches reuse.
+void BM_SearchForms(benchmark::State& state, Distinct variant) {
+    const auto& loaded = bench::loaded_book(variant);
+    for (auto _ : state) {
+        view::search::BookForms forms(loaded.book.texts);
+        benchmark::DoNotOptimize(forms);
+    }
+    state.counters["texts"] = static_cast<double>(loaded.book.texts.size());
+}
+
 // The whole command body over the loaded book: the all-time report and the page.
 void BM_SearchCommand(benchmark::State& state, Distinct variant) {
     const auto& loaded = bench::loaded_book(variant);
@@ -123,6 +135,7 @@ void register_all() {
         for (auto [name, needle] : kNeedles) add("BM_SearchAllTime" + n + "/" + name, BM_SearchAllTime, v, needle, false);
         for (auto [name, needle] : kNeedles)
             add("BM_SearchAllTimeAnonymised" + n + "/" + name, BM_SearchAllTime, v, needle, true);
+        add("BM_SearchForms" + n, BM_SearchForms, v);
         add("BM_SearchCommand" + n, BM_SearchCommand, v);
         add("BM_Analytics" + n + "/year", BM_Analytics, v, "2023-01-01", "2023-12-31");
         add("BM_Analytics" + n + "/all_time", BM_Analytics, v, "2019-01-01", "2025-12-31");

@@ -126,6 +126,16 @@ std::string squash(std::string_view text) {
     return out;
 }
 
+std::size_t caseless_sign(std::string_view rest) {
+    auto byte = [&](std::size_t i) { return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u; };
+    if (byte(0) == 0xC2 && byte(1) >= 0xA0 && byte(1) <= 0xBF && byte(1) != 0xB5) return 2;
+    if (byte(0) != 0xE2 || (byte(2) & 0xC0) != 0x80) return 0;
+    if (byte(1) == 0x80 || (byte(1) == 0x81 && byte(2) <= 0xAF)) return 3;
+    if (byte(1) == 0x82 && byte(2) >= 0xA0) return 3;
+    if (byte(1) == 0x84 && byte(2) == 0x96) return 3;
+    return 0;
+}
+
 std::string lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());

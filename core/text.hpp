@@ -28,6 +28,12 @@ std::string_view trim(std::string_view text);
 // Runs of white space become one space; leading and trailing white space is dropped.
 std::string squash(std::string_view text);
 
+// The byte length of a sign at the start of `rest` that has no letter case and is no digit, so
+// lowering leaves it as it is: the Latin-1 signs U+00A0-U+00BF but the micro sign (which folds to
+// Greek mu), general punctuation U+2000-U+206F ("…", dashes, quotes, thin spaces), currency signs
+// U+20A0-U+20BF ("₽") and the numero sign U+2116; 0 for anything else.
+std::size_t caseless_sign(std::string_view rest);
+
 // Lower case for ASCII, Latin-1 and Cyrillic letters; everything else unchanged.
 std::string lower(std::string_view text);
 

@@ -156,18 +156,6 @@ private:
     int depth_ = 0;
 };
 
-// The byte length of a sign at the start of `rest` with no letter case, as the masking checks
-// read it: Latin-1 signs but the micro sign, general punctuation, currency signs, the numero sign.
-std::size_t caseless_sign(std::string_view rest) {
-    auto byte = [&](std::size_t i) { return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u; };
-    if (byte(0) == 0xC2 && byte(1) >= 0xA0 && byte(1) <= 0xBF && byte(1) != 0xB5) return 2;
-    if (byte(0) != 0xE2 || (byte(2) & 0xC0) != 0x80) return 0;
-    if (byte(1) == 0x80 || (byte(1) == 0x81 && byte(2) <= 0xAF)) return 3;
-    if (byte(1) == 0x82 && byte(2) >= 0xA0) return 3;
-    if (byte(1) == 0x84 && byte(2) == 0x96) return 3;
-    return 0;
-}
-
 // The text lower-cased, or nullopt when it holds anything but ASCII, the Cyrillic block
 // U+0400-U+04FF and caseless signs: elsewhere caseless matching reaches across scripts (KELVIN SIGN
 // matches "k", LONG S matches "s", the Cyrillic Extended-C letters match "в", "о", "с", "т").
@@ -190,7 +178,7 @@ std::optional<std::string> fold(std::string_view text) {
                 out.push_back(char(b));
                 out.push_back(char(next));
             }
-        } else if (std::size_t size = caseless_sign(text.substr(at))) {
+        } else if (std::size_t size = text::caseless_sign(text.substr(at))) {
             out.append(text, at, size);
             at += size - 1;
         } else {

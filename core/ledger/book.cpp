@@ -1,7 +1,5 @@
 #include "core/ledger/book.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -16,6 +14,7 @@
 #include "core/registry.hpp"
 #include "core/store.hpp"
 #include "core/store/records.hpp"
+#include "core/sys/cores.hpp"
 #include "core/sys/pages.hpp"
 
 namespace vornelok::ledger::book {
@@ -136,18 +135,9 @@ struct Masked {
     std::string_view party;
 };
 
-// The processors this process may run on: a `taskset` or a container may allow fewer than the
-// machine has.
-std::size_t usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
-    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-}
-
 std::size_t workers_for(std::size_t rows, std::size_t asked) {
     if (asked > 0) return asked;
-    return std::clamp<std::size_t>(std::min(usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
+    return std::clamp<std::size_t>(std::min(sys::usable_cores(), rows / kRowsPerWorker), 1, kMostWorkers);
 }
 
 // The distinct pairs in order of first sight, found through an open-addressed table of their
@@ -318,8 +308,15 @@ public:
     void remask(std::uint64_t aliases);
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
-    std::pair<const void*, std::size_t> texts() const { return texts_ahead; }
+    std::pair<const void*, std::size_t> text_block() const { return texts_ahead; }
     std::pair<const void*, std::size_t> pair_list() const { return pairs.reserved(); }
+    // The distinct stored texts in order of first sight.
+    std::vector<std::string_view> texts() const {
+        std::vector<std::string_view> out;
+        out.reserve(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) out.push_back(pairs.data()[i].second);
+        return out;
+    }
 
 private:
     // The kept copy of `text`, stored on first sight.
@@ -452,6 +449,7 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) cons
         Row& r = rows[i];
         r.text->description = masked[r.shown].text;
         r.text->party = masked[r.shown].party;
+        r.text->text_index = r.shown;
         Op& op = ops.emplace_back();
         op.id = r.id;
         op.book_date = r.book_date;
@@ -533,7 +531,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     sys::prefer_huge_pages(ops.data(), count * sizeof(Op));
     Loader loader(registry, book.account_names, count, workers_for(count, workers));
     // The big arrays are mapped on another thread while this one reads, in the order it fills them.
-    std::jthread mapping([&, records = loader.records(), texts = loader.texts(), pairs = loader.pair_list()] {
+    std::jthread mapping([&, records = loader.records(), texts = loader.text_block(), pairs = loader.pair_list()] {
         populate_together({records, texts, pairs, {rows.data(), count * sizeof(Row)}});
         sys::populate(ops.data(), count * sizeof(Op));
     });
@@ -549,6 +547,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     for (const registry::Alias& alias : registry.aliases)
         if (alias.pattern.set_aside()) book.set_aside_aliases.push_back(alias.text);
     book.ops = loader.ordered(std::move(rows), std::move(ops));
+    book.texts = loader.texts();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);

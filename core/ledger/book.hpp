@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,14 @@ namespace vornelok::ledger::classify {
 struct RuleMemo;
 }
 
+namespace vornelok::view::search {
+class BookForms;
+}
+
 namespace vornelok::ledger::book {
+
+// An operation whose stored text is not one of a loaded book's distinct texts.
+inline constexpr std::uint32_t kNoText = ~std::uint32_t{0};
 
 // The flow of a classified operation; `none` until classified.
 enum class Flow : std::uint8_t {
@@ -61,6 +69,7 @@ struct OpText {
     std::string_view description;         // the text to show; every text test of classification reads it
     std::string_view stored_description;  // exactly as stored
     std::string_view fp;
+    std::uint32_t text_index = kNoText;  // its stored text among `Book::texts`
 };
 
 // The same texts owned by value: operations built outside a loaded book (previews, tests).
@@ -126,6 +135,17 @@ public:
     std::shared_ptr<classify::RuleMemo> memo;
     // The stored aliases that hit their match limit on too many texts of this load, as stored.
     std::vector<std::string> set_aside_aliases;
+    // The distinct stored texts, each once per own account; `OpText::text_index` names an
+    // operation's.
+    std::vector<std::string_view> texts;
+
+    // What a view computes from the distinct texts once per book, on first need, shared by every
+    // copy of the book.
+    struct Lazy {
+        std::once_flag search_once;
+        std::shared_ptr<const view::search::BookForms> search;  // the search's forms of `texts`
+    };
+    std::shared_ptr<Lazy> lazy = std::make_shared<Lazy>();
 
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry);
     // The same with `workers` threads masking the texts (0: sized to the machine and the book).

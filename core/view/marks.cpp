@@ -38,6 +38,9 @@ struct KeyHash {
 
 // "Отмена" or "Сторно" at the start, in any case; the first letter is tested before the pattern.
 bool storno_text(std::string_view text) {
+    // Most texts start with an ASCII character other than white space, which no trim can remove.
+    if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80 && !text::is_space(static_cast<unsigned char>(text[0])))
+        return false;
     text = text::trim(text);
     if (text.empty()) return false;
     char32_t first = text::decode(text, 0).value;

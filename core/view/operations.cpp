@@ -1,8 +1,11 @@
 #include "core/view/operations.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/json_kind.hpp"
 #include "core/store.hpp"
@@ -19,6 +22,7 @@ using ledger::book::Op;
 using nlohmann::json;
 
 constexpr std::size_t kQueryFields = 9;
+constexpr std::ptrdiff_t kFetchAhead = 8;
 
 // ---- reading the query: faults worded like the command layer's readers, values never quoted ----
 
@@ -43,101 +47,167 @@ Result<std::optional<std::uint64_t>> optional_limit(const json& value) {
 
 // ---- texts searched, lowered and folded once per distinct text of a call ----
 
-// What one searched text gives: its lowered form with the plain test's answer, and its fold with
-// the variants' answer once asked for.
-struct Forms {
-    std::string lowered;
-    bool plain = false;
-    std::optional<std::string> folded = {};
-    bool variant = false;
-};
-
 // A searched text; `kept` when it lies in the book for the whole call, so that its place alone
 // names it (the book keeps each distinct text once), otherwise it is looked up by content.
 struct Part {
     std::string_view text;
     bool kept = true;
+    std::uint32_t index = ledger::book::kNoText;  // its forms among the book's, when it has them
 };
 
-class SearchTexts {
+// One answer per text of the book, found by the text's place: an open-addressed table that
+// grows by doubling, so that a book of distinct texts costs no allocation per text.
+class PlaceMemo {
 public:
-    explicit SearchTexts(const search::Needle& needle) : needle_(needle) {
-        // A needle without a blank can only be found inside one of the joined texts, so each
-        // text's answer is computed once and the texts are never joined.
-        auto blank = [](std::string_view text) { return text.find(' ') != std::string_view::npos; };
-        joined_ = blank(needle.query) || std::ranges::any_of(needle.variants, blank);
-    }
-
-    bool matches(std::initializer_list<Part> parts) {
-        if (joined_) return matches_joined(parts);
-        for (Part part : parts)
-            if (of(part).plain) return true;
-        for (Part part : parts)
-            if (folded(of(part)).variant) return true;
-        return false;
+    // The answer for `text`, computed by `compute` on first sight.
+    template <class Compute>
+    bool get(std::string_view text, Compute compute) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        for (std::size_t at = slot_of(text);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (!slot.data) {
+                slot = {text.data(), text.size(), compute(text)};
+                ++used_;
+                return slot.answer;
+            }
+            if (slot.data == text.data() && slot.size == text.size()) return slot.answer;
+        }
     }
 
 private:
-    using Place = std::pair<const char*, std::size_t>;
-    struct PlaceHash {
-        std::size_t operator()(const Place& p) const {
-            return std::hash<const char*>{}(p.first) ^ (std::hash<std::size_t>{}(p.second) * 31);
-        }
+    struct Slot {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        bool answer = false;
     };
 
-    Forms& of(Part part) {
-        if (part.text.empty()) {
-            if (!empty_) empty_ = forms_of(part.text);
-            return *empty_;
+    std::size_t slot_of(std::string_view text) const {
+        auto place = reinterpret_cast<std::uintptr_t>(text.data()) ^ (text.size() * 0x9E3779B97F4A7C15ULL);
+        return static_cast<std::size_t>((place * 0xBF58476D1CE4E5B9ULL) >> 17) & (slots_.size() - 1);
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(slots_.size() * 2, 1024)));
+        for (const Slot& slot : old) {
+            if (!slot.data) continue;
+            std::size_t at = slot_of({slot.data, slot.size});
+            while (slots_[at].data) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
         }
-        if (part.kept) return fill(at_place_.try_emplace({part.text.data(), part.text.size()}), part.text);
-        return fill(by_content_.try_emplace(part.text), part.text);
     }
 
-    Forms forms_of(std::string_view text) const {
-        Forms f{.lowered = search::lower(text)};
-        f.plain = needle_.lowered(f.lowered);
-        return f;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// Category names and account names, hashed by their length and their first and last bytes:
+// cheaper than hashing every byte, and enough to tell them apart.
+struct ShortHash {
+    std::size_t operator()(std::string_view text) const {
+        std::uint64_t head = 0, tail = 0;
+        if (text.empty()) return 0;
+        std::memcpy(&head, text.data(), std::min<std::size_t>(text.size(), 8));
+        if (text.size() > 8) std::memcpy(&tail, text.data() + text.size() - 8, 8);
+        return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xBF58476D1CE4E5B9ULL) ^ text.size());
+    }
+};
+
+// The longest stretch without a blank: it lies inside one of the joined texts whenever the whole
+// needle lies in their join.
+std::string_view longest_piece(std::string_view needle) {
+    std::string_view longest;
+    for (std::size_t at = 0; at <= needle.size();) {
+        std::size_t end = std::min(needle.find(' ', at), needle.size());
+        if (end - at > longest.size()) longest = needle.substr(at, end - at);
+        at = end + 1;
+    }
+    return longest;
+}
+
+// The search test of an operation's texts (description, party, category, the other account's
+// name), joined with blanks. A needle without a blank can only lie inside one of them, so each
+// text is tested alone and never joined; one with a blank joins them only for operations where
+// one text holds a blank-free stretch of it. The book's stored texts are compared in the forms
+// the book keeps; other texts are lowered and folded once per call.
+class SearchTexts {
+public:
+    SearchTexts(const search::Needle& needle, const search::BookForms& forms) : needle_(needle), forms_(forms) {
+        auto blank = [](std::string_view text) { return text.find(' ') != std::string_view::npos; };
+        joined_ = blank(needle.query) || std::ranges::any_of(needle.variants, blank);
+        if (!joined_) return;
+        query_piece_ = longest_piece(needle.query);
+        for (const std::string& variant : needle.variants) variant_pieces_.push_back(longest_piece(variant));
     }
 
-    template <class Emplaced>
-    Forms& fill(Emplaced emplaced, std::string_view text) {
-        auto [it, added] = emplaced;
-        if (added) it->second = forms_of(text);
+    bool matches(std::initializer_list<Part> parts) {
+        bool any = false;
+        for (Part part : parts)
+            if ((any = answer(part))) break;
+        return any && (!joined_ || matches_joined(parts));
+    }
+
+private:
+    // Whether the text holds the needle (or, for a joined needle, a blank-free stretch of it).
+    bool answer(Part part) {
+        if (part.index != ledger::book::kNoText) {
+            std::string_view lowered = forms_.lowered(part.index), folded = forms_.folded(part.index);
+            return joined_ ? holds_piece(lowered, folded) : needle_.lowered(lowered) || needle_.folded(folded);
+        }
+        auto compute = [this](std::string_view text) { return joined_ ? holds_piece(text) : holds(text); };
+        if (part.kept && !part.text.empty()) return places_.get(part.text, compute);
+        auto [it, added] = by_content_.try_emplace(part.text);
+        if (added) it->second = compute(part.text);
         return it->second;
     }
 
-    Forms& folded(Forms& f) {
-        if (!f.folded) {
-            f.folded = search::fold(f.lowered);
-            f.variant = needle_.folded(*f.folded);
-        }
-        return f;
+    bool holds(std::string_view text) {
+        search::lower_to(text, lowered_);
+        if (needle_.lowered(lowered_)) return true;
+        search::fold_to(lowered_, folded_);
+        return needle_.folded(folded_);
+    }
+
+    bool holds_piece(std::string_view text) {
+        search::lower_to(text, lowered_);
+        if (search::contains(lowered_, query_piece_)) return true;
+        search::fold_to(lowered_, folded_);
+        return holds_piece({}, folded_);
+    }
+    bool holds_piece(std::string_view lowered, std::string_view folded) const {
+        if (!lowered.empty() && search::contains(lowered, query_piece_)) return true;
+        return std::ranges::any_of(variant_pieces_, [&](std::string_view piece) { return search::contains(folded, piece); });
     }
 
     bool matches_joined(std::initializer_list<Part> parts) {
-        std::string lowered, folded_text;
+        std::string lowered, folded;
         bool first = true;
         for (Part part : parts) {
-            if (!first) lowered.push_back(' ');
+            if (!first) {
+                lowered.push_back(' ');
+                folded.push_back(' ');
+            }
             first = false;
-            lowered += of(part).lowered;
+            if (part.index != ledger::book::kNoText) {
+                lowered += forms_.lowered(part.index);
+                folded += forms_.folded(part.index);
+                continue;
+            }
+            search::lower_to(part.text, lowered_);
+            search::fold_to(lowered_, folded_);
+            lowered += lowered_;
+            folded += folded_;
         }
-        if (needle_.lowered(lowered)) return true;
-        first = true;
-        for (Part part : parts) {
-            if (!first) folded_text.push_back(' ');
-            first = false;
-            folded_text += *folded(of(part)).folded;
-        }
-        return needle_.folded(folded_text);
+        return needle_.lowered(lowered) || needle_.folded(folded);
     }
 
     const search::Needle& needle_;
+    const search::BookForms& forms_;
     bool joined_ = false;
-    std::optional<Forms> empty_;                                   // the empty text, most parties and names
-    std::unordered_map<Place, Forms, PlaceHash> at_place_;         // texts of the book
-    std::unordered_map<std::string_view, Forms> by_content_;      // keys point into the report
+    std::string_view query_piece_;
+    std::vector<std::string_view> variant_pieces_;
+    PlaceMemo places_;                                        // texts of the book
+    std::unordered_map<std::string_view, bool, ShortHash> by_content_;  // keys point into the report
+    std::string lowered_, folded_;                            // room reused from text to text
 };
 
 // ---- building rows ----
@@ -162,7 +232,7 @@ public:
 
 private:
     const ledger::book::Book& book_;
-    std::unordered_map<std::string_view, std::string_view> names_;
+    std::unordered_map<std::string_view, std::string_view, ShortHash> names_;
 };
 
 std::optional<std::string> text_of(std::optional<std::string_view> text) {
@@ -217,17 +287,25 @@ bool passes(const Op& op, const OpsQuery& q) {
 
 bool found(const Op& op, const Op* counterpart, const search::Needle& needle, SearchTexts& texts, Names& names) {
     std::string_view other = counterpart ? names.shown(counterpart->account()) : std::string_view();
-    if (texts.matches({{op.stored_description()}, {op.party()}, {op.category, false}, {other}})) return true;
+    Part description{op.stored_description(), true, op.text->text_index};
+    if (texts.matches({description, {op.party()}, {op.category, false}, {other}})) return true;
     if (needle.amount(op.amount)) return true;
     if (op.op_amount && needle.amount(*op.op_amount)) return true;
     return counterpart && needle.amount(counterpart->amount);
 }
 
+// An operation of the page with the other leg of its transfer, when that is shown beside it.
+struct Found {
+    const Op* op;
+    const Op* counterpart;
+};
+
 // Newest operation date first, then the latest time; a row without a time after those with one.
-bool newer(const OpView& a, const OpView& b) {
-    if (a.date != b.date) return a.date > b.date;
-    if (a.time.has_value() != b.time.has_value()) return a.time.has_value();
-    return a.time && *a.time > *b.time;
+bool newer(const Found& a, const Found& b) {
+    if (a.op->date != b.op->date) return a.op->date > b.op->date;
+    auto ta = a.op->time(), tb = b.op->time();
+    if (ta.has_value() != tb.has_value()) return ta.has_value();
+    return ta && *ta > *tb;
 }
 
 }  // namespace
@@ -300,13 +378,16 @@ OpsPage page(const ledger::book::Book& book, const ledger::report::Report& repor
     marks::Cancelled cancelled = marks::cancelled(book.ops);
     Filter filter{.query = query, .needle = query.text ? search::Needle::parse(*query.text) : std::nullopt};
     std::optional<SearchTexts> texts;
-    if (filter.needle) texts.emplace(*filter.needle);
+    if (filter.needle) texts.emplace(*filter.needle, search::BookForms::of(book));
     Names names(book);
 
     ops_totals::Sums sums;
-    std::vector<OpView> rows;
+    std::vector<Found> kept;
     for (auto it = report.ops.rbegin(); it != report.ops.rend(); ++it) {
         const Op& op = *it;
+        // Each operation's category is a string of its own, mostly on the heap: fetched ahead, it
+        // is in the cache when the search test reads it.
+        if (filter.needle && report.ops.rend() - it > kFetchAhead) __builtin_prefetch((it + kFetchAhead)->category.data());
         if (op.flow == Flow::internal) continue;
         const Op* counterpart = nullptr;
         if (op.pair && (op.flow == Flow::transfer || op.flow == Flow::conversion))
@@ -316,13 +397,15 @@ OpsPage page(const ledger::book::Book& book, const ledger::report::Report& repor
         if (!passes(op, query)) continue;
         if (filter.needle && !found(op, counterpart, *filter.needle, *texts, names)) continue;
         sums.add(op, book, cancelled);
-        rows.push_back(row(op, counterpart, book, names, cancelled));
+        kept.push_back({&op, counterpart});
     }
-    std::ranges::stable_sort(rows, newer);
-    OpsPage answer{.total = rows.size(), .items = {}, .totals = sums.view()};
+    // Rows are built only for the operations the page shows.
+    std::ranges::stable_sort(kept, newer);
+    OpsPage answer{.total = kept.size(), .items = {}, .totals = sums.view()};
     std::uint64_t limit = query.limit.value_or(kDefaultLimit);
-    if (rows.size() > limit) rows.resize(limit);
-    answer.items = std::move(rows);
+    if (kept.size() > limit) kept.resize(limit);
+    answer.items.reserve(kept.size());
+    for (const Found& f : kept) answer.items.push_back(row(*f.op, f.counterpart, book, names, cancelled));
     return answer;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/testing/book.hpp"
 #include "core/view/marks.hpp"
 
@@ -154,12 +156,57 @@ TEST(Operations, CutsToTheLimitButCountsEveryMatch) {
     EXPECT_EQ(page->total, 700u);
     EXPECT_EQ(page->items.size(), 500u);
     EXPECT_EQ(page->totals.spending_rub, "-1050.00");
+    // The newest 500: 23 a day from the 30th down to the 11th, the 24 of the 10th, 16 of the 9th.
+    EXPECT_EQ(page->items.front().date, "2024-04-30");
+    EXPECT_EQ(page->items.back().date, "2024-04-09");
     q.limit = 0;
     q.text = "1,5";
     page = operations(t.db(), book, q);
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->total, 700u);
     EXPECT_TRUE(page->items.empty());
+}
+
+// The book's stored texts are searched in the forms the book keeps, made by its first search; a
+// needle with a blank is tested on the joined texts of an operation.
+TEST(Operations, SearchFindsEveryFormAndTheSameAgain) {
+    TestDb t;
+    t.account("a", "Карта");
+    auto op = [&](const char* description) {
+        return t.op({.folder = "a", .date = "2024-04-05", .amount = "-10.00", .description = description});
+    };
+    std::int64_t latin = op("PYATEROCHKA 77 MOSCOW");
+    std::int64_t cyrillic = op("Пятёрочка у дома");
+    std::int64_t borsch = op("BORSHCH CAFE");
+    std::int64_t xerox = op("Ксерокс копии");
+    op("Магнит");
+    auto book = testing::load_book(t);
+    struct Case {
+        const char* needle;
+        std::vector<std::int64_t> found;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : std::initializer_list<Case>{
+                 {"пятерочка", {latin, cyrillic}},
+                 {"gznthjxrf", {latin, cyrillic}},
+                 {"ПЯТЁРОЧКА У", {cyrillic}},
+                 {"pyaterochka 77", {latin}},
+                 {"77 mos", {latin}},
+                 {"борщ", {borsch}},
+                 {"xerox", {xerox}},
+                 {"у дома пятерочка", {}},
+             }) {
+            SCOPED_TRACE(c.needle);
+            OpsQuery q = april();
+            q.text = c.needle;
+            auto page = operations(t.db(), book, q);
+            ASSERT_TRUE(page) << page.error();
+            std::vector<std::int64_t> ids;
+            for (const OpView& v : page->items) ids.push_back(v.id);
+            std::ranges::sort(ids);
+            EXPECT_EQ(ids, c.found);
+        }
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "core/view/search.hpp"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 #include <utility>
 
 #include <locale.h>
+#include <string.h>
 #include <wctype.h>
 
+#include "core/ledger/book.hpp"
+#include "core/sys/cores.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::view::search {
@@ -28,11 +33,14 @@ constexpr std::array<std::pair<char32_t, char32_t>, 33> kKeys{{
     {U'т', U'n'}, {U'ь', U'm'}, {U'б', U','}, {U'ю', U'.'}, {U'ё', U'`'},
 }};
 
+// `from` replaced by `to` throughout; the text itself, unmoved, when `from` does not occur.
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    std::size_t found = text.find(from);
+    if (found == std::string::npos) return text;
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + to.size());
     std::size_t at = 0;
-    for (std::size_t found = text.find(from); found != std::string::npos; found = text.find(from, at)) {
+    for (; found != std::string::npos; found = text.find(from, at)) {
         out.append(text, at, found - at);
         out.append(to);
         at = found + from.size();
@@ -43,26 +51,77 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 constexpr char32_t kDottedCapitalI = U'\u0130';  // lowers to "i" and a combining dot above
 
-}  // namespace
+// The code point at `at`: ASCII and two-byte sequences, nearly every character of a statement,
+// without a call.
+text::CodePoint next_code_point(std::string_view text, std::size_t at) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size()) {
+        auto next = static_cast<unsigned char>(text[at + 1]);
+        if ((next & 0xC0) == 0x80) return {static_cast<char32_t>(((lead & 0x1F) << 6) | (next & 0x3F)), 2};
+    }
+    return text::decode(text, at);
+}
 
-std::string lower_unicode(std::string_view text) {
+locale_t utf8_locale() {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-    std::string out;
+    return utf8;
+}
+
+// The C library's lower case of a code point; every code point below U+0800 (Latin, Greek,
+// Cyrillic, Armenian, Hebrew, Arabic) is looked up in a table made once.
+char32_t lower_of(char32_t c) {
+    static const std::array<char32_t, 0x800> two_bytes = [] {
+        std::array<char32_t, 0x800> table{};
+        locale_t utf8 = utf8_locale();
+        for (char32_t c = 0; c < table.size(); ++c)
+            table[c] = utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8)) : c;
+        return table;
+    }();
+    if (c < two_bytes.size()) return two_bytes[c];
+    // Punctuation, currency signs and "№", common in statements, have no case.
+    if ((c >= 0x2000 && c <= 0x20CF) || c == 0x2116) return c;
+    locale_t utf8 = utf8_locale();
+    return utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8)) : c;
+}
+
+// A byte that does not start valid UTF-8: kept as it is.
+bool invalid(text::CodePoint cp) { return cp.value == 0xFFFD && cp.size == 1; }
+
+// `c`, taken from `text` at `at`: its own bytes when unchanged.
+void append_char(std::string& out, std::string_view text, std::size_t at, text::CodePoint cp, char32_t c) {
+    if (c == cp.value)
+        out.append(text, at, cp.size);
+    else
+        text::append(out, c);
+}
+
+// Lower case into `out`, with "ё" as "е" when `yo_as_ye`.
+void lower_into(std::string_view text, std::string& out, bool yo_as_ye) {
+    out.clear();
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        auto cp = text::decode(text, at);
+        text::CodePoint cp = next_code_point(text, at);
         char32_t c = cp.value;
         if (c < 0x80) {
-            out.push_back(c >= U'A' && c <= U'Z' ? static_cast<char>(c + 0x20) : text[at]);
+            out.push_back(c >= U'A' && c <= U'Z' ? static_cast<char>(c + 0x20) : static_cast<char>(c));
         } else if (c == kDottedCapitalI) {
             out += "i\u0307";
-        } else if (utf8 && !(c == 0xFFFD && cp.size == 1)) {
-            text::append(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8)));
+        } else if (invalid(cp)) {
+            out.append(text, at, 1);
         } else {
-            out.append(text, at, cp.size);
+            char32_t lowered = lower_of(c);
+            append_char(out, text, at, cp, yo_as_ye && lowered == kYo ? kYe : lowered);
         }
         at += cp.size;
     }
+}
+
+}  // namespace
+
+std::string lower_unicode(std::string_view text) {
+    std::string out;
+    lower_into(text, out, false);
     return out;
 }
 
@@ -98,40 +157,45 @@ std::pair<Decimal, AmountKind> sum_of(std::string_view query) {
 
 }  // namespace
 
+void lower_to(std::string_view text, std::string& out) { lower_into(text, out, true); }
+
 std::string lower(std::string_view text) {
-    std::string lowered = lower_unicode(text);
     std::string out;
-    out.reserve(lowered.size());
-    for (std::size_t at = 0; at < lowered.size();) {
-        auto cp = text::decode(lowered, at);
-        if (cp.value == kYo)
-            text::append(out, kYe);
-        else
-            out.append(lowered, at, cp.size);
-        at += cp.size;
-    }
+    lower_to(text, out);
     return out;
 }
 
-std::string fold(std::string_view text) {
-    std::string lowered = lower_unicode(text);
-    std::string out;
-    out.reserve(lowered.size() * 2);
-    for (std::size_t at = 0; at < lowered.size();) {
-        auto cp = text::decode(lowered, at);
+void fold_to(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size() * 2);
+    for (std::size_t at = 0; at < text.size();) {
+        text::CodePoint cp = next_code_point(text, at);
         char32_t c = cp.value;
-        if (c >= U'а' && c <= U'я')
-            out.append(kLatin[c - U'а']);
-        else if (c == kYo)
+        if (c < 0x80) {
+            if (c != U'\'') out.push_back(static_cast<char>(c >= U'A' && c <= U'Z' ? c + 0x20 : c));
+        } else if (c == kDottedCapitalI) {
+            out += "i\u0307";
+        } else if (invalid(cp)) {
+            out.append(text, at, 1);
+        } else if (char32_t lowered = lower_of(c); lowered >= U'а' && lowered <= U'я') {
+            out.append(kLatin[lowered - U'а']);
+        } else if (lowered == kYo) {
             out.push_back('e');
-        else if (c != U'\'' && c != U'’')
-            out.append(lowered, at, cp.size);
+        } else if (lowered != U'\'' && lowered != U'’') {
+            append_char(out, text, at, cp, lowered);
+        }
         at += cp.size;
     }
     out = replace_all(std::move(out), "shch", "sch");
     out = replace_all(std::move(out), "kh", "h");
     out = replace_all(std::move(out), "x", "ks");
-    return replace_all(std::move(out), "w", "v");
+    out = replace_all(std::move(out), "w", "v");
+}
+
+std::string fold(std::string_view text) {
+    std::string out;
+    fold_to(text, out);
+    return out;
 }
 
 std::string swap_layout(std::string_view text) {
@@ -171,12 +235,14 @@ std::optional<Needle> Needle::parse(std::string_view text) {
     return needle;
 }
 
-bool Needle::lowered(std::string_view candidate) const { return candidate.find(query) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+bool Needle::lowered(std::string_view candidate) const { return contains(candidate, query); }
 
 bool Needle::folded(std::string_view candidate) const {
-    for (const std::string& variant : variants)
-        if (candidate.find(variant) != std::string_view::npos) return true;
-    return false;
+    return std::ranges::any_of(variants, [&](const std::string& variant) { return contains(candidate, variant); });
 }
 
 bool Needle::text(std::string_view candidate) const {
@@ -193,6 +259,65 @@ bool Needle::amount(const Decimal& candidate) const {
         }
     }
     return false;
+}
+
+namespace {
+
+// Texts per thread below which one thread makes the forms sooner than several.
+constexpr std::size_t kTextsPerThread = 8192;
+constexpr std::size_t kMostThreads = 4;
+
+}  // namespace
+
+BookForms::Stretch BookForms::make(const std::vector<std::string_view>& texts, std::size_t from, std::size_t to) {
+    Stretch out;
+    out.lowered_ends.reserve(to - from);
+    out.folded_ends.reserve(to - from);
+    std::string lowered, folded;
+    for (std::size_t i = from; i < to; ++i) {
+        lower_to(texts[i], lowered);
+        fold_to(lowered, folded);
+        out.lowered += lowered;
+        out.folded += folded;
+        out.lowered_ends.push_back(static_cast<std::uint32_t>(out.lowered.size()));
+        out.folded_ends.push_back(static_cast<std::uint32_t>(out.folded.size()));
+    }
+    return out;
+}
+
+BookForms::BookForms(const std::vector<std::string_view>& texts) {
+    std::size_t threads = std::clamp<std::size_t>(std::min(sys::usable_cores(), texts.size() / kTextsPerThread), 1, kMostThreads);
+    per_stretch_ = std::max<std::size_t>((texts.size() + threads - 1) / threads, 1);
+    stretches_.resize(threads);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                stretches_[t] = make(texts, std::min(t * per_stretch_, texts.size()), std::min((t + 1) * per_stretch_, texts.size()));
+            });
+        stretches_[0] = make(texts, 0, std::min(per_stretch_, texts.size()));
+    }
+}
+
+const BookForms& BookForms::of(const ledger::book::Book& book) {
+    ledger::book::Book::Lazy& lazy = *book.lazy;
+    std::call_once(lazy.search_once, [&] { lazy.search = std::make_shared<const BookForms>(book.texts); });
+    return *lazy.search;
+}
+
+std::string_view BookForms::at(const std::string& chars, const std::vector<std::uint32_t>& ends, std::size_t i) {
+    std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(chars).substr(begin, ends[i] - begin);
+}
+
+std::string_view BookForms::lowered(std::uint32_t text) const {
+    const Stretch& s = stretches_[text / per_stretch_];
+    return at(s.lowered, s.lowered_ends, text % per_stretch_);
+}
+
+std::string_view BookForms::folded(std::uint32_t text) const {
+    const Stretch& s = stretches_[text / per_stretch_];
+    return at(s.folded, s.folded_ends, text % per_stretch_);
 }
 
 }  // namespace vornelok::view::search

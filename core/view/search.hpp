@@ -3,12 +3,17 @@
 // transliteration or a wrong keyboard layout, and by amount when the text reads as a sum.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/decimal.hpp"
+
+namespace vornelok::ledger::book {
+class Book;
+}
 
 namespace vornelok::view::search {
 
@@ -31,6 +36,10 @@ struct Needle {
     bool amount(const Decimal& value) const;
 };
 
+// Whether `part` occurs in `text`: glibc's memmem, much faster than a first-byte scan on Cyrillic
+// texts, where every other byte is the same lead byte.
+bool contains(std::string_view text, std::string_view part);
+
 // The full Unicode lower-case mapping (Greek, Kazakh and every other script, not only Russian
 // and Latin-1), through the C library's built-in UTF-8 character classes.
 std::string lower_unicode(std::string_view text);
@@ -38,7 +47,35 @@ std::string lower_unicode(std::string_view text);
 std::string lower(std::string_view text);
 // Lower case, Russian letters spelled in Latin, then "shch"→"sch", "kh"→"h", "x"→"ks", "w"→"v".
 std::string fold(std::string_view text);
+// The same two written into `out`, whose room is kept from text to text: for callers that test
+// every text of a book.
+void lower_to(std::string_view text, std::string& out);
+void fold_to(std::string_view text, std::string& out);
 // Each letter replaced by the one at the same key of the other layout (ЙЦУКЕН ↔ QWERTY).
 std::string swap_layout(std::string_view text);
+
+// The lower-cased and folded forms of a loaded book's distinct texts (`Book::texts`), made by the
+// first search of the book and kept with it, so that later searches only compare.
+class BookForms {
+public:
+    explicit BookForms(const std::vector<std::string_view>& texts);
+    // The book's forms, made on first call (on a few threads when the book is large).
+    static const BookForms& of(const ledger::book::Book& book);
+
+    std::string_view lowered(std::uint32_t text) const;
+    std::string_view folded(std::uint32_t text) const;
+
+private:
+    // The forms of a stretch of consecutive texts, each form kind in one buffer.
+    struct Stretch {
+        std::string lowered, folded;
+        std::vector<std::uint32_t> lowered_ends, folded_ends;
+    };
+    static Stretch make(const std::vector<std::string_view>& texts, std::size_t from, std::size_t to);
+    static std::string_view at(const std::string& chars, const std::vector<std::uint32_t>& ends, std::size_t i);
+
+    std::size_t per_stretch_ = 1;
+    std::vector<Stretch> stretches_;
+};
 
 }  // namespace vornelok::view::search

@@ -1,5 +1,6 @@
 #include "core/view/search.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vornelok::view::search {
@@ -89,6 +90,50 @@ TEST(Fold, SpellsRussianInLatinAndMeetsLatinForms) {
     EXPECT_EQ(swap_layout("ghbdtn"), "привет");
     EXPECT_EQ(swap_layout("привет, мир"), "ghbdtnб vbh");
     EXPECT_EQ(swap_layout("q[]"), "йхъ");
+}
+
+TEST(Lower, EveryScriptAndBrokenBytes) {
+    struct Case {
+        std::string_view text, unicode, lowered, folded;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"ЁЛКА Ёж", "ёлка ёж", "елка еж", "elka ezh"},
+             {"ΣΟΦΊΑ", "σοφία", "σοφία", "σοφία"},
+             {"\u212A", "k", "k", "k"},                          // the Kelvin sign lowers to a Latin k
+             {"\u01C5\u216B", "\u01C6\u217B", "\u01C6\u217B", "\u01C6\u217B"},  // titlecase ǅ, Roman numeral Ⅻ
+             {"ҚАЗАҚ Ўзбек", "қазақ ўзбек", "қазақ ўзбек", "қazaқ ўzbek"},  // letters outside Russian stay
+             {"\xD0\xD0\x90\xFF!", "\xD0\xD0\xB0\xFF!", "\xD0\xD0\xB0\xFF!", "\xD0" "a\xFF!"},  // broken bytes stay
+             {"\xE2\x80", "\xE2\x80", "\xE2\x80", "\xE2\x80"},
+             {"Щи ШЧ КХ Xerox WWW", "щи шч кх xerox www", "щи шч кх xerox www", "schi sch h kseroks vvv"},
+             {"O'Neil’s", "o'neil’s", "o'neil’s", "oneils"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(lower_unicode(c.text), c.unicode);
+        EXPECT_EQ(lower(c.text), c.lowered);
+        EXPECT_EQ(fold(c.text), c.folded);
+        EXPECT_EQ(fold(lower(c.text)), c.folded);
+        std::string reused = "left over from another text";
+        lower_to(c.text, reused);
+        EXPECT_EQ(reused, c.lowered);
+        fold_to(c.text, reused);
+        EXPECT_EQ(reused, c.folded);
+    }
+}
+
+// Enough texts that the forms are made on several threads where the machine has the cores.
+TEST(BookForms, EveryTextInItsFormsWhateverTheStretch) {
+    std::vector<std::string> owned;
+    for (int i = 0; i < 20000; ++i)
+        owned.push_back(i % 3 ? fmt::format("ПЯТЁРОЧКА {} Щёлково", i) : i % 2 ? "" : fmt::format("Xerox {}", i));
+    std::vector<std::string_view> texts(owned.begin(), owned.end());
+    BookForms forms(texts);
+    for (std::uint32_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(forms.lowered(i), lower(texts[i])) << i;
+        ASSERT_EQ(forms.folded(i), fold(texts[i])) << i;
+    }
+    BookForms none({});
+    BookForms one({"Ёлка"});
+    EXPECT_EQ(one.folded(0), "elka");
 }
 
 }  // namespace
