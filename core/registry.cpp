@@ -210,6 +210,30 @@ void read_cards(const json& value, Registry& r) {
     }
 }
 
+// Whether squashing would leave the text as it is: single ASCII spaces between words and no other
+// white space. Judged byte by byte, so any lead byte that may begin white space (C2 for U+0085
+// and U+00A0, E1, E3, the overlong forms) sends the text to the full check; of the E2 forms, the
+// common signs ("№", "—", "…") pass and only the white space ones do not.
+bool already_squashed(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return text.empty();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        auto b = static_cast<unsigned char>(text[at]);
+        if (b == ' ') {
+            if (text[at + 1] == ' ') return false;
+        } else if (b >= 0x09 && b <= 0x0D) {
+            return false;
+        } else if (b == 0xE2) {
+            if (at + 2 >= text.size()) continue;
+            auto second = static_cast<unsigned char>(text[at + 1]), third = static_cast<unsigned char>(text[at + 2]);
+            if (second == 0x80 && (third <= 0x8A || third == 0xA8 || third == 0xA9 || third == 0xAF)) return false;
+            if (second == 0x81 && third == 0x9F) return false;
+        } else if (b >= 0xC0 && (b < 0xD0 || b > 0xD3)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Byte offset where the last `count` code points of `text` begin.
 std::size_t last_code_points(std::string_view text, std::size_t count) {
     std::vector<std::size_t> starts;
@@ -217,7 +241,70 @@ std::size_t last_code_points(std::string_view text, std::size_t count) {
     return starts.size() <= count ? 0 : starts[starts.size() - count];
 }
 
+// The character pairs of a folded alias as `for_each_char_pair` reads them, each with whether
+// both of its characters are letters (ASCII or Cyrillic): pairs with a digit, a space or a sign
+// are common in statements, so they make poor keys.
+std::vector<std::pair<std::uint16_t, bool>> pairs_of(std::string_view folded) {
+    std::vector<bool> letters;
+    for (std::size_t at = 0; at < folded.size();) {
+        auto lead = static_cast<unsigned char>(folded[at]);
+        std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        letters.push_back(lead < 0x80 ? std::isalpha(lead) != 0 : size == 2 && lead >= 0xD0 && lead <= 0xD3);
+        at += size;
+    }
+    std::vector<std::pair<std::uint16_t, bool>> out;
+    for_each_char_pair(folded, [&](std::uint16_t pair) {
+        std::size_t second = out.size() + 1;
+        out.emplace_back(pair, letters[second - 1] && letters[second]);
+    });
+    return out;
+}
+
+// The key of each alias with pairs: a pair of two letters if it has one, then the pair that the
+// fewest aliases share, so that a text holding a key looks at few aliases.
+std::vector<std::optional<std::uint16_t>> keys_of(const std::vector<Alias>& aliases) {
+    std::vector<std::vector<std::pair<std::uint16_t, bool>>> pairs;
+    std::vector<std::uint32_t> sharing(AliasIndex::kPairs, 0);
+    for (const Alias& alias : aliases) {
+        pairs.push_back(alias.needs.pairs.empty() ? std::vector<std::pair<std::uint16_t, bool>>{}
+                                                  : pairs_of(alias.needs.folded));
+        std::vector<std::uint16_t> seen;
+        for (auto [pair, letters] : pairs.back())
+            if (std::ranges::find(seen, pair) == seen.end()) seen.push_back(pair);
+        for (std::uint16_t pair : seen) ++sharing[pair];
+    }
+    std::vector<std::optional<std::uint16_t>> keys;
+    for (const auto& own : pairs) {
+        auto cost = [&](const std::pair<std::uint16_t, bool>& p) { return std::pair(!p.second, sharing[p.first]); };
+        auto best = std::ranges::min_element(own, {}, cost);
+        keys.push_back(best == own.end() ? std::nullopt : std::optional(best->first));
+    }
+    return keys;
+}
+
 }  // namespace
+
+AliasIndex AliasIndex::of(const std::vector<Alias>& aliases) {
+    AliasIndex index;
+    index.aliases = aliases.size();
+    index.always.assign((aliases.size() + 63) / 64, 0);
+    std::vector<std::optional<std::uint16_t>> keys = keys_of(aliases);
+    index.starts.assign(kPairs + 1, 0);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) {
+            index.always[i / 64] |= std::uint64_t{1} << (i % 64);
+            continue;
+        }
+        index.keyed[*keys[i] / 64] |= std::uint64_t{1} << (*keys[i] % 64);
+        ++index.starts[*keys[i] + 1];
+    }
+    for (std::size_t p = 1; p <= kPairs; ++p) index.starts[p] += index.starts[p - 1];
+    index.members.resize(index.starts[kPairs]);
+    std::vector<std::uint32_t> filled(index.starts.begin(), index.starts.end() - 1);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i]) index.members[filled[*keys[i]]++] = static_cast<std::uint32_t>(i);
+    return index;
+}
 
 const json& member(const json& object, std::string_view key) {
     static const json absent;
@@ -244,7 +331,9 @@ Result<Regex> pattern(std::string_view alias) {
     return compiled;
 }
 
-std::string squash(std::string_view text) { return text::squash(text); }
+std::string squash(std::string_view text) {
+    return already_squashed(text) ? std::string(text) : text::squash(text);
+}
 
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement) {
     return pattern.replace_all(text, replacement);
@@ -277,6 +366,7 @@ Result<Registry> Registry::from_json(const json& value) {
         Regex compiled = TRY(pattern(e.alias));
         r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias)});
     }
+    r.alias_index = AliasIndex::of(r.aliases);
     read_cards(value, r);
     return r;
 }

@@ -10,6 +10,7 @@
 // inside a longer run of digits).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,15 +56,25 @@ struct Account {
     std::string kind() const;
 };
 
+// A text looked for byte for byte, with the character pairs (`char_pair`) of its lower-cased
+// form: a text whose lower-cased form lacks one of them cannot hold it, and is not searched.
+struct Literal {
+    std::string_view text;
+    std::vector<std::uint16_t> pairs;
+
+    Literal() = default;
+    explicit Literal(std::string_view text);
+};
+
 // What a text must contain before a pattern can match it, so that anonymisation skips scans that
 // cannot succeed. Judged only on texts of ASCII and Cyrillic-block characters, whose only digits
 // are ASCII ones and whose letters fold case within the text itself; other texts are always scanned.
 struct Needs {
     std::size_t digits = 0;              // at least this many digits
     std::size_t run = 0;                 // a run of at least this many digits…
-    std::string_view run_or;             // …unless this text occurs
+    Literal run_or;                      // …unless this text occurs
     std::string_view any_of;             // at least one of these ASCII characters
-    std::vector<std::string_view> one_of;  // at least one of these texts, byte for byte
+    std::vector<Literal> one_of;         // at least one of these texts
     bool capital = false;                // a Cyrillic capital letter А-Я or Ё
     std::string folded;                  // a plain alias in lower case, found in the lower-cased text
     std::vector<std::uint16_t> pairs;    // the character pairs of `folded` (char_pair), checked first
@@ -98,6 +109,21 @@ struct Alias {
     std::string label;
     Needs needs;
     std::string text;  // the alias as stored
+};
+
+// The aliases that a text may name, found by one character pair of each alias's folded text
+// (its key): a text whose pairs lack an alias's key cannot hold the alias, so only the aliases
+// whose key it holds and those without pairs go through their `Needs`. Built once per registry.
+struct AliasIndex {
+    static constexpr std::size_t kPairs = std::size_t{1} << 12;  // every value of `char_pair`
+
+    std::size_t aliases = 0;              // how many aliases were indexed; 0 when none are
+    std::vector<std::uint64_t> always;    // bit i: alias i has no pairs and is always looked at
+    std::array<std::uint64_t, kPairs / 64> keyed{};  // the key pairs, as a bit set
+    std::vector<std::uint32_t> starts;    // per pair, where the aliases it keys begin in `members`
+    std::vector<std::uint32_t> members;   // alias positions grouped by key pair, ascending in each
+
+    static AliasIndex of(const std::vector<Alias>& aliases);
 };
 
 // The replacement of one scrub entry: a fixed word in angle brackets, or the class of each
@@ -160,6 +186,9 @@ struct Registry {
     std::vector<std::string> refund;           // ascending
     std::vector<std::pair<std::string, std::string>> party_categories;  // (label, category), party order
     std::vector<std::pair<std::string, std::string>> untracked;         // (label, bank), ascending
+    // Of `aliases`; when it indexes another count of aliases than they have, every alias is
+    // looked at, as the answers are the same either way.
+    AliasIndex alias_index;
 
     // Fails only when an alias pattern does not compile; missing or mistyped keys read as empty.
     static Result<Registry> from_json(const nlohmann::json& value);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/accounts.hpp"
 #include "core/registry.hpp"
@@ -47,6 +49,7 @@ struct Facts {
         pairs.fill(0);
         ascii.fill(0);
         std::size_t current = 0;
+        previous_ = 0;
         for (std::size_t at = 0; at < text.size() && simple; ++at) {
             auto b = static_cast<unsigned char>(text[at]);
             if (b >= '0' && b <= '9') {
@@ -58,22 +61,25 @@ struct Facts {
             }
             if (b < 0x80) {
                 ascii[b / 64] |= std::uint64_t{1} << (b % 64);
-                if (fold) folded.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
+                if (fold) take(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b, 1);
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
                 read_cyrillic(b, static_cast<unsigned char>(text[++at]), fold);
             } else if (std::size_t size = caseless_sign(text.substr(at))) {
-                if (fold) folded.append(text, at, size);
+                if (fold) {
+                    std::uint32_t character = 0;
+                    for (std::size_t i = at; i < at + size; ++i) character = (character << 8) | static_cast<unsigned char>(text[i]);
+                    take(character, size);
+                }
                 at += size - 1;
             } else {
                 simple = false;
             }
         }
-        if (!simple || !fold) {
+        if (!simple) {
             folded.clear();
-            return;
+            pairs.fill(0);
         }
-        for_each_char_pair(folded, [&](std::uint16_t pair) { pairs[pair / 64] |= std::uint64_t{1} << (pair % 64); });
     }
 
     bool has_pair(std::uint16_t pair) const { return (pairs[pair / 64] >> (pair % 64)) & 1; }
@@ -102,19 +108,32 @@ private:
         return 0;
     }
 
-    // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block.
+    // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block,
+    // to U+0430-U+045F: two bytes still.
     void read_cyrillic(unsigned char lead, unsigned char next, bool fold) {
         if (lead == 0xD0 && next >= 0x80 && next <= 0xAF) {
             capital = capital || next == 0x81 || next >= 0x90;
             if (!fold) return;
-            char32_t c = ((lead & 0x1F) << 6) | (next & 0x3F);
-            text::append(folded, c < 0x410 ? c + 0x50 : c + 0x20);
+            std::uint32_t c = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+            c = c < 0x410 ? c + 0x50 : c + 0x20;
+            take(((0xC0u | (c >> 6)) << 8) | 0x80u | (c & 0x3Fu), 2);
             return;
         }
-        if (!fold) return;
-        folded.push_back(char(lead));
-        folded.push_back(char(next));
+        if (fold) take((std::uint32_t{lead} << 8) | next, 2);
     }
+
+    // Appends to `folded` a character of `size` bytes, given as its UTF-8 bytes read as one
+    // number, and adds its pair with the character before (as `for_each_char_pair` reads them).
+    void take(std::uint32_t character, std::size_t size) {
+        for (std::size_t i = size; i-- > 0;) folded.push_back(char((character >> (8 * i)) & 0xFF));
+        if (folded.size() > size) {
+            std::uint16_t pair = char_pair(previous_, character);
+            pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+        }
+        previous_ = character;
+    }
+
+    std::uint32_t previous_ = 0;  // the last character taken
 };
 
 // glibc's memmem is much faster than a first-byte scan on Cyrillic texts, where every other
@@ -135,27 +154,53 @@ public:
     }
 
     const std::string& text() const { return text_; }
+    // Changes whenever the text does.
+    std::size_t version() const { return version_; }
     bool may_match(const Needs& needs) {
-        bool fold = !needs.folded.empty() || !needs.pairs.empty();
-        if (stale_ || (fold && !folded_)) {
-            facts_.read(text_, fold || !read_once_);
-            folded_ = fold || !read_once_;
-            read_once_ = true;
-            stale_ = false;
-        }
+        refresh(!needs.folded.empty() || !needs.pairs.empty());
         if (!facts_.simple) return true;
         if (facts_.digits < needs.digits) return false;
-        if (facts_.run < needs.run && (needs.run_or.empty() || !contains(needs.run_or))) return false;
+        if (facts_.run < needs.run && (needs.run_or.text.empty() || !contains(needs.run_or))) return false;
         if (needs.capital && !facts_.capital) return false;
         if (!needs.any_of.empty() && !facts_.has_any(needs.any_of)) return false;
         if (!needs.one_of.empty() &&
-            std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](std::string_view s) { return contains(s); }))
+            std::none_of(needs.one_of.begin(), needs.one_of.end(), [&](const Literal& l) { return contains(l); }))
             return false;
         if (!std::all_of(needs.pairs.begin(), needs.pairs.end(), [&](std::uint16_t p) { return facts_.has_pair(p); }))
             return false;
         if (!needs.folded.empty() && !occurs(facts_.folded, needs.folded)) return false;
         if (!needs.digit_run.empty() && !occurs(facts_.digit_string, needs.digit_run)) return false;
         return true;
+    }
+
+    // The aliases of `index` that the current text may name: those whose key pair it holds and
+    // those without pairs, or all `count` aliases when the index is of other aliases or the
+    // text's pairs are not judged.
+    void consider(const AliasIndex& index, std::size_t count) {
+        refresh(true);
+        candidates_.assign((count + 63) / 64, 0);
+        if (index.aliases != count || !facts_.simple) {
+            for (std::size_t i = 0; i < count; ++i) candidates_[i / 64] |= std::uint64_t{1} << (i % 64);
+            return;
+        }
+        std::ranges::copy(index.always, candidates_.begin());
+        for (std::size_t word = 0; word < index.keyed.size(); ++word)
+            for (std::uint64_t held = facts_.pairs[word] & index.keyed[word]; held != 0; held &= held - 1) {
+                std::size_t pair = word * 64 + static_cast<std::size_t>(std::countr_zero(held));
+                for (std::uint32_t at = index.starts[pair]; at < index.starts[pair + 1]; ++at) {
+                    std::uint32_t i = index.members[at];
+                    candidates_[i / 64] |= std::uint64_t{1} << (i % 64);
+                }
+            }
+    }
+    // The first alias considered at or after `from`; the count of aliases when none is left.
+    std::size_t next_candidate(std::size_t from, std::size_t count) const {
+        for (std::size_t word = from / 64; word < candidates_.size(); ++word) {
+            std::uint64_t bits = candidates_[word];
+            if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+            if (bits != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        }
+        return count;
     }
 
     // The empty buffer the next form is written into, while text() still holds the current one.
@@ -168,10 +213,24 @@ public:
         if (next_ == text_) return;
         text_.swap(next_);
         stale_ = true;
+        ++version_;
     }
 
 private:
-    bool contains(std::string_view s) const { return occurs(text_, s); }
+    void refresh(bool fold) {
+        if (!stale_ && (!fold || folded_)) return;
+        facts_.read(text_, fold || !read_once_);
+        folded_ = fold || !read_once_;
+        read_once_ = true;
+        stale_ = false;
+    }
+
+    // Called once the facts are known to be simple: their pairs, when read, answer most misses.
+    bool contains(const Literal& literal) const {
+        if (folded_ && !std::ranges::all_of(literal.pairs, [&](std::uint16_t p) { return facts_.has_pair(p); }))
+            return false;
+        return occurs(text_, literal.text);
+    }
 
     std::string text_;
     std::string next_;
@@ -179,6 +238,8 @@ private:
     bool stale_ = true;      // the facts are read on the first check after a change
     bool folded_ = false;    // the facts hold the lower-cased form
     bool read_once_ = false;  // the first read of a text folds too: the aliases look at it next
+    std::size_t version_ = 0;
+    std::vector<std::uint64_t> candidates_;  // of `consider`, one bit per alias
 };
 
 Subject& subject(std::string_view text) {
@@ -207,7 +268,7 @@ Needs need_digits(std::size_t digits, std::size_t run = 0, std::string_view run_
     Needs needs;
     needs.digits = digits;
     needs.run = run;
-    needs.run_or = run_or;
+    needs.run_or = Literal(run_or);
     return needs;
 }
 
@@ -216,9 +277,9 @@ Needs need_with(Needs needs, std::string_view any_of) {
     return needs;
 }
 
-Needs need_texts(std::vector<std::string_view> one_of, bool capital) {
+Needs need_texts(std::initializer_list<std::string_view> one_of, bool capital) {
     Needs needs;
-    needs.one_of = std::move(one_of);
+    for (std::string_view text : one_of) needs.one_of.emplace_back(text);
     needs.capital = capital;
     return needs;
 }
@@ -267,14 +328,19 @@ void mask_cards(Subject& s, const Registry& r) {
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
                                         std::uint64_t* named) {
     std::optional<std::string> party;
-    for (std::size_t i = 0; i < r.aliases.size(); ++i) {
+    const std::size_t count = r.aliases.size();
+    s.consider(r.alias_index, count);
+    for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
         if (!s.may_match(alias.needs)) continue;
         std::vector<Match> found = alias.pattern.find_all(s.text());
         if (found.empty()) continue;
         if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
+        std::size_t before = s.version();
         rewrite(s, found, [&](const Match&, std::string& out) { out += alias.label; });
+        // The label may bring pairs that later aliases need.
+        if (s.version() != before) s.consider(r.alias_index, count);
     }
     return party;
 }
@@ -323,6 +389,10 @@ std::vector<ScrubEntry> build_scrub() {
 }
 
 }  // namespace
+
+Literal::Literal(std::string_view text) : text(text) {
+    for_each_char_pair(text::lower(text), [&](std::uint16_t pair) { pairs.push_back(pair); });
+}
 
 const std::vector<ScrubEntry>& scrub() {
     static const std::vector<ScrubEntry> table = build_scrub();

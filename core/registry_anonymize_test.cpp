@@ -1,8 +1,14 @@
+#include <cstdint>
 #include <initializer_list>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/registry.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
+#include "core/testing/db.hpp"
+#include "tools/book_data.hpp"
 
 namespace vornelok::registry {
 namespace {
@@ -190,6 +196,54 @@ TEST(RegistryAnonymize, TextsWithSignsAreMaskedAsAnyOther) {
         {"№ 123456789 …", "", "№ <номер> …", std::nullopt},
         {"Платёж № 17 KASA, ВОДА", "", "Платёж № 17 Такси, Вода", "Вода"},
     });
+}
+
+// A label put in place of one alias can hold a shorter alias, which then names it in turn; an
+// alias is looked at whenever the text as it stands may hold it.
+TEST(RegistryAnonymize, LabelsAreNamedByLaterAliases) {
+    auto r = Registry::from_json(json::parse(R"json({"parties": [
+        {"label": "Магазин Лютик", "aliases": ["ООО Ромашка Плюс"]},
+        {"label": "Цветы", "aliases": ["лютик"]}]})json"));
+    ASSERT_TRUE(r) << r.error();
+    expect(*r, {
+        {"Оплата ООО Ромашка Плюс", "", "Оплата Магазин Цветы", "Магазин Лютик"},
+        {"лютик и ООО РОМАШКА ПЛЮС", "", "Цветы и Магазин Цветы", "Магазин Лютик"},
+    });
+}
+
+// On every description of both generated books, with their directory of two hundred aliases,
+// looking only at the aliases the index gives answers exactly what looking at every alias does:
+// the same text, counterparty and aliases that named it.
+TEST(RegistryAnonymize, IndexedAliasesAnswerAsEveryAlias) {
+    namespace data = tools::book_data;
+    testing::TempDir dir;
+    for (data::Distinct distinct : {data::Distinct::realistic, data::Distinct::all}) {
+        SCOPED_TRACE(data::distinct_name(distinct));
+        auto database = dir.path() / fmt::format("{}.db", data::distinct_name(distinct));
+        auto generated = data::generate(database, {}, {.operations = 3000, .distinct = distinct});
+        ASSERT_TRUE(generated) << generated.error();
+        auto db = store::schema::open_readonly(database);
+        ASSERT_TRUE(db) << db.error();
+        auto value = store::registry::to_json(*db);
+        ASSERT_TRUE(value) << value.error();
+        auto indexed = Registry::from_json(*value);
+        ASSERT_TRUE(indexed) << indexed.error();
+        ASSERT_GT(indexed->aliases.size(), 200u);
+        Registry plain = *indexed;
+        plain.alias_index = {};
+        auto rows = db->prepare(
+            "SELECT operation.description, account.name FROM operation JOIN account ON account.folder = operation.account");
+        ASSERT_TRUE(rows) << rows.error();
+        std::size_t named_texts = 0;
+        while (*rows->step()) {
+            std::string_view text = *rows->text_view(0), own = *rows->text_view(1);
+            std::uint64_t by_index = 0, by_all = 0;
+            ASSERT_EQ(indexed->anonymize_fresh(text, own, &by_index), plain.anonymize_fresh(text, own, &by_all)) << text;
+            ASSERT_EQ(by_index, by_all) << text;
+            named_texts += by_index != 0;
+        }
+        EXPECT_GT(named_texts, 300u);
+    }
 }
 
 }  // namespace

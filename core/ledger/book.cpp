@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,6 +48,13 @@ public:
     // The reserved array of records, still unwritten past what `add` gave out.
     std::pair<const void*, std::size_t> reserved() const {
         return {first_.data(), first_.capacity() * sizeof(OpText)};
+    }
+    // Room for about `bytes` of texts in the first block, asked for before the first `keep`;
+    // the stretch that the texts are expected to fill.
+    std::pair<const void*, std::size_t> reserve_texts(std::size_t bytes) {
+        if (bytes == 0) return {};
+        grow(bytes);
+        return {next_, bytes};
     }
     // The reserved array first, never grown, so records stay in place; then chunks that double
     // from one record up to kChunk, so a single shared text costs one small record.
@@ -101,13 +109,21 @@ constexpr auto kCount = R"sql(SELECT COUNT(*) FROM operation)sql";
 constexpr std::string_view kDefaultOwner = "Личный";
 constexpr std::size_t kBlock = 4 << 20;
 constexpr std::size_t kWorkerBlock = 1 << 20;
+// The bytes a row is expected to keep (its description when distinct, its fingerprint): the
+// first block of texts is sized by it and mapped ahead of the reader.
+constexpr std::size_t kTextPerRow = 96;
 // A pool starts when each thread gets at least this many rows; fewer cost less masked in turn.
 constexpr std::size_t kRowsPerWorker = 1024;
 // Three workers mask the distinct texts of a whole book about as fast as one thread reads its
 // rows; more only compete with the reader for the processors.
 constexpr std::size_t kMostWorkers = 4;
-// Waiting workers are woken once this many new texts are ready, not for every one.
-constexpr std::size_t kWakeBatch = 64;
+// The pool's pairs go in batches of this many: the reader publishes whole batches and a worker
+// takes one at a time, so that a worker never reads the cache lines the reader is still writing
+// (the pair list, the texts) nor writes next to another worker's results.
+constexpr std::size_t kBatch = 64;
+// Workers that wait are woken once this many batches are ready: masking keeps up with reading,
+// so waking them for every batch would cost the reader a wake-up call each time.
+constexpr std::size_t kWakeBatches = 16;
 
 // One distinct (own account name, stored text) pair: anonymisation is a pure function of the
 // two, so it runs once for each pair.
@@ -125,53 +141,65 @@ std::size_t workers_for(std::size_t rows, std::size_t asked) {
 }
 
 // The distinct pairs in order of first sight, found through an open-addressed table of their
-// positions: one hash per row and no allocation per pair. Room for every row is reserved at the
-// start, so pairs never move while the masking workers read them.
+// positions, each slot holding a position with part of its pair's hash: one hash per row, no
+// allocation per pair, and no look at a pair whose hash differs. Room for every row is reserved
+// at the start, so pairs never move while the masking workers read them.
 class Pairs {
 public:
     explicit Pairs(std::size_t rows)
         : slots_(std::bit_ceil(std::max<std::size_t>(rows * 2, 16)), kFree), mask_(slots_.size() - 1) {
         keys_.reserve(rows);
-        tags_.reserve(rows);
     }
 
-    // The position of the pair and whether it is new; a new pair's text is `keep(text)`. Own
-    // account names are the loader's own views, one per account, so they compare by address.
-    template <class Keep>
-    std::pair<std::uint32_t, bool> find_or_add(std::string_view own, std::string_view text, Keep keep) {
+    // The pair's hash, with its slot fetched into the cache ahead of `find_or_add`: the table is
+    // too large for the cache, and a lookup would otherwise wait on memory once per row.
+    std::size_t prefetch(std::string_view own, std::string_view text) const {
         std::size_t hash = std::hash<std::string_view>{}(text) ^
                            (reinterpret_cast<std::uintptr_t>(own.data()) * 0x9E3779B97F4A7C15ULL);
-        auto tag = static_cast<std::uint32_t>(hash >> 32);
+        __builtin_prefetch(&slots_[hash & mask_]);
+        return hash;
+    }
+
+    // The position of the pair of `hash` (from `prefetch`) and whether it is new; a new pair's
+    // text is `keep(text)`. Own account names are the loader's own views, one per account, so
+    // they compare by address.
+    template <class Keep>
+    std::pair<std::uint32_t, bool> find_or_add(std::size_t hash, std::string_view own, std::string_view text,
+                                               Keep keep) {
+        std::uint64_t tag = hash & kTag;
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            std::uint32_t i = slots_[at];
-            if (i == kFree) {
-                i = static_cast<std::uint32_t>(keys_.size());
-                slots_[at] = i;
+            std::uint64_t slot = slots_[at];
+            if (slot == kFree) {
+                auto i = static_cast<std::uint32_t>(keys_.size());
+                slots_[at] = tag | i;
                 keys_.emplace_back(own, keep(text));
-                tags_.push_back(tag);
                 return {i, true};
             }
+            if ((slot & kTag) != tag) continue;
+            auto i = static_cast<std::uint32_t>(slot);
             const TextKey& key = keys_[i];
-            if (tags_[i] == tag && key.first.data() == own.data() && key.second == text) return {i, false};
+            if (key.first.data() == own.data() && key.second == text) return {i, false};
         }
     }
 
     bool full() const { return keys_.size() == keys_.capacity(); }
     std::size_t size() const { return keys_.size(); }
     const TextKey* data() const { return keys_.data(); }
+    // The reserved array of pairs, still unwritten past `size()`.
+    std::pair<const void*, std::size_t> reserved() const { return {keys_.data(), keys_.capacity() * sizeof(TextKey)}; }
 
 private:
-    static constexpr std::uint32_t kFree = ~std::uint32_t{0};
-    std::vector<std::uint32_t> slots_;
+    static constexpr std::uint64_t kTag = ~std::uint64_t{0} << 32;  // the high half of a hash
+    static constexpr std::uint64_t kFree = ~std::uint64_t{0};         // never a tag with a position
+    std::vector<std::uint64_t> slots_;
     std::size_t mask_;
     std::vector<TextKey> keys_;
-    std::vector<std::uint32_t> tags_;
 };
 
 // Masks the distinct pairs on worker threads while the rows are still being read: the reader
-// publishes each new pair, the workers take them in turn and each writes only its own results,
-// keeping the texts in a store of its own; once every row is read the reader helps, then the
-// workers' stores join the book's.
+// publishes the new pairs by batches, the workers take the batches in turn and each writes only
+// its own results, keeping the texts in a store of its own; once every row is read the reader
+// helps, then the workers' stores join the book's.
 class MaskPool {
 public:
     MaskPool(const registry::Registry& registry, const TextKey* keys, Masked* results, std::uint64_t* named,
@@ -185,16 +213,18 @@ public:
     // A load that fails midway still lets the workers end.
     ~MaskPool() { close(); }
 
-    // The pairs below `count` are ready.
+    // The pairs below `count` are ready; they are published once a batch is complete.
     void publish(std::size_t count) {
+        if (count % kBatch != 0) return;
         ready_.store(count, std::memory_order_release);
-        if (count % kWakeBatch == 0) ready_.notify_all();
+        if (count % (kBatch * kWakeBatches) == 0) ready_.notify_all();
     }
 
-    // Every pair is published: the calling thread masks beside the workers until all are done,
-    // and the book's store takes over the texts.
-    void finish(TextStore& into) {
-        close();
+    // All `count` pairs are ready: the calling thread masks beside the workers until all are
+    // done, and the book's store takes over the texts.
+    void finish(TextStore& into, std::size_t count) {
+        ready_.store(count | kClosed, std::memory_order_release);
+        ready_.notify_all();
         work(*stores_[0]);
         threads_.clear();
         for (auto& store : stores_) into.adopt(*store);
@@ -208,23 +238,27 @@ private:
         ready_.notify_all();
     }
 
-    // Whether pair `i` is or will be published; waits until it is.
-    bool wait_for(std::size_t i) {
+    // Waits until the pairs below `end` are published, or no more will be; the pairs ready then.
+    std::size_t wait_for(std::size_t end) {
         std::size_t seen = ready_.load(std::memory_order_acquire);
-        while (i >= (seen & ~kClosed)) {
-            if (seen & kClosed) return false;
+        while ((seen & ~kClosed) < end && !(seen & kClosed)) {
             ready_.wait(seen, std::memory_order_acquire);
             seen = ready_.load(std::memory_order_acquire);
         }
-        return true;
+        return std::min(seen & ~kClosed, end);
     }
 
     void work(TextStore& store) {
-        for (std::size_t i = next_++; wait_for(i); i = next_++) {
-            const TextKey& key = keys_[i];
-            registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i]);
-            results_[i] = {shown.text == key.second ? key.second : store.keep(shown.text),
-                           shown.party ? store.keep(*shown.party) : std::string_view()};
+        for (;;) {
+            std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
+            std::size_t end = wait_for(first + kBatch);
+            for (std::size_t i = first; i < end; ++i) {
+                const TextKey& key = keys_[i];
+                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i]);
+                results_[i] = {shown.text == key.second ? key.second : store.keep(shown.text),
+                               shown.party ? store.keep(*shown.party) : std::string_view()};
+            }
+            if (end < first + kBatch) return;
         }
     }
 
@@ -232,8 +266,9 @@ private:
     const TextKey* keys_;
     Masked* results_;
     std::uint64_t* named_;
-    std::atomic<std::size_t> ready_ = 0;  // published pairs, with kClosed once no more come
-    std::atomic<std::size_t> next_ = 0;
+    // Each on a cache line of its own: the reader writes one, the workers the other.
+    alignas(64) std::atomic<std::size_t> ready_ = 0;  // published pairs, with kClosed once no more come
+    alignas(64) std::atomic<std::size_t> next_ = 0;   // the first pair not yet taken
     std::vector<std::unique_ptr<TextStore>> stores_;
     std::vector<std::jthread> threads_;  // declared last: joined before the stores go
 };
@@ -262,6 +297,7 @@ public:
            std::size_t workers)
         : registry(registry), names(names), pairs(rows), masked(rows), named(rows) {
         store->reserve(rows);
+        texts_ahead = store->reserve_texts(rows * kTextPerRow);
         if (workers > 1) pool.emplace(registry, pairs.data(), masked.data(), named.data(), workers);
     }
 
@@ -272,6 +308,8 @@ public:
     void remask(std::uint64_t aliases);
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
+    std::pair<const void*, std::size_t> text_block() const { return texts_ahead; }
+    std::pair<const void*, std::size_t> pair_list() const { return pairs.reserved(); }
     // The distinct stored texts in order of first sight.
     std::vector<std::string_view> texts() const {
         std::vector<std::string_view> out;
@@ -319,6 +357,7 @@ private:
     const registry::Registry& registry;
     const std::map<std::string, std::string>& names;
     std::shared_ptr<TextStore> store = std::make_shared<TextStore>(kBlock);
+    std::pair<const void*, std::size_t> texts_ahead;  // the first block's stretch to map ahead
     std::unordered_set<std::string_view> kept;
     std::unordered_map<std::string_view, std::string_view> own;  // account folder → own account name
     Pairs pairs;
@@ -337,6 +376,11 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     row.text = &text;
     row.id = TRY(query.integer(0));
     text.account = intern(TRY(query.text_view(1)), account);
+    std::string_view own = own_name(text.account);
+    // The description is looked up in the pair table once the other columns are read; its slot
+    // is asked for now. A failed read fails below, in its turn.
+    auto early = query.text_view(13);
+    std::size_t hash = early ? pairs.prefetch(own, *early) : 0;
     text.contract = intern(TRY(query.text_view(2)), contract);
     text.currency = intern(TRY(query.text_view(3)), currency);
     row.book_date = TRY(day(TRY(query.text_view(4)), book_day));
@@ -350,7 +394,7 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     text.doc_id = TRY(query.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
     std::string_view description = TRY(query.text_view(13));
     text.fp = store->keep(TRY(query.text_view(14)));
-    auto [index, added] = pairs.find_or_add(own_name(text.account), description,
+    auto [index, added] = pairs.find_or_add(hash, own, description,
                                             [&](std::string_view kept_text) { return store->keep(kept_text); });
     text.stored_description = pairs.data()[index].second;
     row.shown = index;
@@ -361,7 +405,7 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
 // Every distinct pair masked: by the pool, or in turn through the registry's memo.
 void Loader::mask() {
     if (pool) {
-        pool->finish(*store);
+        pool->finish(*store, pairs.size());
     } else {
         // An answer from the registry's memo does not say which aliases named it.
         std::ranges::fill(named, ~std::uint64_t{0});
@@ -400,13 +444,13 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) cons
     for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
     std::vector<std::uint32_t> order(rows.size());
     for (std::uint32_t i = 0; i < rows.size(); ++i) order[starts[static_cast<std::size_t>(day_of(rows[i]) - first)]++] = i;
-    ops.resize(rows.size());
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        Row& r = rows[order[at]];
+    // Each operation is made in its place, in order, so the array is written once.
+    for (std::uint32_t i : order) {
+        Row& r = rows[i];
         r.text->description = masked[r.shown].text;
         r.text->party = masked[r.shown].party;
         r.text->text_index = r.shown;
-        Op& op = ops[at];
+        Op& op = ops.emplace_back();
         op.id = r.id;
         op.book_date = r.book_date;
         op.date = r.date;
@@ -427,6 +471,16 @@ std::uint64_t newly_set_aside(const registry::Registry& registry, std::vector<bo
         bits |= registry::named_bit(i);
     }
     return bits;
+}
+
+// Maps the stretches a slice of each at a time, as the reader fills them side by side.
+void populate_together(std::initializer_list<std::pair<const void*, std::size_t>> stretches) {
+    constexpr std::size_t kSlices = 16;
+    for (std::size_t slice = 0; slice < kSlices; ++slice)
+        for (auto [data, bytes] : stretches) {
+            std::size_t from = bytes * slice / kSlices, to = bytes * (slice + 1) / kSlices;
+            sys::populate(static_cast<const char*>(data) + from, to - from);
+        }
 }
 
 Result<std::size_t> count_ops(const store::sqlite::Connection& db) {
@@ -477,9 +531,8 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     sys::prefer_huge_pages(ops.data(), count * sizeof(Op));
     Loader loader(registry, book.account_names, count, workers_for(count, workers));
     // The big arrays are mapped on another thread while this one reads, in the order it fills them.
-    std::jthread mapping([&, records = loader.records()] {
-        sys::populate(records.first, records.second);
-        sys::populate(rows.data(), count * sizeof(Row));
+    std::jthread mapping([&, records = loader.records(), texts = loader.text_block(), pairs = loader.pair_list()] {
+        populate_together({records, texts, pairs, {rows.data(), count * sizeof(Row)}});
         sys::populate(ops.data(), count * sizeof(Op));
     });
     store::sqlite::Query query = TRY(db.prepare(kOperations));
