@@ -65,7 +65,7 @@ struct Facts {
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
                 read_cyrillic(b, static_cast<unsigned char>(text[++at]), fold);
-            } else if (std::size_t size = caseless_sign(text.substr(at))) {
+            } else if (std::size_t size = text::caseless_sign(text.substr(at))) {
                 if (fold) {
                     std::uint32_t character = 0;
                     for (std::size_t i = at; i < at + size; ++i) character = (character << 8) | static_cast<unsigned char>(text[i]);
@@ -92,21 +92,6 @@ struct Facts {
 
 private:
     static constexpr unsigned char kCyrillicFirstLead = 0xD0, kCyrillicLastLead = 0xD3;
-
-    // The byte length of a sign at the start of `rest` that has no letter case and is no digit,
-    // so it stays as it is in `folded`: the Latin-1 signs U+00A0-U+00BF but the micro sign (which
-    // folds to Greek mu), general punctuation U+2000-U+206F ("…", dashes, quotes, thin spaces),
-    // currency signs U+20A0-U+20BF ("₽") and the numero sign U+2116 ("№" of document numbers);
-    // 0 for anything else. Masked texts carry "…".
-    static std::size_t caseless_sign(std::string_view rest) {
-        auto byte = [&](std::size_t i) { return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u; };
-        if (byte(0) == 0xC2 && byte(1) >= 0xA0 && byte(1) <= 0xBF && byte(1) != 0xB5) return 2;
-        if (byte(0) != 0xE2 || (byte(2) & 0xC0) != 0x80) return 0;
-        if (byte(1) == 0x80 || (byte(1) == 0x81 && byte(2) <= 0xAF)) return 3;
-        if (byte(1) == 0x82 && byte(2) >= 0xA0) return 3;
-        if (byte(1) == 0x84 && byte(2) == 0x96) return 3;
-        return 0;
-    }
 
     // U+0400-U+042F (lead byte D0, second byte 80-AF) are the capitals that fold within the block,
     // to U+0430-U+045F: two bytes still.
