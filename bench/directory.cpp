@@ -57,18 +57,15 @@ void BM_ClassifyFresh(benchmark::State& state, Distinct variant) {
 }
 
 void register_all() {
-    using benchmark::kMillisecond;
-    auto add = [](std::string name, auto fn, auto... args) {
-        benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(kMillisecond);
-    };
+    using bench::add_ms;
     for (Distinct v : bench::kVariants) {
-        std::string n = fmt::format("/{}", tools::book_data::distinct_name(v));
-        add("BM_Directory" + n, BM_Directory, v);
-        add("BM_MarkPreview" + n, BM_MarkPreview, v);
-        add("BM_UntrackedPreview" + n, BM_UntrackedPreview, v);
-        add("BM_RulePreview" + n + "/seed_like", BM_RulePreview, v, "re:PYATEROCHKA|ПЯТЕРОЧКА|MAGNIT|МАГНИТ");
-        add("BM_RulePreview" + n + "/no_match", BM_RulePreview, v, "re:НИЧЕГО ТАКОГО");
-        add("BM_ClassifyFresh" + n, BM_ClassifyFresh, v);
+        std::string n = bench::variant_suffix(v);
+        add_ms("BM_Directory" + n, BM_Directory, v);
+        add_ms("BM_MarkPreview" + n, BM_MarkPreview, v);
+        add_ms("BM_UntrackedPreview" + n, BM_UntrackedPreview, v);
+        add_ms("BM_RulePreview" + n + "/seed_like", BM_RulePreview, v, "re:PYATEROCHKA|ПЯТЕРОЧКА|MAGNIT|МАГНИТ");
+        add_ms("BM_RulePreview" + n + "/no_match", BM_RulePreview, v, "re:НИЧЕГО ТАКОГО");
+        add_ms("BM_ClassifyFresh" + n, BM_ClassifyFresh, v);
     }
 }
 

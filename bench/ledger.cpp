@@ -143,7 +143,7 @@ void register_all() {
     using benchmark::RegisterBenchmark;
     using benchmark::kMillisecond;
     for (Distinct v : bench::kVariants) {
-        std::string n = fmt::format("/{}", tools::book_data::distinct_name(v));
+        std::string n = bench::variant_suffix(v);
         // The CPU time of every thread: the masking pool works beside the calling thread.
         RegisterBenchmark(("BM_BookLoad" + n).c_str(), BM_BookLoad, v)
             ->Arg(0)->Arg(1)->Unit(kMillisecond)->Iterations(10)->MeasureProcessCPUTime()->UseRealTime();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include "core/ledger/book.hpp"
@@ -100,6 +101,17 @@ inline const LoadedBook* prepared_book(std::string_view name,
                                        const std::function<bool(const store::sqlite::Connection&)>& prepare,
                                        Distinct variant = Distinct::realistic) {
     return open_loaded(made_book(name, variant, prepare).database);
+}
+
+// Registers `fn(state, args...)` under `name`, timed in milliseconds.
+template <class Fn, class... Args>
+void add_ms(const std::string& name, Fn fn, Args... args) {
+    benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(benchmark::kMillisecond);
+}
+
+// "/realistic" or "/all": the variant's part of a benchmark's name.
+inline std::string variant_suffix(Distinct variant) {
+    return fmt::format("/{}", tools::book_data::distinct_name(variant));
 }
 
 }  // namespace vornelok::bench

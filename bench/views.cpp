@@ -121,24 +121,21 @@ constexpr const char* kNeedles[][2] = {
     {"pyaterochka", "пятерочка"}, {"magnit_latin_layout", "vfuybn"}, {"amount", "1 500,50"}, {"no_match", "zzzz"}};
 
 void register_all() {
-    using benchmark::kMillisecond;
-    auto add = [](std::string name, auto fn, auto... args) {
-        benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Unit(kMillisecond);
-    };
+    using bench::add_ms;
     for (Distinct v : bench::kVariants) {
-        std::string n = fmt::format("/{}", tools::book_data::distinct_name(v));
-        add("BM_OverviewMonth" + n, BM_OverviewMonth, v);
-        add("BM_Completeness" + n, BM_Completeness, v);
-        add("BM_HistoryYear" + n, BM_HistoryYear, v);
-        add("BM_FeedMonth" + n + "/plain", BM_FeedMonth, v, "");
-        add("BM_FeedMonth" + n + "/needle", BM_FeedMonth, v, "пятерочка");
-        for (auto [name, needle] : kNeedles) add("BM_SearchAllTime" + n + "/" + name, BM_SearchAllTime, v, needle, false);
+        std::string n = bench::variant_suffix(v);
+        add_ms("BM_OverviewMonth" + n, BM_OverviewMonth, v);
+        add_ms("BM_Completeness" + n, BM_Completeness, v);
+        add_ms("BM_HistoryYear" + n, BM_HistoryYear, v);
+        add_ms("BM_FeedMonth" + n + "/plain", BM_FeedMonth, v, "");
+        add_ms("BM_FeedMonth" + n + "/needle", BM_FeedMonth, v, "пятерочка");
+        for (auto [name, needle] : kNeedles) add_ms("BM_SearchAllTime" + n + "/" + name, BM_SearchAllTime, v, needle, false);
         for (auto [name, needle] : kNeedles)
-            add("BM_SearchAllTimeAnonymised" + n + "/" + name, BM_SearchAllTime, v, needle, true);
-        add("BM_SearchForms" + n, BM_SearchForms, v);
-        add("BM_SearchCommand" + n, BM_SearchCommand, v);
-        add("BM_Analytics" + n + "/year", BM_Analytics, v, "2023-01-01", "2023-12-31");
-        add("BM_Analytics" + n + "/all_time", BM_Analytics, v, "2019-01-01", "2025-12-31");
+            add_ms("BM_SearchAllTimeAnonymised" + n + "/" + name, BM_SearchAllTime, v, needle, true);
+        add_ms("BM_SearchForms" + n, BM_SearchForms, v);
+        add_ms("BM_SearchCommand" + n, BM_SearchCommand, v);
+        add_ms("BM_Analytics" + n + "/year", BM_Analytics, v, "2023-01-01", "2023-12-31");
+        add_ms("BM_Analytics" + n + "/all_time", BM_Analytics, v, "2019-01-01", "2025-12-31");
     }
 }
 
