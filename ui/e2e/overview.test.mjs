@@ -164,7 +164,8 @@ test("the core's books-changed reloads the overview, its sidebar and the page sh
   const nav = page.getByRole("navigation", { name: "Разделы" });
   assert.ok(await nav.getByText("Валютный").isVisible());
   await s.emit("books-changed", null);
-  await page.locator("[data-card=period]").getByText(`300${NBSP}000${NBSP}₽`).waitFor();
+  // Exact: once drawn, the card also shows the income "+300 000 ₽".
+  await page.locator("[data-card=period]").getByText(`300${NBSP}000${NBSP}₽`, { exact: true }).waitFor();
   assert.equal(await nav.getByText("Валютный").count(), 0);
   assert.equal(await page.locator("[data-card=warnings]").count(), 0);
   const reloads = (await s.calls()).filter((c) => c.startsWith("operations "));
