@@ -3,7 +3,6 @@
 // first other side it meets as the counterparty, and masks card, account and phone numbers,
 // payment ids, personal names and long numbers. The book runs it for every operation it loads, so
 // scans that the text cannot satisfy are skipped by cheap checks that never change a result.
-#include <string.h>
 
 #include <algorithm>
 #include <array>
@@ -121,12 +120,6 @@ private:
     std::uint32_t previous_ = 0;  // the last character taken
 };
 
-// glibc's memmem is much faster than a first-byte scan on Cyrillic texts, where every other
-// byte is the same lead byte.
-bool occurs(std::string_view text, std::string_view part) {
-    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-}
-
 // The operation text as it is rewritten step by step, with the facts of its current form. Each
 // thread keeps one and starts it afresh for every text, so the buffers of the text, its next form
 // and its facts are allocated once and then reused.
@@ -153,8 +146,8 @@ public:
             return false;
         if (!std::all_of(needs.pairs.begin(), needs.pairs.end(), [&](std::uint16_t p) { return facts_.has_pair(p); }))
             return false;
-        if (!needs.folded.empty() && !occurs(facts_.folded, needs.folded)) return false;
-        if (!needs.digit_run.empty() && !occurs(facts_.digit_string, needs.digit_run)) return false;
+        if (!needs.folded.empty() && !text::contains(facts_.folded, needs.folded)) return false;
+        if (!needs.digit_run.empty() && !text::contains(facts_.digit_string, needs.digit_run)) return false;
         return true;
     }
 
@@ -214,7 +207,7 @@ private:
     bool contains(const Literal& literal) const {
         if (folded_ && !std::ranges::all_of(literal.pairs, [&](std::uint16_t p) { return facts_.has_pair(p); }))
             return false;
-        return occurs(text_, literal.text);
+        return text::contains(text_, literal.text);
     }
 
     std::string text_;

@@ -1,5 +1,7 @@
 #include "core/text.hpp"
 
+#include <string.h>
+
 #include <fmt/format.h>
 
 namespace vornelok::text {
@@ -124,6 +126,10 @@ std::string squash(std::string_view text) {
         pos += cp.size;
     }
     return out;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
 std::size_t caseless_sign(std::string_view rest) {

@@ -28,6 +28,10 @@ std::string_view trim(std::string_view text);
 // Runs of white space become one space; leading and trailing white space is dropped.
 std::string squash(std::string_view text);
 
+// Whether `part` occurs in `text`: glibc's memmem, much faster than a first-byte scan on Cyrillic
+// texts, where every other byte is the same lead byte.
+bool contains(std::string_view text, std::string_view part);
+
 // The byte length of a sign at the start of `rest` that has no letter case and is no digit, so
 // lowering leaves it as it is: the Latin-1 signs U+00A0-U+00BF but the micro sign (which folds to
 // Greek mu), general punctuation U+2000-U+206F ("…", dashes, quotes, thin spaces), currency signs

@@ -221,7 +221,7 @@ bool Texts::may_match(const Literals& literals, std::size_t index) const {
         bool pairs = std::all_of(literal.pairs.begin(), literal.pairs.end(), [&](std::uint16_t p) {
             return (pairs_[p / 64] >> (p % 64)) & 1;
         });
-        return pairs && ::memmem(text->data(), text->size(), literal.folded.data(), literal.folded.size()) != nullptr;
+        return pairs && text::contains(*text, literal.folded);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/json_kind.hpp"
 #include "core/store.hpp"
+#include "core/text.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
 #include "core/view/marks.hpp"
@@ -169,13 +170,13 @@ private:
 
     bool holds_piece(std::string_view text) {
         search::lower_to(text, lowered_);
-        if (search::contains(lowered_, query_piece_)) return true;
+        if (text::contains(lowered_, query_piece_)) return true;
         search::fold_to(lowered_, folded_);
         return holds_piece({}, folded_);
     }
     bool holds_piece(std::string_view lowered, std::string_view folded) const {
-        if (!lowered.empty() && search::contains(lowered, query_piece_)) return true;
-        return std::ranges::any_of(variant_pieces_, [&](std::string_view piece) { return search::contains(folded, piece); });
+        if (!lowered.empty() && text::contains(lowered, query_piece_)) return true;
+        return std::ranges::any_of(variant_pieces_, [&](std::string_view piece) { return text::contains(folded, piece); });
     }
 
     bool matches_joined(std::initializer_list<Part> parts) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <locale.h>
-#include <string.h>
 #include <wctype.h>
 
 #include "core/ledger/book.hpp"
@@ -234,14 +233,10 @@ std::optional<Needle> Needle::parse(std::string_view text) {
     return needle;
 }
 
-bool contains(std::string_view text, std::string_view part) {
-    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-}
-
-bool Needle::lowered(std::string_view candidate) const { return contains(candidate, query); }
+bool Needle::lowered(std::string_view candidate) const { return text::contains(candidate, query); }
 
 bool Needle::folded(std::string_view candidate) const {
-    return std::ranges::any_of(variants, [&](const std::string& variant) { return contains(candidate, variant); });
+    return std::ranges::any_of(variants, [&](const std::string& variant) { return text::contains(candidate, variant); });
 }
 
 bool Needle::text(std::string_view candidate) const {

@@ -36,10 +36,6 @@ struct Needle {
     bool amount(const Decimal& value) const;
 };
 
-// Whether `part` occurs in `text`: glibc's memmem, much faster than a first-byte scan on Cyrillic
-// texts, where every other byte is the same lead byte.
-bool contains(std::string_view text, std::string_view part);
-
 // The full Unicode lower-case mapping (Greek, Kazakh and every other script, not only Russian
 // and Latin-1), through the C library's built-in UTF-8 character classes.
 std::string lower_unicode(std::string_view text);
