@@ -10,6 +10,7 @@
 
 #include "app/platform/shell.hpp"
 #include "app/state.hpp"
+#include "core/sys/pages.hpp"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool take_flag(std::span<char*> args, std::size_t& i, platform::ShellOptions& op
 }  // namespace
 
 int main(int argc, char** argv) {
+    sys::keep_freed_memory();
     platform::ShellOptions options;
     std::span<char*> args(argv, static_cast<std::size_t>(argc));
     int kept = 1;

@@ -28,6 +28,7 @@
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
 #include "core/sys/console.hpp"
+#include "core/sys/pages.hpp"
 #include "core/text.hpp"
 
 namespace {
@@ -191,6 +192,7 @@ int run_call(const cli::Call& call) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sys::keep_freed_memory();
     fill_standard_descriptors();
     // A reader that went away is a write error to report, not a signal that ends the process;
     // child programs start with the default action again.

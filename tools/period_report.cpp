@@ -10,6 +10,7 @@
 #include "core/paths.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
+#include "core/sys/pages.hpp"
 #include "core/view.hpp"
 
 namespace {
@@ -66,6 +67,7 @@ Result<ordered_json> run(std::string_view start_text, std::string_view end_text)
 }  // namespace
 
 int main(int argc, char** argv) {
+    sys::keep_freed_memory();
     if (argc != 3) {
         fmt::print(stderr, "использование: period_report НАЧАЛО КОНЕЦ (даты ГГГГ-ММ-ДД)\n");
         return 2;

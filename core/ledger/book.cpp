@@ -147,7 +147,7 @@ std::size_t workers_for(std::size_t rows, std::size_t asked) {
 class Pairs {
 public:
     explicit Pairs(std::size_t rows)
-        : slots_(std::bit_ceil(std::max<std::size_t>(rows * 2, 16)), kFree), mask_(slots_.size() - 1) {
+        : slots_(sys::filled(std::bit_ceil(std::max<std::size_t>(rows * 2, 16)), kFree)), mask_(slots_.size() - 1) {
         keys_.reserve(rows);
     }
 
@@ -295,7 +295,11 @@ class Loader {
 public:
     Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names, std::size_t rows,
            std::size_t workers)
-        : registry(registry), names(names), pairs(rows), masked(rows), named(rows) {
+        : registry(registry),
+          names(names),
+          pairs(rows),
+          masked(sys::filled<Masked>(rows)),
+          named(sys::filled<std::uint64_t>(rows)) {
         store->reserve(rows);
         texts_ahead = store->reserve_texts(rows * kTextPerRow);
         if (workers > 1) pool.emplace(registry, pairs.data(), masked.data(), named.data(), workers);
@@ -611,6 +615,12 @@ bool Book::missing_pair(const Op& op) const {
 
 bool Book::to_untracked(const Op& op) const {
     return op.flow == Flow::unpaired && untracked.contains(op.party());
+}
+
+std::vector<Op> Book::classified() const {
+    std::vector<Op> list = sys::copied(ops);
+    classify_with(list, categories);
+    return list;
 }
 
 void Book::classify_with(std::vector<Op>& list, const category::Categories& with) const {

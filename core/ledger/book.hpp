@@ -165,6 +165,8 @@ public:
     bool to_untracked(const Op& op) const;
     // Classifies `ops` in place, then links their currency conversions.
     void classify_with(std::vector<Op>& ops, const category::Categories& categories) const;
+    // A copy of every operation, classified with the book's own categories.
+    std::vector<Op> classified() const;
 };
 
 }  // namespace vornelok::ledger::book

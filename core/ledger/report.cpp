@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/store.hpp"
+#include "core/sys/pages.hpp"
 
 namespace vornelok::ledger::report {
 namespace {
@@ -80,6 +81,7 @@ Window window(const book::Book& book, Date start, Date end) {
             margin.push_back(op);
     // Copied straight into their places: each copy is written once, into memory touched once.
     w.copies.reserve(w.inside + margin.size());
+    sys::prefer_huge_pages(w.copies.data(), w.copies.capacity() * sizeof(Op));
     for (const Op& op : book.ops)
         if (within(op.date, start, end)) w.copies.push_back(op);
     std::ranges::move(margin, std::back_inserter(w.copies));

@@ -1,6 +1,9 @@
 #include "core/sys/pages.hpp"
 
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 
@@ -31,6 +34,18 @@ void populate(const void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void keep_freed_memory() {
+#ifdef __GLIBC__
+    // Arrays up to the allocator's largest threshold come from its heaps, where a freed one is
+    // reused, rather than from mappings of their own that are unmapped when freed.
+    constexpr int kOwnMappingFrom = 32 << 20;
+    // Free memory at the top of a heap is given back only beyond this.
+    constexpr int kGiveBackFrom = 256 << 20;
+    (void)::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+    (void)::mallopt(M_TRIM_THRESHOLD, kGiveBackFrom);
 #endif
 }
 

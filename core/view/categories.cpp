@@ -17,8 +17,7 @@ struct Count {
 };
 
 std::unordered_map<std::string, Count> counts(const ledger::book::Book& book) {
-    std::vector<ledger::book::Op> ops = book.ops;
-    book.classify_with(ops, book.categories);
+    std::vector<ledger::book::Op> ops = book.classified();
     std::unordered_map<std::string, Count> by_name;
     for (const auto& op : ops) {
         if (op.category.empty()) continue;

@@ -32,8 +32,7 @@ Op nameless(const Op& op) {
 
 std::vector<PayPeriodView> periods_of(const ledger::book::Book& book,
                                       const std::vector<budget::payouts::Source>& sources, Date today) {
-    std::vector<Op> ops = book.ops;
-    book.classify_with(ops, book.categories);
+    std::vector<Op> ops = book.classified();
     std::vector<budget::payouts::Source> used = sources;
     if (used.empty()) {
         std::vector<Op> salary;

@@ -163,8 +163,7 @@ Result<UntrackedPreview> untracked_preview(const store::sqlite::Connection& db, 
                                            std::string_view label, std::string_view pattern) {
     mark::WithIds with = TRY(mark::preview_with_ids(db, book, label, pattern));
     std::string_view trimmed = text::trim(label);
-    std::vector<Op> ops = book.ops;
-    book.classify_with(ops, book.categories);
+    std::vector<Op> ops = book.classified();
     UntrackedPreview out{std::move(with.preview), 0};
     for (const Op& op : ops) {
         bool counted = op.flow == ledger::book::Flow::spending || op.flow == ledger::book::Flow::income;
