@@ -630,7 +630,7 @@ void Book::classify_with(std::vector<Op>& list, const category::Categories& with
     for (const auto& [label, bank] : untracked)
         if (!label.empty()) own.insert(label);
     classify::RuleMemo* shared = &with == &categories ? memo.get() : nullptr;
-    classify::classify(list, owner, own, refund, with, shared);
+    classify::classify(list, owner, own, refund, with, shared, texts);
     fx_pair::pair_conversions(list, rates);
 }
 

@@ -107,6 +107,80 @@ TEST(BookLoad, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
     }
 }
 
+// An operation with the same texts and numbers, owned by itself rather than by a loaded book.
+Op detached(const Op& op) {
+    OwnedText text;
+    text.account = op.account();
+    text.contract = op.contract();
+    text.currency = op.currency();
+    text.time = op.time().transform([](std::string_view t) { return std::string(t); });
+    text.op_currency = op.op_currency().transform([](std::string_view t) { return std::string(t); });
+    text.card = op.card();
+    text.party = op.party();
+    text.kind = op.kind();
+    text.doc_id = op.doc_id().transform([](std::string_view t) { return std::string(t); });
+    text.description = op.description();
+    text.stored_description = op.stored_description();
+    text.fp = op.fp();
+    Op copy = op;
+    copy.text = share(std::move(text));
+    return copy;
+}
+
+// The book remembers rule answers by its texts' places: classified twice (the second time from
+// what the first remembered), its operations get what detached copies of them get with no memo;
+// an operation that claims a remembered text's place but holds another text gets its own answer.
+TEST(BookClassified, RememberedAnswersEqualFreshOnes) {
+    testing::TempDir dir;
+    auto made = tools::book_data::generate(dir.path() / "book.db", "", {.operations = 3000});
+    ASSERT_TRUE(made) << made.error();
+    auto db = store::schema::open_readonly(dir.path() / "book.db");
+    ASSERT_TRUE(db) << db.error();
+    auto directory = store::registry::load(*db);
+    ASSERT_TRUE(directory) << directory.error();
+    auto book = Book::load(*db, *directory);
+    ASSERT_TRUE(book) << book.error();
+
+    std::vector<Op> fresh;
+    for (const Op& op : book->ops) fresh.push_back(detached(op));
+    const category::Categories elsewhere = book->categories;  // not the book's own: no memo
+    book->classify_with(fresh, elsewhere);
+    std::size_t by_rule = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Op> list = book->classified();
+        ASSERT_EQ(list.size(), fresh.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(list[i].id);
+            ASSERT_EQ(list[i].flow, fresh[i].flow);
+            ASSERT_EQ(list[i].category, fresh[i].category);
+            ASSERT_EQ(list[i].category_code, fresh[i].category_code);
+            ASSERT_EQ(list[i].pair, fresh[i].pair);
+            if (round == 0 && list[i].flow == Flow::spending && !list[i].from_party && list[i].party().empty() &&
+                list[i].category_code != "other")
+                ++by_rule;
+        }
+    }
+    ASSERT_GT(by_rule, 0u);  // the rules answered some of them
+
+    // An operation that claims the place of a remembered text but holds another text gets the
+    // answer of its own text.
+    std::vector<Op> placed = book->classified();
+    auto ruled = std::ranges::find_if(placed, [](const Op& op) {
+        return op.flow == Flow::spending && !op.from_party && op.party().empty() && op.category_code != "other";
+    });
+    ASSERT_NE(ruled, placed.end());
+    const Op& original = *std::ranges::find(book->ops, ruled->id, &Op::id);
+    auto other_text = std::make_shared<OpText>(*original.text);
+    other_text->description = other_text->stored_description = "Операция без примет";
+    Op claiming = original;
+    claiming.text = other_text;
+    std::vector<Op> beside{original, claiming};
+    book->classify_with(beside, book->categories);
+    EXPECT_EQ(beside[0].category, ruled->category);
+    EXPECT_EQ(beside[1].category_code, "other");
+}
+
 Op op_in(std::string currency, std::string amount, std::optional<std::string> op_currency = {},
          std::optional<std::string> op_amount = {}, std::string date = "2024-03-10") {
     OwnedText text;

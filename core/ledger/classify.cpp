@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
 
 #include "core/ledger/pairs.hpp"
 #include "core/regex.hpp"
@@ -231,13 +232,38 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
 // The rule answers of one stretch of the list: those the memo already holds are read from it,
 // which no one changes while stretches are classified; new ones are kept apart until they join it.
 struct Answers {
-    const RuleMemo& memo;
+    RuleMemo& memo;
+    std::span<const std::string_view> book_texts;
     RuleMemo::Found fresh = {};
     TextBlocks keys = {};
 };
 
+constexpr std::uint32_t kUnknown = 0;
+constexpr std::uint32_t kNoRule = 1;
+
+// The operation's slot in `RuleMemo::by_text`, when its text is one of the memo's book: the
+// address of the stored text tells, as the book's texts and the operation's share one store.
+std::optional<std::size_t> text_slot(const Op& op, bool incoming, std::span<const std::string_view> book_texts) {
+    std::uint32_t index = op.text->text_index;
+    if (index >= book_texts.size()) return std::nullopt;
+    std::string_view text = book_texts[index];
+    if (text.empty() || text.data() != op.stored_description().data()) return std::nullopt;
+    return std::size_t{index} * 2 + (incoming ? 1 : 0);
+}
+
 const category::Category* rule_for(const Op& op, bool incoming, const category::Categories& categories,
                                    Answers& answers) {
+    if (auto slot = text_slot(op, incoming, answers.book_texts); slot && *slot < answers.memo.by_text.size()) {
+        std::atomic<std::uint32_t>& answer = answers.memo.by_text[*slot];
+        std::uint32_t known = answer.load(std::memory_order_relaxed);
+        if (known == kNoRule) return nullptr;
+        if (known != kUnknown) return &categories.list[known - 2];
+        std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
+        const category::Category* found = categories.rule(texts, incoming);
+        answer.store(found ? static_cast<std::uint32_t>(found - categories.list.data()) + 2 : kNoRule,
+                     std::memory_order_relaxed);
+        return found;
+    }
     thread_local std::string key;
     key.clear();
     key.append(op.stored_description()).push_back('\x1f');
@@ -290,11 +316,12 @@ void categorise(std::vector<Op>& ops, std::size_t begin, std::size_t end, const 
 // nothing but the operation, and the rules' patterns may run on any thread. The new answers join
 // the memo afterwards.
 void categorise_shared(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                       const category::Categories& categories, RuleMemo& memo) {
+                       const category::Categories& categories, RuleMemo& memo,
+                       std::span<const std::string_view> book_texts) {
     std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
     std::vector<Answers> answers;
     answers.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) answers.push_back(Answers{memo, {}});
+    for (std::size_t w = 0; w < workers; ++w) answers.push_back(Answers{memo, book_texts});
     sys::split(ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
         categorise(ops, begin, end, people, refund, categories, answers[w]);
     });
@@ -307,8 +334,11 @@ void categorise_shared(std::vector<Op>& ops, const std::unordered_set<std::size_
 // Pass 4, run again from where it began while rules get set aside during it: no operation keeps
 // the category of a rule the book no longer applies, and the memo forgets what such a rule found.
 void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                   const category::Categories& categories, RuleMemo& memo) {
+                   const category::Categories& categories, RuleMemo& memo,
+                   std::span<const std::string_view> book_texts) {
     std::scoped_lock hold(memo.lock);
+    if (memo.by_text.size() != book_texts.size() * 2)
+        memo.by_text = std::vector<std::atomic<std::uint32_t>>(book_texts.size() * 2);
     std::vector<std::pair<std::size_t, Flow>> open;
     for (std::size_t i = 0; i < ops.size(); ++i)
         if (ops[i].flow == Flow::none || ops[i].flow == Flow::unpaired) open.emplace_back(i, ops[i].flow);
@@ -317,9 +347,10 @@ void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& 
         if (aside != memo.aside) {
             memo.found.clear();
             memo.keys.clear();
+            for (auto& answer : memo.by_text) answer.store(kUnknown, std::memory_order_relaxed);
             memo.aside = aside;
         }
-        categorise_shared(ops, people, refund, categories, memo);
+        categorise_shared(ops, people, refund, categories, memo, book_texts);
         if (categories.rules_set_aside() == aside) return;
         for (auto [i, flow] : open) {
             Op& op = ops[i];
@@ -394,12 +425,12 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
 }
 
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories, RuleMemo* memo) {
+              const category::Categories& categories, RuleMemo* memo, std::span<const std::string_view> book_texts) {
     broker_pass(ops, categories);
     kind_pass(ops);
     auto people = transfer_pass(ops, owner, own);
     RuleMemo local;
-    category_pass(ops, people, refund, categories, memo ? *memo : local);
+    category_pass(ops, people, refund, categories, memo ? *memo : local, memo ? book_texts : std::span<const std::string_view>());
 }
 
 }  // namespace vornelok::ledger::classify

@@ -5,8 +5,11 @@
 // classified list changes nothing.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,12 +44,19 @@ struct RuleMemo {
     std::mutex lock;
     Found found;        // keys point into `keys`
     TextBlocks keys;
+    // The answers for the operations of the memo's own book, two per distinct stored text of the
+    // book (outgoing, incoming), found by the text's index: a text's masked form and party follow
+    // from it, so the index says all the key above would. 0: not known yet, 1: no rule, 2 + n: the
+    // category at place n. Written from several threads, each slot only ever with one answer.
+    std::vector<std::atomic<std::uint32_t>> by_text;
     std::size_t aside = 0;  // the rules set aside when `found` was filled
 };
 
-// `memo`, when given, must have been filled with these same categories only.
+// `memo`, when given, must have been filled with these same categories only; `book_texts` are
+// the distinct texts (`Book::texts`) of the book whose memo it is.
 void classify(std::vector<book::Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories, RuleMemo* memo = nullptr);
+              const category::Categories& categories, RuleMemo* memo = nullptr,
+              std::span<const std::string_view> book_texts = {});
 
 // Whether the operation may be one leg of an own transfer.
 bool transfer_like(const book::Op& op, std::string_view owner, const Names& own);
