@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -89,7 +90,7 @@ bool categorised(const Op& op) { return op.flow == Flow::spending || op.flow == 
 // Each categorised operation's counterparty name, the titles found on several threads, each with
 // titles of its own: a title is a pure function of the text and the kind. The names point into
 // the book or into `titles`.
-std::vector<std::string_view> party_names(const std::vector<Op>& ops, std::vector<Titles>& titles, bool anonymised) {
+std::vector<std::string_view> party_names(std::span<const Op> ops, std::vector<Titles>& titles, bool anonymised) {
     std::vector<std::string_view> names(ops.size());
     std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
     titles.assign(workers, Titles(anonymised));
@@ -189,10 +190,18 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
         std::jthread classifying([&] { ops = ledger::report::classified(book, start, end); });
         curve = capital::capital(db, book, start, end);
     }
-    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}, std::move(ops)));
-    Side spending(months.size()), income(months.size());
+    // The counterparties are named on other threads while this one totals the period; the report
+    // keeps the operations where they are.
     std::vector<Titles> titles;
-    std::vector<std::string_view> names = party_names(report.ops, titles, anonymised);
+    std::vector<std::string_view> names;
+    Result<ledger::report::Report> totalled = ledger::report::Report{};
+    {
+        std::jthread naming(
+            [&, classified = std::span<const Op>(ops)] { names = party_names(classified, titles, anonymised); });
+        totalled = ledger::report::period_report(db, book, start, end, {}, std::move(ops));
+    }
+    ledger::report::Report report = TRY(std::move(totalled));
+    Side spending(months.size()), income(months.size());
     std::set<std::string> missing;
     const int first_month = month_number(start);
     for (std::size_t i = 0; i < report.ops.size(); ++i) {
