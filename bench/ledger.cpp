@@ -11,6 +11,7 @@
 #include "bench/child.hpp"
 #include "bench/loaded_book.hpp"
 #include "core/ledger/book.hpp"
+#include "core/ledger/classify.hpp"
 #include "core/ledger/report.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
@@ -85,6 +86,19 @@ void BM_ClassifyWholeBook(benchmark::State& state, Distinct variant) {
     }
 }
 
+// The same the first time, as each command of a fresh process classifies: the rule memo empty.
+void BM_ClassifyWholeBookFirst(benchmark::State& state, Distinct variant) {
+    const auto& book = data(variant).book;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ledger::book::Book fresh = book;
+        fresh.memo = std::make_shared<ledger::classify::RuleMemo>();
+        state.ResumeTiming();
+        std::vector<ledger::book::Op> copy = fresh.classified();
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
 // In process: the load and the month's report, without the program's start and the registry read.
 void BM_LoadAndMonthReport(benchmark::State& state, Distinct variant) {
     const auto& loaded = data(variant);
@@ -152,6 +166,8 @@ void register_all() {
         RegisterBenchmark(("BM_BookLoadRunawayAlias" + n).c_str(), BM_BookLoadFreshRegistry, v, true)
             ->Unit(kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         RegisterBenchmark(("BM_ClassifyWholeBook" + n).c_str(), BM_ClassifyWholeBook, v)->Unit(kMillisecond);
+        RegisterBenchmark(("BM_ClassifyWholeBookFirst" + n).c_str(), BM_ClassifyWholeBookFirst, v)
+            ->Unit(kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         RegisterBenchmark(("BM_LoadAndMonthReport" + n).c_str(), BM_LoadAndMonthReport, v)
             ->Unit(kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         RegisterBenchmark(("BM_AllTimeReport" + n).c_str(), BM_AllTimeReport, v)->Unit(kMillisecond);
