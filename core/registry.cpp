@@ -210,30 +210,6 @@ void read_cards(const json& value, Registry& r) {
     }
 }
 
-// Whether squashing would leave the text as it is: single ASCII spaces between words and no other
-// white space. Judged byte by byte, so any lead byte that may begin white space (C2 for U+0085
-// and U+00A0, E1, E3, the overlong forms) sends the text to the full check; of the E2 forms, the
-// common signs ("№", "—", "…") pass and only the white space ones do not.
-bool already_squashed(std::string_view text) {
-    if (text.empty() || text.front() == ' ' || text.back() == ' ') return text.empty();
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        auto b = static_cast<unsigned char>(text[at]);
-        if (b == ' ') {
-            if (text[at + 1] == ' ') return false;
-        } else if (b >= 0x09 && b <= 0x0D) {
-            return false;
-        } else if (b == 0xE2) {
-            if (at + 2 >= text.size()) continue;
-            auto second = static_cast<unsigned char>(text[at + 1]), third = static_cast<unsigned char>(text[at + 2]);
-            if (second == 0x80 && (third <= 0x8A || third == 0xA8 || third == 0xA9 || third == 0xAF)) return false;
-            if (second == 0x81 && third == 0x9F) return false;
-        } else if (b >= 0xC0 && (b < 0xD0 || b > 0xD3)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Byte offset where the last `count` code points of `text` begin.
 std::size_t last_code_points(std::string_view text, std::size_t count) {
     std::vector<std::size_t> starts;
@@ -329,10 +305,6 @@ Result<Regex> pattern(std::string_view alias) {
     auto compiled = Regex::compile(*text, {.user = true});
     if (!compiled) return fail("псевдоним справочника не разобран: {}", compiled.error());
     return compiled;
-}
-
-std::string squash(std::string_view text) {
-    return already_squashed(text) ? std::string(text) : text::squash(text);
 }
 
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement) {

@@ -32,8 +32,6 @@ namespace vornelok::registry {
 
 // The compiled alias; "псевдоним справочника не разобран: {}" with the engine's message.
 Result<Regex> pattern(std::string_view alias);
-// Runs of Unicode white space become one space; leading and trailing white space is dropped.
-std::string squash(std::string_view text);
 // Every non-overlapping match replaced by `replacement` inserted literally ("$1" stays "$1").
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement);
 // The strings of a JSON array, in order and unchanged (empty ones kept); other elements skipped.

@@ -418,7 +418,7 @@ Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_acco
     std::optional<std::string> party = name_aliases(s, *this, own_account, named);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
-    return Shown{squash(s.text()), std::move(party)};
+    return Shown{text::squash(s.text()), std::move(party)};
 }
 
 }  // namespace vornelok::registry

@@ -50,32 +50,6 @@ TEST(RegistryPattern, RefusalsNameTheAliasError) {
     }
 }
 
-TEST(RegistrySquash, JoinsWordsWithSingleSpaces) {
-    struct Case { std::string_view in, want; };
-    for (auto [in, want] : std::initializer_list<Case>{
-             {"", ""},
-             {" \t\n", ""},
-             {"  ИП  Иванов\tИ.\nИ.  ", "ИП Иванов И. И."},
-             {"1\u00a0000\u202f₽", "1 000 ₽"},
-             {"одно", "одно"},
-         }) {
-        EXPECT_EQ(registry::squash(in), want);
-    }
-}
-
-// Texts that need no change are passed over by a quick look; every kind of white space, sign and
-// broken byte still squashes as the full check does.
-TEST(RegistrySquash, QuickLookAgreesWithTheFullCheck) {
-    for (std::string_view in : {
-             "Оплата в PYATEROCHKA 12 MOSCOW RUS № 123", "Перевод — Иван … ₽", "a\u2028b", "a\u2029b", "a\u202fb",
-             "a\u205fb", "a\u2000b", "a\u200ab", "a\u200bb", "a\u3000b", "a\u1680b", "a\u0085b", "a\u00a0b",
-             "a\tb", "a\rb", "a\vb", "a  b", " a", "a ", "a\xC0\xA0z", "a\xE0\x80\xA0z", "a\xE2\x80", "a\xE2",
-             "\xE2\x80\x8A", "a\xD0 b", "a\x85z", "a\xF0\x80\x80\xA0z", "ab\x1F", "Ёлка-ёж",
-         }) {
-        EXPECT_EQ(registry::squash(in), text::squash(in)) << in;
-    }
-}
-
 TEST(RegistryReplaceAll, InsertsTheReplacementLiterally) {
     struct Case { std::string_view pattern, text, replacement, want; };
     for (auto [pattern, text, replacement, want] : std::initializer_list<Case>{

@@ -110,7 +110,37 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+// Whether squashing would leave the text as it is: single ASCII spaces between words and no other
+// white space. Judged byte by byte, so any lead byte that may begin white space (C2 for U+0085
+// and U+00A0, E1, E3, the overlong forms) sends the text to the full pass; of the E2 forms, the
+// common signs ("№", "—", "…") pass and only the white space ones do not.
+bool already_squashed(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return text.empty();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        auto b = static_cast<unsigned char>(text[at]);
+        if (b == ' ') {
+            if (text[at + 1] == ' ') return false;
+        } else if (b >= 0x09 && b <= 0x0D) {
+            return false;
+        } else if (b == 0xE2) {
+            if (at + 2 >= text.size()) continue;
+            auto second = static_cast<unsigned char>(text[at + 1]), third = static_cast<unsigned char>(text[at + 2]);
+            if (second == 0x80 && (third <= 0x8A || third == 0xA8 || third == 0xA9 || third == 0xAF)) return false;
+            if (second == 0x81 && third == 0x9F) return false;
+        } else if (b >= 0xC0 && (b < 0xD0 || b > 0xD3)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string squash(std::string_view text) {
+    // Most texts are squashed already: a look at their bytes spares the pass by code points.
+    if (already_squashed(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     bool gap = false;

@@ -1,7 +1,11 @@
 #include "core/text.hpp"
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 namespace vornelok {
@@ -16,10 +20,41 @@ TEST(Text, TrimAndSquashTreatUnicodeSpacesAsSpace) {
              {"\u2003Иван\u3000\u3000Петров\u2028", "Иван\u3000\u3000Петров", "Иван Петров"},
              {"a\r\n\tb", "a\r\n\tb", "a b"},
              {"без\u200bпробела", "без\u200bпробела", "без\u200bпробела"},  // zero width is not space
+             {"  ИП  Иванов\tИ.\nИ.  ", "ИП  Иванов\tИ.\nИ.", "ИП Иванов И. И."},
+             {"одно", "одно", "одно"},
          }) {
         SCOPED_TRACE(text::quote(in));
         EXPECT_EQ(text::trim(in), trimmed);
         EXPECT_EQ(text::squash(in), squashed);
+    }
+}
+
+// Squashing by its definition: the words between runs of white space, one code point at a time,
+// joined by single spaces. What the quick look at bytes must agree with.
+std::string squashed_by_code_points(std::string_view in) {
+    std::vector<std::string> words(1);
+    for (std::size_t pos = 0; pos < in.size();) {
+        auto cp = text::decode(in, pos);
+        if (!text::is_space(cp.value))
+            words.back().append(in.substr(pos, cp.size));
+        else if (!words.back().empty())
+            words.emplace_back();
+        pos += cp.size;
+    }
+    if (words.back().empty()) words.pop_back();
+    return fmt::format("{}", fmt::join(words, " "));
+}
+
+// Texts that need no change are passed over by a quick look at their bytes; every kind of white
+// space, sign and broken byte still squashes as the definition says.
+TEST(Text, SquashQuickLookAgreesWithTheDefinition) {
+    for (std::string_view in : {
+             "Оплата в PYATEROCHKA 12 MOSCOW RUS № 123", "Перевод — Иван … ₽", "a\u2028b", "a\u2029b", "a\u202fb",
+             "a\u205fb", "a\u2000b", "a\u200ab", "a\u200bb", "a\u3000b", "a\u1680b", "a\u0085b", "a\u00a0b",
+             "a\tb", "a\rb", "a\vb", "a  b", " a", "a ", "a\xC0\xA0z", "a\xE0\x80\xA0z", "a\xE2\x80", "a\xE2",
+             "\xE2\x80\x8A", "a\xD0 b", "a\x85z", "a\xF0\x80\x80\xA0z", "ab\x1F", "Ёлка-ёж",
+         }) {
+        EXPECT_EQ(text::squash(in), squashed_by_code_points(in)) << text::quote(in);
     }
 }
 

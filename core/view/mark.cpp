@@ -166,7 +166,7 @@ void add_title(std::vector<MarkSuggestion>& list, const Op& op, std::string_view
 Result<std::vector<MarkSuggestion>> mark_suggest(const Book& book, std::int64_t id) {
     const Op* op = find_op(book, id);
     if (!op) return fail("операции нет в книге");
-    std::string text = registry::squash(op->stored_description());
+    std::string text = text::squash(op->stored_description());
     std::vector<MarkSuggestion> list;
     for (const Captures& c : quoted_name().captures_all(text)) add_candidate(list, c.group(1)->text, "название");
     for (const Captures& c : taxpayer_number().captures_all(text))

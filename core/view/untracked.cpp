@@ -120,7 +120,7 @@ bool number_candidate(std::string_view text, const Match& m) {
 }
 
 std::vector<MarkSuggestion> candidates(const Op& op) {
-    std::string text = registry::squash(op.stored_description());
+    std::string text = text::squash(op.stored_description());
     std::vector<MarkSuggestion> list;
     for (const Captures& c : contract_number().captures_all(text)) mark::add_candidate(list, c.group(1)->text, "договор");
     for (const Match& m : ::vornelok::accounts::account_pattern().find_all(text)) mark::add_candidate(list, m.text, "счёт");
