@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <map>
+#include <random>
+
+#include <fmt/format.h>
 
 #include "core/ledger/pairs.hpp"
 
@@ -298,6 +303,44 @@ TEST(Pairs, LinksLegsByAmountWindowAndTieBreaks) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pairs_of(pair_legs(c.legs)), c.want);
     }
+}
+
+// A book-sized list, many legs of few amounts: the amounts are linked on several threads, and the
+// links are those of each amount's legs linked alone.
+TEST(Pairs, AmountsLinkedTogetherAsEachAlone) {
+    const std::array<const char*, 4> kAccounts{"sber/a", "sber/b", "tbank/c", "alfa/d"};
+    const std::array<const char*, 2> kCurrencies{"RUB", "USD"};
+    std::mt19937 random(11);
+    std::vector<Leg> legs;
+    for (int i = 0; i < 8000; ++i) {
+        int cents = 100 * (1 + static_cast<int>(random() % 40));
+        bool out = random() % 2 == 0;
+        const auto first = std::chrono::sys_days{*date::parse_ymd("2024-01-01")};
+        legs.push_back({.amount = fmt::format("{}{}.{:02}", out ? "-" : "", cents / 100, cents % 100),
+                        .date = date::ymd(Date{first + std::chrono::days{static_cast<int>(random() % 365)}}),
+                        .account = kAccounts[random() % kAccounts.size()],
+                        .fp = fmt::format("f{}", i),
+                        .currency = kCurrencies[random() % kCurrencies.size()]});
+    }
+    std::vector<Op> together = pair_legs(legs);
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> by_amount;
+    for (std::size_t i = 0; i < legs.size(); ++i)
+        by_amount[{legs[i].currency, legs[i].amount.substr(legs[i].amount.starts_with("-") ? 1 : 0)}].push_back(i);
+    std::size_t linked = 0;
+    for (const auto& [amount, positions] : by_amount) {
+        std::vector<Leg> alone_legs;
+        for (std::size_t i : positions) alone_legs.push_back(legs[i]);
+        std::vector<Op> alone = pair_legs(alone_legs);
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const Op& op = together[positions[k]];
+            std::optional<std::int64_t> want = alone[k].pair.transform([&](std::int64_t id) {
+                return static_cast<std::int64_t>(positions[static_cast<std::size_t>(id - 1)] + 1);
+            });
+            ASSERT_EQ(op.pair, want) << op.id;
+            if (op.pair) ++linked;
+        }
+    }
+    EXPECT_GT(linked, 1000u);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+
+#include "core/sys/workers.hpp"
 
 namespace vornelok::ledger::pairs {
 namespace {
@@ -15,6 +18,9 @@ using book::Flow;
 using book::Op;
 
 constexpr int kWindowDays = 3;  // legs at most this many booking days apart may pair
+// Amounts are linked on several threads once each gets this many candidate legs.
+constexpr std::size_t kLegsPerWorker = 2048;
+constexpr std::size_t kMostWorkers = 8;
 
 // The exact key of an amount: equal values give equal keys whatever their scale (a normalised
 // decimal has one mantissa and scale for each value).
@@ -45,6 +51,12 @@ struct Leg {
 // The incoming legs of each currency and amount, by booking day then rank: the legs near a day
 // are a search away, however long the book.
 using Incoming = std::unordered_map<AmountKey, std::vector<Leg>, AmountKeyHash>;
+
+// The outgoing legs of one currency and amount, by booking day, with the incoming legs they may meet.
+struct Amount {
+    const std::vector<Leg>* ins;
+    std::vector<std::vector<std::size_t>> days;
+};
 
 std::string_view bank_of(std::string_view folder) { return folder.substr(0, folder.find('/'));
 }
@@ -146,21 +158,31 @@ void pair(std::vector<Op>& ops, const std::vector<std::size_t>& candidates) {
     }
     for (auto& [key, legs] : incoming)
         std::ranges::sort(legs, [](const Leg& a, const Leg& b) { return std::tie(a.day, a.rank) < std::tie(b.day, b.rank); });
-    // Legs of different currencies or amounts never compete for one incoming leg, so each
-    // (day, currency, amount) group is linked on its own: the same links, without scanning a
-    // busy day's unrelated legs again after every link.
-    for (auto& [day, legs] : outgoing) {
-        std::unordered_map<AmountKey, std::vector<std::size_t>, AmountKeyHash> groups;
-        std::vector<AmountKey> order;
+    // Legs of different currencies or amounts never compete for one incoming leg, so each amount
+    // is linked on its own, day after day, each day's outgoing legs in their order: the same
+    // links, without scanning a busy day's unrelated legs again after every link, and the amounts
+    // on several threads, each writing only the legs of its own amounts.
+    std::unordered_map<AmountKey, std::size_t, AmountKeyHash> index;
+    std::vector<Amount> amounts;
+    for (auto& [day, legs] : outgoing)
         for (std::size_t position : legs) {
             AmountKey key = key_of(ops[position]);
-            auto [it, added] = groups.try_emplace(key);
-            if (added) order.push_back(key);
-            it->second.push_back(position);
+            auto ins = incoming.find(key);
+            if (ins == incoming.end()) continue;
+            auto [at, added] = index.try_emplace(key, amounts.size());
+            if (added) amounts.push_back({&ins->second, {}});
+            std::vector<std::vector<std::size_t>>& days = amounts[at->second].days;
+            if (days.empty() || ops[days.back().front()].book_date != day) days.emplace_back();
+            days.back().push_back(position);
         }
-        for (const AmountKey& key : order)
-            if (auto ins = incoming.find(key); ins != incoming.end()) pair_day(ops, ins->second, std::move(groups[key]));
-    }
+    // Busy amounts first, dealt out in turn, so that the threads get about equal shares.
+    std::ranges::stable_sort(amounts, std::greater<>(), [](const Amount& a) { return a.ins->size(); });
+    std::size_t workers = sys::workers_for(candidates.size(), kLegsPerWorker, kMostWorkers);
+    workers = std::min(workers, std::max<std::size_t>(amounts.size(), 1));
+    sys::split(workers, workers, [&](std::size_t w, std::size_t, std::size_t) {
+        for (std::size_t a = w; a < amounts.size(); a += workers)
+            for (std::vector<std::size_t>& day : amounts[a].days) pair_day(ops, *amounts[a].ins, std::move(day));
+    });
 }
 
 }  // namespace vornelok::ledger::pairs
