@@ -129,7 +129,7 @@ const Category* Categories::rule(std::span<const std::string_view> texts, bool i
     prefilter::Texts folded(texts);
     for (const Rule& rule : rules) {
         const Category& category = list[rule.category];
-        if (!category.kind.applies(incoming)) continue;
+        if (!category.kind.applies(incoming) || !folded.may_match_any(rule.literals)) continue;
         for (std::size_t i = 0; i < texts.size(); ++i)
             if (!texts[i].empty() && folded.may_match(rule.literals, i) && rule.pattern.matches(texts[i]))
                 return &category;

@@ -206,23 +206,38 @@ Literals literals_of(std::string_view source) {
 
 Texts::Texts(std::span<const std::string_view> texts) {
     folded_.reserve(texts.size());
-    for (std::string_view text : texts) {
-        folded_.push_back(fold(text));
-        if (folded_.back())
-            registry::for_each_char_pair(*folded_.back(),
-                                         [&](std::uint16_t pair) { pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64); });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // An operation's shown text is mostly its stored text: folded once, its pairs taken once.
+        auto earlier = texts.first(i);
+        if (auto same = std::ranges::find(earlier, texts[i]); same != earlier.end()) {
+            folded_.push_back(folded_[static_cast<std::size_t>(same - earlier.begin())]);
+            continue;
+        }
+        folded_.push_back(fold(texts[i]));
+        if (!folded_.back()) {
+            all_understood_ = false;
+            continue;
+        }
+        registry::for_each_char_pair(*folded_.back(),
+                                     [&](std::uint16_t pair) { pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64); });
     }
+}
+
+bool Texts::has_pairs(const Literal& literal) const {
+    return std::all_of(literal.pairs.begin(), literal.pairs.end(),
+                       [&](std::uint16_t p) { return (pairs_[p / 64] >> (p % 64)) & 1; });
+}
+
+bool Texts::may_match_any(const Literals& literals) const {
+    if (literals.always || !all_understood_) return true;
+    return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& l) { return has_pairs(l); });
 }
 
 bool Texts::may_match(const Literals& literals, std::size_t index) const {
     const std::optional<std::string>& text = folded_[index];
     if (literals.always || !text) return true;
-    return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& literal) {
-        bool pairs = std::all_of(literal.pairs.begin(), literal.pairs.end(), [&](std::uint16_t p) {
-            return (pairs_[p / 64] >> (p % 64)) & 1;
-        });
-        return pairs && text::contains(*text, literal.folded);
-    });
+    return std::any_of(literals.any_of.begin(), literals.any_of.end(),
+                       [&](const Literal& literal) { return has_pairs(literal) && text::contains(*text, literal.folded); });
 }
 
 }  // namespace vornelok::category::prefilter

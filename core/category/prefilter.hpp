@@ -34,11 +34,17 @@ Literals literals_of(std::string_view source);
 class Texts {
 public:
     explicit Texts(std::span<const std::string_view> texts);
+    // Whether a pattern with these literals may match any of the texts: the character pairs alone
+    // tell, one look for all the texts.
+    bool may_match_any(const Literals& literals) const;
     // Whether a pattern with these literals may match text number `index`.
     bool may_match(const Literals& literals, std::size_t index) const;
 
 private:
+    bool has_pairs(const Literal& literal) const;
+
     std::vector<std::optional<std::string>> folded_;  // nullopt: not understood, always tried
+    bool all_understood_ = true;
     std::array<std::uint64_t, 64> pairs_{};           // the character pairs of every folded text
 };
 

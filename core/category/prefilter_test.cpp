@@ -84,8 +84,9 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
     }
 }
 
-// Every seeded rule on every description of both generated books: each match is tried, and the
-// category found with the check equals the one found by trying every rule.
+// Every seeded rule on every description of both generated books: each match is tried, by the
+// look at all texts at once and by the look at each, and the category found with the checks
+// equals the one found by trying every rule.
 TEST(PrefilterTest, SeededRulesOnGeneratedDescriptions) {
     namespace data = tools::book_data;
     const Categories categories = Categories::seeded();
@@ -96,16 +97,19 @@ TEST(PrefilterTest, SeededRulesOnGeneratedDescriptions) {
         std::size_t skipped = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             std::string_view description = rows[i].description;
-            std::string_view group[] = {description, rows[(i + 1) % rows.size()].description, "Озон"};
+            // The shown text repeats the stored one, as it mostly does.
+            std::string_view group[] = {description, description, rows[(i + 1) % rows.size()].description, "Озон"};
             prefilter::Texts folded(group);
-            for (const Rule& rule : categories.rules)
+            for (const Rule& rule : categories.rules) {
+                bool any = folded.may_match_any(rule.literals);
                 for (std::size_t t = 0; t < std::size(group); ++t) {
-                    bool tried = folded.may_match(rule.literals, t);
+                    bool tried = any && folded.may_match(rule.literals, t);
                     skipped += !tried;
                     if (!tried) {
                         ASSERT_FALSE(rule.pattern.matches(group[t])) << rule.pattern.pattern() << " / " << group[t];
                     }
                 }
+            }
             for (bool incoming : {false, true}) {
                 const Category* expected = nullptr;
                 for (const Rule& rule : categories.rules) {
