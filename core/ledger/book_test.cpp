@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/registry.hpp"
 #include "core/store/registry.hpp"
 #include "core/testing/db.hpp"
@@ -67,24 +69,38 @@ TEST(BookLoad, ABadStoredDateFailsTheWholeLoad) {
     EXPECT_TRUE(book.error().starts_with("не дата \"2024-13-01\": ")) << book.error();
 }
 
+// A generated ledger of 3,000 operations, opened for reading, with its registry.
+class GeneratedBook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto made = tools::book_data::generate(dir.path() / "book.db", "", {.operations = 3000});
+        ASSERT_TRUE(made) << made.error();
+        operations = made->operations;
+        auto opened = store::schema::open_readonly(dir.path() / "book.db");
+        ASSERT_TRUE(opened) << opened.error();
+        db.emplace(std::move(*opened));
+        auto loaded = store::registry::load(*db);
+        ASSERT_TRUE(loaded) << loaded.error();
+        directory = std::move(*loaded);
+    }
+
+    testing::TempDir dir;
+    std::optional<store::sqlite::Connection> db;
+    registry::Registry directory;
+    std::size_t operations = 0;
+};
+
 // The generated ledger stores its rows account by account, so that row order and book order
 // differ; masking on several threads must give the book of one thread and of the plain per-row
 // computation, operation by operation.
-TEST(BookLoad, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
-    testing::TempDir dir;
-    auto made = tools::book_data::generate(dir.path() / "book.db", "", {.operations = 3000});
-    ASSERT_TRUE(made) << made.error();
-    auto db = store::schema::open_readonly(dir.path() / "book.db");
-    ASSERT_TRUE(db) << db.error();
-    auto directory = store::registry::load(*db);
-    ASSERT_TRUE(directory) << directory.error();
-    registry::Registry for_one = *directory, for_many = *directory;
+TEST_F(GeneratedBook, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
+    registry::Registry for_one = directory, for_many = directory;
     auto one = Book::load(*db, for_one, 1);
     auto many = Book::load(*db, for_many, 4);
     ASSERT_TRUE(one) << one.error();
     ASSERT_TRUE(many) << many.error();
-    ASSERT_EQ(one->ops.size(), made->operations);
-    ASSERT_EQ(many->ops.size(), made->operations);
+    ASSERT_EQ(one->ops.size(), operations);
+    ASSERT_EQ(many->ops.size(), operations);
 
     auto ids = db->prepare("SELECT id FROM operation ORDER BY book_date, id");
     ASSERT_TRUE(ids) << ids.error();
@@ -101,7 +117,7 @@ TEST(BookLoad, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
         EXPECT_EQ(a.time(), b.time());
         EXPECT_EQ(a.op_currency(), b.op_currency());
         EXPECT_EQ(a.doc_id(), b.doc_id());
-        registry::Shown plain = directory->anonymize_fresh(a.stored_description(), one->account_names.at(std::string(a.account())));
+        registry::Shown plain = directory.anonymize_fresh(a.stored_description(), one->account_names.at(std::string(a.account())));
         EXPECT_EQ(a.description(), plain.text);
         EXPECT_EQ(a.party(), plain.party.value_or(""));
     }
@@ -130,15 +146,8 @@ Op detached(const Op& op) {
 // The book remembers rule answers by its texts' places: classified twice (the second time from
 // what the first remembered), its operations get what detached copies of them get with no memo;
 // an operation that claims a remembered text's place but holds another text gets its own answer.
-TEST(BookClassified, RememberedAnswersEqualFreshOnes) {
-    testing::TempDir dir;
-    auto made = tools::book_data::generate(dir.path() / "book.db", "", {.operations = 3000});
-    ASSERT_TRUE(made) << made.error();
-    auto db = store::schema::open_readonly(dir.path() / "book.db");
-    ASSERT_TRUE(db) << db.error();
-    auto directory = store::registry::load(*db);
-    ASSERT_TRUE(directory) << directory.error();
-    auto book = Book::load(*db, *directory);
+TEST_F(GeneratedBook, RememberedRuleAnswersEqualFreshOnes) {
+    auto book = Book::load(*db, directory);
     ASSERT_TRUE(book) << book.error();
 
     std::vector<Op> fresh;
