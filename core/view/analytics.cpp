@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <span>
 #include <thread>
 #include <unordered_map>
@@ -156,14 +157,22 @@ std::vector<CategorySeries> series(const std::vector<Acc>& side, const ledger::b
         if (const category::Category* known = book.categories.by_name(acc.name)) s.code = known->code;
         s.total = money(total);
         s.average = money(average);
-        std::vector<Party> parties = acc.parties;
-        std::ranges::stable_sort(parties, [](const Party& a, const Party& b) { return a.sum > b.sum; });
-        for (std::size_t i = 0; i < parties.size() && i < kTopParties; ++i) s.top.push_back(merchant(parties[i]));
+        // The largest sums first, equal ones in first-met order: only the first few are put in
+        // order, a category of a whole book may have thousands of counterparties.
+        const std::vector<Party>& parties = acc.parties;
+        std::vector<std::size_t> order(parties.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        auto shown = static_cast<std::ptrdiff_t>(std::min(parties.size(), kTopParties));
+        std::ranges::partial_sort(order, order.begin() + shown, [&](std::size_t a, std::size_t b) {
+            if (auto by_sum = parties[a].sum <=> parties[b].sum; by_sum != 0) return by_sum > 0;
+            return a < b;
+        });
+        for (std::size_t i = 0; i < static_cast<std::size_t>(shown); ++i) s.top.push_back(merchant(parties[order[i]]));
         if (parties.size() > kTopParties) {
             Party rest{fmt::format("остальные ({})", parties.size() - kTopParties)};
-            for (std::size_t i = kTopParties; i < parties.size(); ++i) {
-                rest.sum += parties[i].sum;
-                rest.count += parties[i].count;
+            for (std::size_t i = kTopParties; i < order.size(); ++i) {
+                rest.sum += parties[order[i]].sum;
+                rest.count += parties[order[i]].count;
             }
             s.rest = merchant(rest);
         }

@@ -82,6 +82,19 @@ TEST(Analytics, CounterpartiesBeyondEightAreSummedIntoTheRest) {
     }
 }
 
+TEST(Analytics, TopCounterpartiesByLargestSumTiesInFirstMetOrder) {
+    Acc acc{.name = "Еда", .months = {Decimal::from_minor(0)}};
+    const int sums[] = {3, 5, 5, 1, 7, 5, 2, 7, 4, 6};
+    for (int i = 0; i < 10; ++i) acc.parties.push_back({fmt::format("p{}", i), Decimal(sums[i]), 1});
+    auto got = series({acc}, ledger::book::Book{}, {true}, {});
+    ASSERT_EQ(got.size(), 1u);
+    std::vector<std::string> names;
+    for (const Merchant& m : got[0].top) names.push_back(m.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"p4", "p7", "p9", "p1", "p2", "p5", "p8", "p0"}));
+    ASSERT_TRUE(got[0].rest);
+    EXPECT_EQ(Json(*got[0].rest).dump(), R"js({"name":"остальные (2)","rub":"3.00","count":2})js");
+}
+
 TEST(Analytics, TheFlagNamesUnlabelledCounterpartiesByTheProcessedText) {
     TestDb t;
     t.account("a", "Карта");
