@@ -123,6 +123,27 @@ public:
         ++acc.parties[party->second].count;
     }
 
+    // Adds `other`'s sums; its categories and counterparties not met here go after those met, in
+    // its order. `other` must outlive this side's use of its names.
+    void merge(const Side& other) {
+        for (const Acc& theirs : other.accs) {
+            auto [at, added] = categories_.try_emplace(theirs.name, accs.size());
+            if (added) {
+                accs.push_back(Acc{theirs.name, std::vector<Decimal>(month_count_, zero()), {}});
+                parties_.emplace_back();
+            }
+            Acc& acc = accs[at->second];
+            for (std::size_t m = 0; m < month_count_; ++m) acc.months[m] += theirs.months[m];
+            auto& index = parties_[at->second];
+            for (const Party& party : theirs.parties) {
+                auto [mine, met] = index.try_emplace(party.name, acc.parties.size());
+                if (met) acc.parties.push_back(Party{party.name});
+                acc.parties[mine->second].sum += party.sum;
+                acc.parties[mine->second].count += party.count;
+            }
+        }
+    }
+
     std::vector<Acc> accs;
 
 private:
@@ -133,6 +154,59 @@ private:
 };
 
 Merchant merchant(const Party& p) { return Merchant{p.name, money(p.sum), p.count}; }
+
+// The sums of a stretch of the period's operations: the months, both sides and the currencies
+// without a rate. Stretches summed apart and merged in list order give the sums, and the orders,
+// of the whole list summed at once.
+struct Tally {
+    explicit Tally(const std::vector<Month>& empty) : months(empty), spending(empty.size()), income(empty.size()) {}
+
+    void add(const Op& op, std::size_t m, std::string_view name, const ledger::book::Book& book) {
+        Month& month = months[m];
+        bool totalled = op.flow == Flow::spending || op.flow == Flow::income || op.flow == Flow::outside;
+        if (!totalled && op.flow != Flow::unpaired) return;
+        if (op.flow == Flow::unpaired && book.to_untracked(op)) return;
+        auto rub = book.rub(op, {});
+        if (!rub) {
+            if (totalled) missing.emplace(op.currency());
+            return;
+        }
+        switch (op.flow) {
+            case Flow::spending:
+                month.spending -= *rub;
+                spending.add(m, op, name, -*rub);
+                break;
+            case Flow::income:
+                month.income += *rub;
+                income.add(m, op, name, *rub);
+                break;
+            case Flow::outside: month.outside += *rub; break;
+            default:
+                if (*rub > zero())
+                    month.unmatched_in += *rub;
+                else
+                    month.unmatched_out -= *rub;
+        }
+    }
+
+    void merge(const Tally& other) {
+        for (std::size_t m = 0; m < months.size(); ++m) {
+            const Month& theirs = other.months[m];
+            months[m].income += theirs.income;
+            months[m].spending += theirs.spending;
+            months[m].outside += theirs.outside;
+            months[m].unmatched_in += theirs.unmatched_in;
+            months[m].unmatched_out += theirs.unmatched_out;
+        }
+        spending.merge(other.spending);
+        income.merge(other.income);
+        missing.insert(other.missing.begin(), other.missing.end());
+    }
+
+    std::vector<Month> months;
+    Side spending, income;
+    std::set<std::string> missing;
+};
 
 }  // namespace
 
@@ -210,38 +284,22 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
         totalled = ledger::report::period_report(db, book, start, end, {}, std::move(ops));
     }
     ledger::report::Report report = TRY(std::move(totalled));
-    Side spending(months.size()), income(months.size());
-    std::set<std::string> missing;
+    // Summed in stretches on several threads, then merged in order.
     const int first_month = month_number(start);
-    for (std::size_t i = 0; i < report.ops.size(); ++i) {
-        const Op& op = report.ops[i];
-        auto m = static_cast<std::size_t>(month_number(op.date) - first_month);
-        Month& month = months[m];
-        bool totalled = op.flow == Flow::spending || op.flow == Flow::income || op.flow == Flow::outside;
-        if (!totalled && op.flow != Flow::unpaired) continue;
-        if (op.flow == Flow::unpaired && book.to_untracked(op)) continue;
-        auto rub = book.rub(op, {});
-        if (!rub) {
-            if (totalled) missing.emplace(op.currency());
-            continue;
+    std::size_t workers = sys::workers_for(report.ops.size(), kOpsPerWorker, kMostWorkers);
+    std::vector<Tally> stretches(workers, Tally(months));
+    sys::split(report.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Op& op = report.ops[i];
+            stretches[w].add(op, static_cast<std::size_t>(month_number(op.date) - first_month), names[i], book);
         }
-        switch (op.flow) {
-            case Flow::spending:
-                month.spending -= *rub;
-                spending.add(m, op, names[i], -*rub);
-                break;
-            case Flow::income:
-                month.income += *rub;
-                income.add(m, op, names[i], *rub);
-                break;
-            case Flow::outside: month.outside += *rub; break;
-            default:
-                if (*rub > zero())
-                    month.unmatched_in += *rub;
-                else
-                    month.unmatched_out -= *rub;
-        }
-    }
+    });
+    Tally sums(months);
+    for (const Tally& stretch : stretches) sums.merge(stretch);
+    Side& spending = sums.spending;
+    Side& income = sums.income;
+    std::set<std::string>& missing = sums.missing;
+    months = std::move(sums.months);
 
     std::vector<bool> full;
     for (const Month& m : months) {

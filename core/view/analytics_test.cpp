@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "core/ledger/report.hpp"
+#include "core/store.hpp"
+#include "core/store/registry.hpp"
+#include "core/store/schema.hpp"
 #include "core/testing/book.hpp"
+#include "core/view.hpp"
+#include "tools/book_data.hpp"
 
 namespace vornelok::view::analytics {
 namespace {
@@ -93,6 +101,49 @@ TEST(Analytics, TopCounterpartiesByLargestSumTiesInFirstMetOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"p4", "p7", "p9", "p1", "p2", "p5", "p8", "p0"}));
     ASSERT_TRUE(got[0].rest);
     EXPECT_EQ(Json(*got[0].rest).dump(), R"js({"name":"остальные (2)","rub":"3.00","count":2})js");
+}
+
+// A book long enough to be summed in stretches on several threads: each category's total is
+// the period report's, and its counterparties' sums and counts add up to it.
+TEST(Analytics, StretchesSumAsThePeriodReport) {
+    testing::TempDir dir;
+    auto made = tools::book_data::generate(dir.path() / "book.db", "", {.operations = 9000});
+    ASSERT_TRUE(made) << made.error();
+    auto db = store::schema::open_readonly(dir.path() / "book.db");
+    ASSERT_TRUE(db) << db.error();
+    auto directory = store::registry::load(*db);
+    ASSERT_TRUE(directory) << directory.error();
+    auto book = ledger::book::Book::load(*db, *directory);
+    ASSERT_TRUE(book) << book.error();
+    auto got = analytics(*db, *book, day("2000-01-01"), day("2030-12-31"), false);
+    ASSERT_TRUE(got) << got.error();
+    auto report = ledger::report::period_report(*db, *book, *store::parse_iso(got->start), day("2030-12-31"), {});
+    ASSERT_TRUE(report) << report.error();
+
+    std::map<std::string, Decimal> want_sums;
+    std::map<std::string, std::uint64_t> want_counts;
+    for (const auto& [currency, totals] : report->totals)
+        for (const auto& [category, sum] : totals.spending_rub.entries)
+            want_sums.try_emplace(category, Decimal::from_minor(0)).first->second += sum;
+    for (const ledger::book::Op& op : report->ops)
+        if (op.flow == ledger::book::Flow::spending && book->rub(op, {})) ++want_counts[op.category];
+    ASSERT_EQ(got->spending.size(), want_sums.size());
+    for (const CategorySeries& series : got->spending) {
+        SCOPED_TRACE(series.name);
+        EXPECT_EQ(series.total, money(want_sums.at(series.name)));
+        Decimal parties = Decimal::from_minor(0);
+        std::uint64_t count = 0;
+        for (const Merchant& m : series.top) {
+            parties += *Decimal::parse(m.rub);
+            count += m.count;
+        }
+        if (series.rest) {
+            parties += *Decimal::parse(series.rest->rub);
+            count += series.rest->count;
+        }
+        EXPECT_EQ(money(parties), series.total);
+        EXPECT_EQ(count, want_counts.at(series.name));
+    }
 }
 
 TEST(Analytics, TheFlagNamesUnlabelledCounterpartiesByTheProcessedText) {
