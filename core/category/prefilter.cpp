@@ -236,8 +236,9 @@ bool Texts::may_match_any(const Literals& literals) const {
 bool Texts::may_match(const Literals& literals, std::size_t index) const {
     const std::optional<std::string>& text = folded_[index];
     if (literals.always || !text) return true;
-    return std::any_of(literals.any_of.begin(), literals.any_of.end(),
-                       [&](const Literal& literal) { return has_pairs(literal) && text::contains(*text, literal.folded); });
+    return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& literal) {
+        return has_pairs(literal) && text::contains(*text, literal.folded);
+    });
 }
 
 }  // namespace vornelok::category::prefilter

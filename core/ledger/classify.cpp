@@ -425,12 +425,14 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
 }
 
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories, RuleMemo* memo, std::span<const std::string_view> book_texts) {
+              const category::Categories& categories, RuleMemo* memo,
+              std::span<const std::string_view> book_texts) {
     broker_pass(ops, categories);
     kind_pass(ops);
     auto people = transfer_pass(ops, owner, own);
     RuleMemo local;
-    category_pass(ops, people, refund, categories, memo ? *memo : local, memo ? book_texts : std::span<const std::string_view>());
+    if (!memo) book_texts = {};
+    category_pass(ops, people, refund, categories, memo ? *memo : local, book_texts);
 }
 
 }  // namespace vornelok::ledger::classify

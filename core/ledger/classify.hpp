@@ -47,7 +47,8 @@ struct RuleMemo {
     // The answers for the operations of the memo's own book, two per distinct stored text of the
     // book (outgoing, incoming), found by the text's index: a text's masked form and party follow
     // from it, so the index says all the key above would. 0: not known yet, 1: no rule, 2 + n: the
-    // category at place n. Written from several threads, each slot only ever with one answer.
+    // category at place n. Written from several threads: two writes of a slot give one answer,
+    // unless a rule is set aside meanwhile, and then the pass runs again on a cleared memo.
     std::vector<std::atomic<std::uint32_t>> by_text;
     std::size_t aside = 0;  // the rules set aside when `found` was filled
 };
