@@ -229,8 +229,9 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
     op.from_party = false;
 }
 
-// The rule answers of one stretch of the list: those the memo already holds are read from it,
-// which no one changes while stretches are classified; new ones are kept apart until they join it.
+// The rule answers of one stretch of the list: answers by a book text's place go straight into
+// the memo's slots; answers by text key are read from the memo, which no one changes while
+// stretches are classified, and new ones are kept apart until they join it.
 struct Answers {
     RuleMemo& memo;
     std::span<const std::string_view> book_texts;

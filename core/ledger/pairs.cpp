@@ -162,14 +162,13 @@ void pair(std::vector<Op>& ops, const std::vector<std::size_t>& candidates) {
     // is linked on its own, day after day, each day's outgoing legs in their order: the same
     // links, without scanning a busy day's unrelated legs again after every link, and the amounts
     // on several threads, each writing only the legs of its own amounts.
-    std::unordered_map<AmountKey, std::size_t, AmountKeyHash> index;
+    std::unordered_map<const std::vector<Leg>*, std::size_t> index;  // incoming legs of an amount → its place
     std::vector<Amount> amounts;
     for (auto& [day, legs] : outgoing)
         for (std::size_t position : legs) {
-            AmountKey key = key_of(ops[position]);
-            auto ins = incoming.find(key);
+            auto ins = incoming.find(key_of(ops[position]));
             if (ins == incoming.end()) continue;
-            auto [at, added] = index.try_emplace(key, amounts.size());
+            auto [at, added] = index.try_emplace(&ins->second, amounts.size());
             if (added) amounts.push_back({&ins->second, {}});
             std::vector<std::vector<std::size_t>>& days = amounts[at->second].days;
             if (days.empty() || ops[days.back().front()].book_date != day) days.emplace_back();
