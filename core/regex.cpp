@@ -180,7 +180,7 @@ std::string Regex::escape(std::string_view text) {
 bool Regex::runs_away() const {
     pcre2_match_data* data = whole_match_data();
     if (!data) return false;
-    auto hits = [&](const detail::RegexCode& code, const std::string& probe) {
+    auto hits = [&](const detail::RegexCode& code, std::string_view probe) {
         return limit_hit(match_rc(code.code, code.context, probe, 0, data));
     };
     for (const std::string& probe : regex_probes::fixed())
@@ -190,9 +190,7 @@ bool Regex::runs_away() const {
     std::uint32_t limit = code_->user ? kUserMatchLimit : kMatchLimit;
     auto anchored = compiled(pattern_, code_->flags | PCRE2_ANCHORED, limit);
     if (!anchored) return false;
-    for (const std::string& probe : regex_probes::derived(pattern_))
-        if (hits(**anchored, probe)) return true;
-    return false;
+    return regex_probes::any_derived(pattern_, [&](std::string_view probe) { return hits(**anchored, probe); });
 }
 
 bool Regex::set_aside() const { return code_->set_aside(); }

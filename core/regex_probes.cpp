@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "core/text.hpp"
 
@@ -29,6 +30,12 @@ constexpr std::size_t kMostMembers = 16;
 constexpr std::size_t kMostLiterals = 64;  // bytes of the tail
 // Endings tried in this order; the first the pattern does not name is used.
 constexpr std::array<std::string_view, 5> kEnds = {"#", "~", "§", "¤", "\x01"};
+// Runs after a prefix: taken from the few characters the rest of the pattern names, for a few
+// places of the pattern (each alternative has one), and the paths through nested alternatives
+// walked to find them.
+constexpr std::size_t kMostLeadMembers = 8;
+constexpr std::size_t kMostLeads = 16;
+constexpr std::size_t kMostWalks = 64;
 
 // What the characters of a pattern tell: the characters it may take, in order of first mention,
 // and its literal characters in order.
@@ -44,6 +51,13 @@ struct Pieces {
         member(c);
         if (literals.size() + c.size() <= kMostLiterals) literals.append(c);
     }
+};
+
+// A place where a pattern stops being plain text: the text a subject must open with to get there,
+// and the pattern from there on.
+struct Lead {
+    std::string prefix;
+    std::string rest;
 };
 
 // Characters that stand for an escaped class letter ("\d" is "7"); none for an assertion or a
@@ -189,11 +203,270 @@ private:
     Pieces out_;
 };
 
-std::string repeated(std::string_view unit, std::size_t characters, std::size_t unit_characters) {
-    std::string out;
-    out.reserve(characters * unit.size() / std::max<std::size_t>(unit_characters, 1) + unit.size());
-    for (std::size_t n = 0; n < characters; n += unit_characters) out.append(unit);
-    return out;
+// Where the pattern's syntax items end: an escape, a bracket class, a group with all it holds, or
+// one character; and the quantifier that may follow an item.
+class Syntax {
+public:
+    explicit Syntax(std::string_view pattern) : p_(pattern) {}
+
+    char at(std::size_t pos) const { return pos < p_.size() ? p_[pos] : '\0'; }
+    std::size_t size() const { return p_.size(); }
+    std::string_view text(std::size_t from, std::size_t to) const { return p_.substr(from, to - from); }
+
+    std::size_t item_end(std::size_t pos) const {
+        char c = at(pos);
+        if (c == '\\') return escape_end(pos);
+        if (c == '[') return bracket_end(pos);
+        if (c == '(') return group_end(pos);
+        return pos + char_size(pos);
+    }
+
+    // Past "*", "+", "?" or a counted brace, with its lazy or possessive mark; `pos` if none.
+    std::size_t quantifier_end(std::size_t pos) const {
+        std::size_t end = pos;
+        if (std::string_view("*+?").find(at(pos)) != std::string_view::npos) {
+            end = pos + 1;
+        } else if (auto inside = counts(pos)) {
+            end = pos + inside->size() + 2;
+        }
+        if (end > pos && (at(end) == '?' || at(end) == '+')) ++end;
+        return end;
+    }
+
+    // The inside of a counted brace at `pos` ("2,5" of "{2,5}").
+    std::optional<std::string_view> counts(std::size_t pos) const {
+        if (at(pos) != '{') return std::nullopt;
+        std::size_t close = p_.find('}', pos);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view inside = text(pos + 1, close);
+        bool counted = !inside.empty() && std::ranges::all_of(inside, [](char c) { return (c >= '0' && c <= '9') || c == ','; });
+        if (!counted) return std::nullopt;
+        return inside;
+    }
+
+    // Where the alternative running through `pos` ends: at a "|" or ")" of its own level, or the end.
+    std::size_t alternative_end(std::size_t pos) const {
+        while (pos < p_.size() && at(pos) != '|' && at(pos) != ')') pos = item_end(pos);
+        return std::min(pos, p_.size());
+    }
+
+private:
+    std::size_t char_size(std::size_t pos) const { return pos < p_.size() ? text::decode(p_, pos).size : 1; }
+
+    std::size_t escape_end(std::size_t pos) const {
+        char letter = at(pos + 1);
+        if (letter == 'Q') {
+            std::size_t close = p_.find("\\E", pos + 2);
+            return close == std::string_view::npos ? p_.size() : close + 2;
+        }
+        if (letter == 'c') return pos + 3;
+        std::size_t end = pos + 2;
+        if (std::string_view("xopPgkN").find(letter) != std::string_view::npos) {
+            char open = at(end);
+            if (open == '{' || open == '<' || open == '\'') {
+                std::size_t close = p_.find(open == '{' ? '}' : open == '<' ? '>' : '\'', end);
+                return close == std::string_view::npos ? p_.size() : close + 1;
+            }
+            if (letter == 'p' || letter == 'P') return end + char_size(end);
+        }
+        if (letter >= '0' && letter <= '9') {
+            while (at(end) >= '0' && at(end) <= '9') ++end;
+            return end;
+        }
+        if (letter == 'x') {
+            for (int digit = 0; digit < 2 && std::isxdigit(static_cast<unsigned char>(at(end))); ++digit) ++end;
+            return end;
+        }
+        return pos + 1 + char_size(pos + 1);
+    }
+
+    std::size_t bracket_end(std::size_t pos) const {
+        ++pos;
+        if (at(pos) == '^') ++pos;
+        if (at(pos) == ']') ++pos;
+        while (pos < p_.size() && at(pos) != ']') {
+            if (at(pos) == '\\') {
+                pos = escape_end(pos);
+            } else if (at(pos) == '[' && at(pos + 1) == ':') {
+                std::size_t close = p_.find(":]", pos);
+                pos = close == std::string_view::npos ? p_.size() : close + 2;
+            } else {
+                pos += char_size(pos);
+            }
+        }
+        return std::min(pos + 1, p_.size());
+    }
+
+    std::size_t group_end(std::size_t pos) const {
+        // A comment or a verb ends at its first ")", whatever it holds.
+        if (at(pos + 1) == '*' || (at(pos + 1) == '?' && at(pos + 2) == '#')) {
+            std::size_t close = p_.find(')', pos);
+            return close == std::string_view::npos ? p_.size() : close + 1;
+        }
+        ++pos;
+        while (pos < p_.size() && at(pos) != ')') pos = item_end(pos);
+        return std::min(pos + 1, p_.size());
+    }
+
+    std::string_view p_;
+};
+
+// One character a subject may have where the item at `pos` (ending at `end`) stands: a literal
+// for itself, a representative for a class; none where the item asks something a character
+// cannot show (a back reference, a negated class, a code given in numbers).
+std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::size_t end) {
+    char letter = s.at(pos + 1);
+    if (letter == 'Q') {
+        std::string_view quoted = s.text(pos + 2, end);
+        if (quoted.ends_with("\\E")) quoted.remove_suffix(2);
+        return std::string(quoted);
+    }
+    if (!std::isalnum(static_cast<unsigned char>(letter))) return std::string(s.text(pos + 1, end));
+    if (std::string_view("dwshvRNtnDSWHV").find(letter) == std::string_view::npos) return std::nullopt;
+    return std::string(class_escape(letter).front());
+}
+
+std::optional<std::string> shown(const Syntax& s, std::size_t pos, std::size_t end) {
+    char c = s.at(pos);
+    if (c == '\\') return escape_shown(s, pos, end);
+    if (c == '[') {
+        std::size_t first = pos + 1;
+        if (s.at(first) == '^' || (s.at(first) == '[' && s.at(first + 1) == ':')) return std::nullopt;
+        if (s.at(first) == '\\') return escape_shown(s, first, s.item_end(first));
+        return std::string(s.text(first, first + text::decode(s.text(first, end), 0).size));
+    }
+    if (c == '.') return "a";
+    if (std::string_view("*+?{)|$").find(c) != std::string_view::npos) return std::nullopt;
+    return std::string(s.text(pos, end));
+}
+
+// An item that takes no character and may be passed over: "^", "\b", "\A", "\G", "\K".
+bool zero_width(const Syntax& s, std::size_t pos) {
+    if (s.at(pos) == '^') return true;
+    return s.at(pos) == '\\' && std::string_view("bBAGK").find(s.at(pos + 1)) != std::string_view::npos;
+}
+
+// How a group at `pos` opens: where its own pattern begins, or none for a group that takes no
+// characters (a look-around, a comment, an option setting, a verb) or that refers elsewhere
+// (a recursion, a condition), which the walk passes over or stops at.
+struct Opening {
+    enum Kind { group, passed, opaque } kind;
+    std::size_t body = 0;
+};
+
+Opening opening(const Syntax& s, std::size_t pos, std::size_t end) {
+    if (s.at(pos + 1) == '*') return {Opening::passed};
+    if (s.at(pos + 1) != '?') return {Opening::group, pos + 1};
+    std::size_t at = pos + 2;
+    char c = s.at(at);
+    if (c == '#' || c == '=' || c == '!') return {Opening::passed};
+    if (c == '<' && (s.at(at + 1) == '=' || s.at(at + 1) == '!')) return {Opening::passed};
+    if (c == ':' || c == '>' || c == '|') return {Opening::group, at + 1};
+    if (c == '<' || c == '\'' || (c == 'P' && s.at(at + 1) == '<')) {
+        char close = c == '\'' ? '\'' : '>';
+        while (at < end && s.at(at) != close) ++at;
+        return {Opening::group, at + 1};
+    }
+    while (at < end && (std::isalpha(static_cast<unsigned char>(s.at(at))) || s.at(at) == '-' || s.at(at) == '^')) ++at;
+    if (at > pos + 2 && s.at(at) == ')') return {Opening::passed};
+    if (at > pos + 2 && s.at(at) == ':') return {Opening::group, at + 1};
+    return {Opening::opaque};
+}
+
+// Where a pattern stops being plain text: for each alternative (at every level), the text a
+// subject must open with to reach the first item that repeats or branches beyond a plain choice,
+// and the pattern from that item on. "ZZMARK|ZZCOSTLY\d (\w+\s?)+!" gives "ZZCOSTLY7 " before
+// "(\w+\s?)+!"; an alternative that is plain text to its end gives nothing.
+class Leads {
+public:
+    explicit Leads(std::string_view pattern) : s_(pattern) {}
+
+    std::vector<Lead> find() {
+        std::size_t at = 0;
+        while (true) {
+            walk(at, "", {});
+            at = s_.alternative_end(at);
+            if (at >= s_.size()) break;
+            ++at;
+        }
+        return std::move(out_);
+    }
+
+private:
+    // Follows one path through the pattern from `at` with `prefix` taken so far; `resume` holds,
+    // innermost last, where each group being walked through goes on.
+    void walk(std::size_t at, std::string prefix, std::vector<std::size_t> resume) {
+        if (walks_ >= kMostWalks || out_.size() >= kMostLeads) return;
+        ++walks_;
+        while (at < s_.size()) {
+            char c = s_.at(at);
+            if (c == '|' || c == ')') {
+                if (resume.empty()) return;
+                at = resume.back();
+                resume.pop_back();
+                continue;
+            }
+            if (zero_width(s_, at)) {
+                at = s_.item_end(at);
+                continue;
+            }
+            std::size_t end = s_.item_end(at);
+            std::size_t after = s_.quantifier_end(end);
+            std::optional<std::size_t> times = exact_times(end, after);
+            if (c == '(') {
+                Opening open = opening(s_, at, end);
+                if (open.kind == Opening::passed) {
+                    at = after;
+                    continue;
+                }
+                if (open.kind == Opening::opaque || times != 1u) return stop(at, prefix, resume);
+                resume.push_back(after);
+                for (std::size_t branch = open.body; branch < end; branch = s_.alternative_end(branch) + 1)
+                    walk(branch, prefix, resume);
+                return;
+            }
+            std::optional<std::string> one = shown(s_, at, end);
+            if (!one || !times) return stop(at, prefix, resume);
+            for (std::size_t n = 0; n < *times; ++n) prefix += *one;
+            at = after;
+        }
+    }
+
+    // How many times the item before `after` stands exactly: once without a quantifier, n for "{n}".
+    std::optional<std::size_t> exact_times(std::size_t end, std::size_t after) const {
+        if (after == end) return 1;
+        auto inside = s_.counts(end);
+        if (!inside || inside->find(',') != std::string_view::npos || inside->size() > 2) return std::nullopt;
+        return std::stoul(std::string(*inside));
+    }
+
+    void stop(std::size_t at, const std::string& prefix, const std::vector<std::size_t>& resume) {
+        if (prefix.empty()) return;
+        std::string rest(s_.text(at, s_.alternative_end(at)));
+        for (auto go_on = resume.rbegin(); go_on != resume.rend(); ++go_on) rest += s_.text(*go_on, s_.alternative_end(*go_on));
+        out_.push_back({prefix, std::move(rest)});
+    }
+
+    Syntax s_;
+    std::vector<Lead> out_;
+    std::size_t walks_ = 0;
+};
+
+// Hands `hits` each member repeated after `prefix`, then each alternating with an ending the
+// pattern does not name, each run followed by the literal characters; true once `hits` is. The
+// texts are built one at a time in `text`, whose room is kept from one to the next.
+bool any_run(std::string_view prefix, Pieces pieces, std::size_t most_members, std::string& text, const Hits& hits) {
+    if (pieces.members.size() > most_members) pieces.members.resize(most_members);
+    auto named = [&](std::string_view end) { return std::ranges::find(pieces.members, end) != pieces.members.end(); };
+    std::string_view end = *std::ranges::find_if(kEnds.begin(), kEnds.end() - 1, [&](std::string_view e) { return !named(e); });
+    auto run = [&](std::string_view member, std::string_view between) {
+        text.assign(prefix);
+        for (std::size_t n = 0; n < kDerivedRun; n += between.empty() ? 1 : 2) text.append(member).append(between);
+        if (between.empty()) text.append(end);
+        text.append(pieces.literals);
+        return hits(text);
+    };
+    return std::ranges::any_of(pieces.members, [&](const std::string& member) { return run(member, "") || run(member, end); });
 }
 
 }  // namespace
@@ -216,18 +489,12 @@ const std::vector<std::string>& fixed() {
     return texts;
 }
 
-std::vector<std::string> derived(std::string_view pattern) {
-    Pieces pieces = Reader(pattern).read();
-    if (pieces.members.size() > kMostMembers) pieces.members.resize(kMostMembers);
-    auto named = [&](std::string_view end) { return std::ranges::find(pieces.members, end) != pieces.members.end(); };
-    std::string_view end = *std::ranges::find_if(kEnds.begin(), kEnds.end() - 1, [&](std::string_view e) { return !named(e); });
-    std::vector<std::string> out;
-    out.reserve(pieces.members.size() * 2);
-    for (const std::string& member : pieces.members) {
-        out.push_back(repeated(member, kDerivedRun, 1) + std::string(end) + pieces.literals);
-        out.push_back(repeated(member + std::string(end), kDerivedRun, 2) + pieces.literals);
-    }
-    return out;
+bool any_derived(std::string_view pattern, const Hits& hits) {
+    std::string text;
+    if (any_run("", Reader(pattern).read(), kMostMembers, text, hits)) return true;
+    return std::ranges::any_of(Leads(pattern).find(), [&](const Lead& lead) {
+        return any_run(lead.prefix, Reader(lead.rest).read(), kMostLeadMembers, text, hits);
+    });
 }
 
 }  // namespace vornelok::regex_probes

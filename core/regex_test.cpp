@@ -1,10 +1,13 @@
 #include "core/regex.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "core/regex_probes.hpp"
 
 namespace vornelok {
 namespace {
@@ -100,6 +103,45 @@ TEST(Regex, RunawayPatternIsNoMatchNotAFreeze) {
     auto deep = Regex::compile(R"((?:(a)|b)*c)");
     ASSERT_TRUE(deep);
     EXPECT_FALSE(deep->matches(std::string(200000, 'a')));
+}
+
+std::vector<std::string> derived(std::string_view pattern) {
+    std::vector<std::string> out;
+    regex_probes::any_derived(pattern, [&](std::string_view probe) {
+        out.emplace_back(probe);
+        return false;
+    });
+    return out;
+}
+
+// The save check's runs are led by the text each alternative opens with, a class shown by one of
+// its members, so that a costly part behind a prefix is reached; a plain text leads nowhere.
+TEST(RegexProbes, RunsAreLedByTheTextEachAlternativeOpensWith) {
+    struct Case {
+        std::string_view pattern;
+        std::vector<std::string_view> leads;
+    };
+    for (const auto& [pattern, leads] : std::vector<Case>{
+             {R"((?i)ZZMARK|ZZCOSTLY\d (\w+\s?)+!)", {"ZZCOSTLY7 a", "ZZCOSTLY7 7"}},
+             {R"((?i)Оплата в.*.*RUS\d)", {"Оплата вR", "Оплата в7"}},
+             {R"((?:Оплата|Покупка) \d{4} (\w+)+!)", {"Оплата 7777 a", "Покупка 7777 a"}},
+             {R"(^\bООО\s«[«"](\w+)+»)", {"ООО ««a"}},
+             {R"(ИНН\Q.\E[0-9]{2}(?#код)(?=\d)(\d+)+x)", {"ИНН.007"}},
+             {R"(a(?:b|c(?:d|e))f(\w+)+)", {"abfa", "acdfa", "acefa"}},
+             {R"((?<name>Зерно) (?i:кофе)\.(\w+)+\d)", {"Зерно кофе.a"}},
+         }) {
+        SCOPED_TRACE(pattern);
+        std::vector<std::string> probes = derived(pattern);
+        for (std::string_view lead : leads) {
+            SCOPED_TRACE(lead);
+            EXPECT_TRUE(std::ranges::any_of(probes, [&](const std::string& p) { return p.starts_with(lead); }));
+        }
+    }
+    for (std::string_view plain : {R"((?i)ZERNO\ COFFEE)", R"((?i)Иванов И\b)", R"(\bMCC58(?:12|13)\b|ZZMARK)"}) {
+        SCOPED_TRACE(plain);
+        std::string_view opening = plain.substr(plain.find_first_not_of(R"((?i)\b)"), 4);
+        for (const std::string& probe : derived(plain)) EXPECT_FALSE(probe.starts_with(opening));
+    }
 }
 
 TEST(Regex, RepeatedGroupsMatchOnLongLines) {

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/category/categories.hpp"
 #include "core/category/seeds.hpp"
 #include "core/registry.hpp"
+#include "core/store/registry_edit.hpp"
+#include "core/testing/db.hpp"
 
 namespace vornelok::category {
 namespace {
@@ -46,6 +49,54 @@ TEST(Runaway, NestedQuantifiersAreCaught) {
         auto compiled = registry::pattern(alias);
         ASSERT_TRUE(compiled) << compiled.error();
         EXPECT_TRUE(compiled->runs_away());
+    }
+}
+
+constexpr std::int64_t kIvan = 7;
+
+// The save checks reach a costly part behind the text its alternative opens with, as a category
+// rule, an alias and a mark; the same shapes written honestly, and the generated book's aliases,
+// are saved.
+TEST(Runaway, CostlyPartBehindAPrefixIsRefusedAtSave) {
+    struct Case {
+        std::string_view pattern;
+        bool refused;
+    };
+    for (const auto& [pattern, refused] : std::initializer_list<Case>{
+             {R"(re:ZZMARK|ZZCOSTLY\d (\w+\s?)+!)", true},
+             {R"(re:ЯЯМЕТКА\d ([а-яё]+\s?)+!)", true},
+             {R"(re:ЗЗКОД (о|оо)+$)", true},
+             {R"(re:ЩЩЧЕК (\w|\d)+=)", true},
+             {R"(re:ЮЮЮ(а+а+)+б)", true},
+             {R"(re:ООО «(\w+\s?)+»)", true},
+             {R"(re:ЁЁЁ (\w+)*\d$)", true},
+             {R"(re:Оплата в.*.*.*.*RUS\d)", true},
+             {R"(re:(?:Оплата|Покупка) \d{4} (\w+\s?)+!)", true},
+             {R"(re:ZZMARK|ZZCOSTLY\d \w+!)", false},
+             {R"(re:ЯЯМЕТКА\d [а-яё]+(?:\s[а-яё]+)*!)", false},
+             {R"(re:ЗЗКОД (?:о|ф)+$)", false},
+             {R"(re:ООО «[^»]+»)", false},
+             {R"(re:ООО «\w+(?: \w+)*»)", false},
+             {R"(re:Оплата в .*RUS\d)", false},
+             {R"(re:^Перевод СБП \d+ .*Иванов)", false},
+             {R"(re:(?:Оплата|Покупка) \d{4} \w+ \w+)", false},
+             {R"(re:SBOL перевод \d{4}\*{4}\d{4} .*)", false},
+             {R"(re:ИП [А-ЯЁ]+ [А-ЯЁ]\.[А-ЯЁ]\.)", false},
+             {R"(re:Иванов И\b)", false},
+             {"ромашка 7", false},
+         }) {
+        SCOPED_TRACE(pattern);
+        std::string want = refused ? fmt::format("шаблон слишком сложный: {}", pattern) : "";
+        for (const store::registry::Edit& edit : std::vector<store::registry::Edit>{
+                 store::registry::AddCategoryRule{1, std::string(pattern)},
+                 store::registry::AddAlias{kIvan, std::nullopt, std::string(pattern)},
+                 store::registry::Mark{"Зерно", std::string(pattern)}}) {
+            SCOPED_TRACE(store::registry::write_edit(edit));
+            testing::TestDb t;
+            t.exec(fmt::format("INSERT INTO party(id, label) VALUES ({}, 'Иван')", kIvan));
+            auto saved = store::registry::apply(t.db(), edit);
+            EXPECT_EQ(saved ? "" : saved.error(), want);
+        }
     }
 }
 
