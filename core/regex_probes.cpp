@@ -311,9 +311,7 @@ private:
     std::string_view p_;
 };
 
-// One character a subject may have where the item at `pos` (ending at `end`) stands: a literal
-// for itself, a representative for a class; none where the item asks something a character
-// cannot show (a back reference, a negated class, a code given in numbers).
+// What a subject may have where the escape at `pos` (ending at `end`) stands: see `shown`.
 std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::size_t end) {
     char letter = s.at(pos + 1);
     if (letter == 'Q') {
@@ -326,6 +324,9 @@ std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::s
     return std::string(class_escape(letter).front());
 }
 
+// One character a subject may have where the item at `pos` (ending at `end`) stands: a literal
+// for itself, a representative for a class; none where the item asks something a character
+// cannot show (a back reference, a negated class, a code given in numbers).
 std::optional<std::string> shown(const Syntax& s, std::size_t pos, std::size_t end) {
     char c = s.at(pos);
     if (c == '\\') return escape_shown(s, pos, end);
@@ -367,7 +368,7 @@ Opening opening(const Syntax& s, std::size_t pos, std::size_t end) {
         while (at < end && s.at(at) != close) ++at;
         return {Opening::group, at + 1};
     }
-    while (at < end && (std::isalpha(static_cast<unsigned char>(s.at(at))) || s.at(at) == '-' || s.at(at) == '^')) ++at;
+    while (at < end && std::string_view("imnsxJU-^").find(s.at(at)) != std::string_view::npos) ++at;
     if (at > pos + 2 && s.at(at) == ')') return {Opening::passed};
     if (at > pos + 2 && s.at(at) == ':') return {Opening::group, at + 1};
     return {Opening::opaque};

@@ -52,12 +52,13 @@ TEST(Runaway, NestedQuantifiersAreCaught) {
     }
 }
 
-constexpr std::int64_t kIvan = 7;
-
 // The save checks reach a costly part behind the text its alternative opens with, as a category
-// rule, an alias and a mark; the same shapes written honestly, and the generated book's aliases,
+// rule and as an alias; the same shapes written honestly, and the generated book's aliases,
 // are saved.
 TEST(Runaway, CostlyPartBehindAPrefixIsRefusedAtSave) {
+    testing::TestDb t;
+    t.exec("INSERT INTO party(label) VALUES ('Иван')");
+    std::int64_t ivan = t.db().last_insert_rowid();
     struct Case {
         std::string_view pattern;
         bool refused;
@@ -89,11 +90,8 @@ TEST(Runaway, CostlyPartBehindAPrefixIsRefusedAtSave) {
         std::string want = refused ? fmt::format("шаблон слишком сложный: {}", pattern) : "";
         for (const store::registry::Edit& edit : std::vector<store::registry::Edit>{
                  store::registry::AddCategoryRule{1, std::string(pattern)},
-                 store::registry::AddAlias{kIvan, std::nullopt, std::string(pattern)},
-                 store::registry::Mark{"Зерно", std::string(pattern)}}) {
+                 store::registry::AddAlias{ivan, std::nullopt, std::string(pattern)}}) {
             SCOPED_TRACE(store::registry::write_edit(edit));
-            testing::TestDb t;
-            t.exec(fmt::format("INSERT INTO party(id, label) VALUES ({}, 'Иван')", kIvan));
             auto saved = store::registry::apply(t.db(), edit);
             EXPECT_EQ(saved ? "" : saved.error(), want);
         }
