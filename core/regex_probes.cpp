@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 #include "core/text.hpp"
@@ -239,8 +240,8 @@ public:
         std::size_t close = p_.find('}', pos);
         if (close == std::string_view::npos) return std::nullopt;
         std::string_view inside = text(pos + 1, close);
-        bool counted = !inside.empty() && std::ranges::all_of(inside, [](char c) { return (c >= '0' && c <= '9') || c == ','; });
-        if (!counted) return std::nullopt;
+        auto counting = [](char c) { return (c >= '0' && c <= '9') || c == ','; };
+        if (inside.empty() || !std::ranges::all_of(inside, counting)) return std::nullopt;
         return inside;
     }
 
@@ -444,7 +445,8 @@ private:
     void stop(std::size_t at, const std::string& prefix, const std::vector<std::size_t>& resume) {
         if (prefix.empty()) return;
         std::string rest(s_.text(at, s_.alternative_end(at)));
-        for (auto go_on = resume.rbegin(); go_on != resume.rend(); ++go_on) rest += s_.text(*go_on, s_.alternative_end(*go_on));
+        for (auto go_on = resume.rbegin(); go_on != resume.rend(); ++go_on)
+            rest += s_.text(*go_on, s_.alternative_end(*go_on));
         out_.push_back({prefix, std::move(rest)});
     }
 
@@ -459,7 +461,7 @@ private:
 bool any_run(std::string_view prefix, Pieces pieces, std::size_t most_members, std::string& text, const Hits& hits) {
     if (pieces.members.size() > most_members) pieces.members.resize(most_members);
     auto named = [&](std::string_view end) { return std::ranges::find(pieces.members, end) != pieces.members.end(); };
-    std::string_view end = *std::ranges::find_if(kEnds.begin(), kEnds.end() - 1, [&](std::string_view e) { return !named(e); });
+    std::string_view end = *std::ranges::find_if(kEnds.begin(), kEnds.end() - 1, std::not_fn(named));
     auto run = [&](std::string_view member, std::string_view between) {
         text.assign(prefix);
         for (std::size_t n = 0; n < kDerivedRun; n += between.empty() ? 1 : 2) text.append(member).append(between);
@@ -467,7 +469,8 @@ bool any_run(std::string_view prefix, Pieces pieces, std::size_t most_members, s
         text.append(pieces.literals);
         return hits(text);
     };
-    return std::ranges::any_of(pieces.members, [&](const std::string& member) { return run(member, "") || run(member, end); });
+    return std::ranges::any_of(pieces.members,
+                               [&](const std::string& member) { return run(member, "") || run(member, end); });
 }
 
 }  // namespace
