@@ -57,7 +57,7 @@ filter=$(IFS=:; echo "${filters[*]}")
 
 # Every pattern names a test: a renamed test would otherwise drop out of the run unnoticed.
 status=0
-names=()
+names=() suite=""
 while IFS= read -r line; do
   if [[ $line == "  "* ]]; then names+=("$suite${line#  }"); else suite=$line; fi
 done < <("${program[@]}" --gtest_list_tests --gtest_filter="$filter")
