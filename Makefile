@@ -8,7 +8,7 @@ CMAKE_COMMON += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNC
 export CCACHE_BASEDIR ?= $(abspath ..)
 endif
 
-.PHONY: deps build test bench compare fuzz run clean
+.PHONY: deps build test tsan bench compare fuzz run clean
 
 deps:
 	@bash scripts/deps.sh
@@ -30,6 +30,11 @@ test: deps
 	tested=$$(date +%s); \
 	echo "сборка: $$((built - started)) с, тесты: $$((tested - built)) с"; \
 	exit $$status
+
+# The threaded code under ThreadSanitizer: only the test programs and tests that run threads
+# (scripts/tsan.sh); ends with its wall times like `test`.
+tsan: deps
+	@JOBS=$(JOBS) bash scripts/tsan.sh $(CMAKE_COMMON)
 
 bench: deps
 	@cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVORNELOK_TESTS=OFF >/dev/null

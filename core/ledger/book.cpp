@@ -535,9 +535,12 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     sys::prefer_huge_pages(ops.data(), count * sizeof(Op));
     Loader loader(registry, book.account_names, count, workers_for(count, workers));
     // The big arrays are mapped on another thread while this one reads, in the order it fills them.
-    std::jthread mapping([&, records = loader.records(), texts = loader.text_block(), pairs = loader.pair_list()] {
-        populate_together({records, texts, pairs, {rows.data(), count * sizeof(Row)}});
-        sys::populate(ops.data(), count * sizeof(Op));
+    // It is handed the arrays' places, not the vectors: this thread moves them away while it may run.
+    std::jthread mapping([records = loader.records(), texts = loader.text_block(), pairs = loader.pair_list(),
+                          row_block = std::pair<const void*, std::size_t>(rows.data(), count * sizeof(Row)),
+                          op_block = std::pair<const void*, std::size_t>(ops.data(), count * sizeof(Op))] {
+        populate_together({records, texts, pairs, row_block});
+        sys::populate(op_block.first, op_block.second);
     });
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));

@@ -144,6 +144,27 @@ TEST(MarkPreview, CountsGainsAlreadyTakenAndSamples) {
     EXPECT_EQ(fresh->already, 0u);
 }
 
+// Nine hundred copies of the shop's operations, each text numbered by its copy: a book long
+// enough to be recognised on several threads counts each copy as the short book counts it.
+TEST(MarkPreview, ALongBookCountsAsManyCopiesOfTheShortOne) {
+    Shops f;
+    f.t.exec(R"sql(WITH RECURSIVE copy(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM copy WHERE n < 899)
+        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, kind,
+                               description, fp)
+        SELECT statement_id, account, contract, currency, book_date, date, amount, kind, description || ' ' || n,
+               fp || '-' || n
+        FROM operation, copy)sql");
+    auto book = stored_book(f.t);
+    ASSERT_EQ(book.ops.size(), 9000u);
+    auto got = mark_preview(f.t.db(), book, "Цветы", "ромашка");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->gain, 7u * 900);
+    EXPECT_EQ(got->already, 900u);
+    EXPECT_EQ(Json(got->taken).dump(),
+              R"([{"label":"Ромашка Люкс","count":900},{"label":"без стороны","count":900}])");
+    EXPECT_EQ(got->samples.size(), 6u);
+}
+
 TEST(MarkPreview, RefusesInOrder) {
     Shops f;
     auto book = stored_book(f.t);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The threaded code under ThreadSanitizer: builds the core and one test program of the test files
+# below in build/tsan, then runs only their threaded tests; any report fails the run. The cmake
+# arguments come from the Makefile (the compiler cache). Ends with the wall time of the build and
+# of the run, like `make test`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build/tsan
+jobs=${JOBS:-$(nproc)}
+
+# Each test file with its tests that start threads, on inputs long enough that the worker helper
+# starts several of them.
+tests=(
+  # the worker helper
+  "core/sys/workers_split_test.cpp Split.*:WorkersFor.*"
+  # book load and masking: the loader's pool and its page-mapping thread
+  "core/ledger/book_test.cpp GeneratedBook.*:BookLoad.*"
+  # classification with the rule memo, transfer pairing
+  "core/ledger/classify_test.cpp Classify.ALongListAnswersAsEachOperationAlone:Pairs.AmountsLinkedTogetherAsEachAlone"
+  # the period classified beside the capital curve, counterparties named beside the totals,
+  # sums in stretches
+  "core/view/analytics_test.cpp Analytics.StretchesSumAsThePeriodReport"
+  "core/view/search_test.cpp BookForms.*"
+  # a runaway alias set aside while the texts are masked on several threads
+  "core/view/overview_test.cpp Overview.RunawayRuleAndAliasAreSetAsideAndNamed"
+  "core/view/mark_test.cpp MarkPreview.ALongBook*"
+  # the database under concurrent writers and starts
+  "core/store/sqlite_test.cpp Sqlite.WriteTransaction*"
+  "core/store/import_test.cpp StoreImport.CopiesImportedAtOnceStoreTheOperationsOnce"
+  "core/store/schema_test.cpp Schema.ConnectionsAtOnceMigrateOnce"
+  "core/store/startup_test.cpp Startup.StartsAtOnceDoTheWorkOnce"
+  "core/store/backup_test.cpp Backup.StartAndCopyWaitForAWriterHoldingTheDatabase"
+  "core/cbr/rates_test.cpp RatesDb.SyncRunsBesideImports"
+  # patterns shared among threads
+  "core/regex_test.cpp Regex.SharedPatternsCompileOnceFromManyThreads:Regex.RepeatedGroupsMatchOnLongLines"
+  "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
+)
+
+files=() filters=()
+for entry in "${tests[@]}"; do
+  files+=("${entry%% *}")
+  filters+=("${entry#* }")
+done
+
+started=$(date +%s)
+cmake -S . -B "$dir" "$@" -DCMAKE_BUILD_TYPE=Debug -DVORNELOK_TSAN=ON -DVORNELOK_WERROR=ON \
+  -DVORNELOK_BENCH=OFF "-DVORNELOK_TSAN_TESTS=$(IFS=';'; echo "${files[*]}")" >/dev/null
+cmake --build "$dir" -j "$jobs" --target test_threads
+built=$(date +%s)
+
+# The runtime of this compiler cannot map its shadow memory where the kernel randomises mappings
+# over more address bits than it expects; without randomisation it always can. Where the system
+# refuses that (some containers), the program runs as it is.
+program=("$dir/tests/test_threads")
+if setarch "$(uname -m)" -R true 2>/dev/null; then program=(setarch "$(uname -m)" -R "${program[@]}"); fi
+filter=$(IFS=:; echo "${filters[*]}")
+
+# Every pattern names a test: a renamed test would otherwise drop out of the run unnoticed.
+status=0
+names=() suite=""
+while IFS= read -r line; do
+  if [[ $line == "  "* ]]; then names+=("$suite${line#  }"); else suite=$line; fi
+done < <("${program[@]}" --gtest_list_tests --gtest_filter="$filter")
+IFS=: read -ra patterns <<<"$filter"
+for pattern in "${patterns[@]}"; do
+  found=0
+  for name in "${names[@]}"; do
+    # shellcheck disable=SC2053  # the pattern is a glob, as gtest reads it
+    if [[ $name == $pattern ]]; then found=1; break; fi
+  done
+  if [ $found -eq 0 ]; then
+    echo "tsan: нет теста $pattern"
+    status=1
+  fi
+done
+TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" "${program[@]}" --gtest_filter="$filter" || status=1
+tested=$(date +%s)
+echo "tsan: сборка: $((built - started)) с, тесты: $((tested - built)) с"
+exit $status
