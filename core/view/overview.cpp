@@ -256,7 +256,7 @@ Result<Overview> overview(const Connection& db, const ledger::book::Book& book, 
                       .outside_rub = total_of(report, List::outside),
                       .outside = categories(report, book, List::outside),
                       .unmatched = unmatched,
-                      .untracked = untracked::untracked(book, report.ops, unpriced)};
+                      .untracked = TRY(untracked::untracked(book, report.ops, unpriced))};
 
     return Overview{.today = store::iso(today),
                     .rates = rate_texts(rates),

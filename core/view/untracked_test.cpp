@@ -35,7 +35,7 @@ TEST(Untracked, CountsUnpairedTransfersToUntrackedLabelsByTurnover) {
     ASSERT_TRUE(report) << report.error();
 
     std::set<std::string> missing{"EUR"};
-    Json got = untracked(book, report->ops, missing);
+    Json got = *untracked(book, report->ops, missing);
     EXPECT_EQ(got.dump(),
               R"({"count":4,"in_rub":"100.00","out_rub":"250.00","accounts":[)"
               R"({"label":"Боря","bank":"","count":1,"in_rub":"0.00","out_rub":"200.00"},)"
