@@ -44,7 +44,7 @@ TEST(Untracked, CountsUnpairedTransfersToUntrackedLabelsByTurnover) {
 
     auto plain = testing::load_book(t);
     std::set<std::string> none;
-    EXPECT_EQ(Json(untracked(plain, report->ops, none)).dump(),
+    EXPECT_EQ(Json(*untracked(plain, report->ops, none)).dump(),
               R"({"count":0,"in_rub":"0.00","out_rub":"0.00","accounts":[]})");
 }
 

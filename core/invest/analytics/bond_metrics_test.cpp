@@ -121,7 +121,13 @@ TEST(BondFlows, RepaymentBeyondTheDecimalsRangeIsAnError) {
         auto got = flows::future(bond_info(ymd(2024, 12, 1), ymd(2024, 9, 1)), {}, events, kToday, use_call);
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error(), "число слишком велико");
-        metrics::BondPosition position{.info = bond_info(ymd(2024, 12, 1)), .events = events, .quantity = dec("1")};
+        metrics::BondPosition position{.info = bond_info(ymd(2024, 12, 1)),
+                                       .coupons = {},
+                                       .events = events,
+                                       .quantity = dec("1"),
+                                       .price = dec("950"),
+                                       .nkd = dec("0"),
+                                       .average = std::nullopt};
         auto figures = metrics::holding(position, kToday);
         ASSERT_FALSE(figures);
         EXPECT_EQ(figures.error(), "число слишком велико");
