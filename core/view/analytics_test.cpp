@@ -171,11 +171,13 @@ TEST(Analytics, AFailingReadAnswersItsErrorEveryTime) {
         const char* want;
     };
     for (const auto& [spoil, want] : std::initializer_list<Case>{
-             {"UPDATE statement SET period_from = 'garbage' WHERE id = 1", "WANT"},
-             {"UPDATE statement SET covered_to = '2024-02-30' WHERE id = 1", "WANT"},
-             {"UPDATE statement SET period_from = '' WHERE id = 1", "WANT"},
-             {"UPDATE statement SET opening = '12.50' WHERE id = 1", "WANT"},
-             {"UPDATE statement SET account = 12.5 WHERE id = 1", "WANT"},
+             {"UPDATE statement SET period_from = 'garbage' WHERE id = 1", "не дата \"garbage\": ожидается ГГГГ-ММ-ДД"},
+             {"UPDATE statement SET covered_to = '2024-02-30' WHERE id = 1",
+              "не дата \"2024-02-30\": такого дня нет в календаре"},
+             {"UPDATE statement SET period_from = '' WHERE id = 1", "не дата \"\": ожидается ГГГГ-ММ-ДД"},
+             {"UPDATE statement SET opening = '12.50' WHERE id = 1", "база: столбец 3 (opening): ожидался INTEGER, а не REAL"},
+             {"PRAGMA foreign_keys = OFF; UPDATE statement SET account = X'FF' WHERE id = 1",
+              "база: столбец 0 (account): ожидался TEXT, а не BLOB"},
              {"UPDATE cbr_rate SET rate = '12345678901234567890123456789012345678' "
               "WHERE currency = 'USD' AND day = (SELECT MAX(day) FROM cbr_rate WHERE currency = 'USD')",
               "число слишком велико"},
