@@ -79,7 +79,7 @@ void BM_SearchAllTime(benchmark::State& state, Distinct variant, const char* nee
     const auto& report = all_time(variant);
     view::operations::OpsQuery query{.start = "2019-01-01", .end = "2025-12-31", .text = needle};
     for (auto _ : state) {
-        auto got = view::operations::page(loaded.book, report, query);
+        auto got = *view::operations::page(loaded.book, report, query);
         if (anonymised) got = anon::operations(std::move(got), loaded.book);
         state.counters["total"] = static_cast<double>(got.total);
         benchmark::DoNotOptimize(got);

@@ -85,6 +85,15 @@ private:
 
 std::ostream& operator<<(std::ostream& out, const Decimal& value);
 
+// The answer of a computation over stored values that leaves the decimal's range.
+inline constexpr std::string_view kTooLarge = "число слишком велико";
+
+// A checked operation's value, or kTooLarge for its overflow: `TRY(in_range(a.checked_add(b)))`.
+inline Result<Decimal> in_range(const std::optional<Decimal>& value) {
+    if (!value) return fail(std::string(kTooLarge));
+    return *value;
+}
+
 }  // namespace vornelok
 
 template <>

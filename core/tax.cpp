@@ -85,7 +85,7 @@ Result<InterestTax> interest_tax(const store::sqlite::Connection& db, const ledg
     InterestTax tax;
     for (const auto& op : ops) {
         if (op.category_code != kInterestCode) continue;
-        auto rub = book.rub(op, {});
+        std::optional<Decimal> rub = TRY(book.rub(op, {}));
         if (!rub) continue;
         auto bank = banks.find(op.account());
         (bank != banks.end() && bank->second == kForeignBank ? tax.foreign : tax.russian) += *rub;

@@ -579,7 +579,7 @@ std::string_view flow_word(Flow flow) {
     return "";
 }
 
-std::optional<Decimal> Book::rub(const Op& op, const Rates& overrides) const {
+Result<std::optional<Decimal>> Book::rub(const Op& op, const Rates& overrides) const {
     if (op.currency() == "RUB") return op.amount;
     if (op.op_currency() == "RUB" && op.op_amount) {
         Decimal value = op.op_amount->abs();
@@ -591,7 +591,9 @@ std::optional<Decimal> Book::rub(const Op& op, const Rates& overrides) const {
     else
         rate = rates.on(op.currency(), op.date);
     if (!rate) return std::nullopt;
-    return (op.amount * *rate).round_dp(2, Rounding::HalfEven);
+    Decimal value = TRY(in_range(op.amount.checked_mul(*rate))).round_dp(2, Rounding::HalfEven);
+    if (value > Decimal(kMostRoubles) || value < Decimal(-kMostRoubles)) return fail(std::string(kTooLarge));
+    return value;
 }
 
 std::vector<Op> Book::range(Date from, Date to) const {

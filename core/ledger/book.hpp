@@ -152,8 +152,11 @@ public:
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry,
                              std::size_t workers);
 
-    // The operation's value in roubles; `overrides` take precedence over the stored rates.
-    std::optional<Decimal> rub(const Op& op, const Rates& overrides) const;
+    // The operation's value in roubles, none without a rate; `overrides` take precedence over the
+    // stored rates. A value beyond kMostRoubles, which only a broken stored rate gives, is "число
+    // слишком велико": sums of such values over a whole book stay in the decimal's range.
+    Result<std::optional<Decimal>> rub(const Op& op, const Rates& overrides) const;
+    static constexpr std::int64_t kMostRoubles = 1'000'000'000'000'000'000;
     // Copies of the operations booked from `from` to `to`, both included, in book order.
     std::vector<Op> range(Date from, Date to) const;
     // The stored aliases and rules set aside so far, each once: aliases at load, rules as the

@@ -211,6 +211,9 @@ TEST(BookRub, ValuesInRoublesByTheFirstRuleThatApplies) {
     ASSERT_TRUE(book) << book.error();
     Rates overrides{{"RUB", Decimal(2)}};
     Rates usd_override{{"USD", *Decimal::parse("1.2345")}};
+    Rates huge{{"USD", *Decimal::parse("12345678901234567890123456789012345678")}};
+    Rates most{{"USD", *Decimal::parse("100000000000000000.00")}};
+    Rates beyond{{"USD", *Decimal::parse("100000000000000000.01")}};
     struct Case {
         Op op;
         const Rates* overrides;
@@ -226,12 +229,15 @@ TEST(BookRub, ValuesInRoublesByTheFirstRuleThatApplies) {
              {op_in("USD", "10.00"), &usd_override, "12.34"},   // 12.345 → even
              {op_in("USD", "10.01", {}, {}, "2024-03-08"), &none, "none"},
              {op_in("GBP", "1.00"), &none, "none"},
+             {op_in("USD", "10.00"), &huge, "число слишком велико"},     // the product overflows
+             {op_in("USD", "-10.00"), &beyond, "число слишком велико"},  // past the most roubles
+             {op_in("USD", "-10.00"), &most, "-1000000000000000000.00"},
          }) {
         auto got = book->rub(op, *over);
-        EXPECT_EQ(got ? got->to_string() : "none", want);
+        EXPECT_EQ(!got ? got.error() : *got ? (*got)->to_string() : "none", want);
     }
     Rates round_up{{"USD", *Decimal::parse("1.2355")}};
-    EXPECT_EQ(book->rub(op_in("USD", "10.00"), round_up)->to_string(), "12.36");
+    EXPECT_EQ((*book->rub(op_in("USD", "10.00"), round_up))->to_string(), "12.36");
 }
 
 TEST(BookRange, CopiesByBookingDayInclusive) {

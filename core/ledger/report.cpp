@@ -103,7 +103,7 @@ void add_priced(Tally& tally, Tally& tally_rub, std::set<std::string>& missing, 
         missing.insert(std::string(op.currency()));
 }
 
-void total(Report& report, const book::Book& book, const book::Rates& overrides, std::set<std::string>& missing) {
+Status total(Report& report, const book::Book& book, const book::Rates& overrides, std::set<std::string>& missing) {
     std::unordered_set<std::int64_t> ids;
     for (const Op& op : report.ops) ids.insert(op.id);
     auto pair_outside = [&](const Op& op) { return !op.pair || !ids.contains(*op.pair); };
@@ -117,13 +117,13 @@ void total(Report& report, const book::Book& book, const book::Rates& overrides,
         if (!added) net->second += op.amount;
         switch (op.flow) {
             case Flow::spending:
-                add_priced(totals.spending, totals.spending_rub, missing, op, book.rub(op, overrides), true);
+                add_priced(totals.spending, totals.spending_rub, missing, op, TRY(book.rub(op, overrides)), true);
                 break;
             case Flow::income:
-                add_priced(totals.income, totals.income_rub, missing, op, book.rub(op, overrides), false);
+                add_priced(totals.income, totals.income_rub, missing, op, TRY(book.rub(op, overrides)), false);
                 break;
             case Flow::outside:
-                add_priced(totals.outside, totals.outside_rub, missing, op, book.rub(op, overrides), false);
+                add_priced(totals.outside, totals.outside_rub, missing, op, TRY(book.rub(op, overrides)), false);
                 break;
             case Flow::conversion: totals.conversions += op.amount; break;
             case Flow::transfer:
@@ -137,6 +137,7 @@ void total(Report& report, const book::Book& book, const book::Rates& overrides,
         report.net.emplace_hint(report.net.end(), std::pair(std::string(key.first), std::string(key.second)), sum);
     for (const Op& op : report.ops)
         if (op.flow == Flow::unpaired || (op.flow == Flow::transfer && pair_outside(op))) report.unmatched.push_back(op);
+    return {};
 }
 
 }  // namespace
@@ -171,7 +172,7 @@ Result<Report> period_report(const store::sqlite::Connection& db, const book::Bo
     if (start > end) return report;
     report.ops = std::move(ops);
     std::set<std::string> missing;
-    total(report, book, overrides, missing);
+    TRY(total(report, book, overrides, missing));
     for (const auto& [currency, totals] : report.totals) {
         std::optional<Decimal> rate;
         if (auto it = overrides.find(currency); it != overrides.end())

@@ -19,8 +19,9 @@ constexpr std::int64_t kLimit = 1'000'000;  // roubles the key rate applies to
 // month's first day (in 2024 that is 21 %, from 1 November).
 constexpr std::array<std::pair<int, int>, 4> kKnownRates{{{2023, 15}, {2024, 21}, {2025, 21}, {2026, 16}}};
 
-Decimal amount_at(const Decimal& rate) {
-    return (Decimal(kLimit) * rate / Decimal(100)).round_dp(2, Rounding::HalfEven);
+// A stored key rate is not bounded: the product is checked.
+Result<Decimal> amount_at(const Decimal& rate) {
+    return (TRY(in_range(Decimal(kLimit).checked_mul(rate))) / Decimal(100)).round_dp(2, Rounding::HalfEven);
 }
 
 // The month whose stored figure is the rate in force on the first day of month `m` of `year`.
@@ -30,7 +31,7 @@ std::string key_of(int year, unsigned m) {
 
 }  // namespace
 
-std::optional<Allowance> from_key_rates(const std::map<std::string, Decimal>& key_rates, int year, Date today) {
+Result<std::optional<Allowance>> from_key_rates(const std::map<std::string, Decimal>& key_rates, int year, Date today) {
     if (year <= kLastYearWithout || !calendar_year(year)) return std::nullopt;
     std::optional<Decimal> largest;
     bool every_month = true;
@@ -43,9 +44,9 @@ std::optional<Allowance> from_key_rates(const std::map<std::string, Decimal>& ke
         }
         if (!largest || *largest < rate->second) largest = rate->second;
     }
-    if (largest) return Allowance{amount_at(*largest), every_month};
+    if (largest) return Allowance{TRY(amount_at(*largest)), every_month};
     for (auto [known_year, rate] : kKnownRates) {
-        if (known_year == year) return Allowance{amount_at(Decimal(rate)), year < static_cast<int>(today.year())};
+        if (known_year == year) return Allowance{TRY(amount_at(Decimal(rate))), year < static_cast<int>(today.year())};
     }
     return std::nullopt;
 }

@@ -24,7 +24,7 @@ struct Allowance {
 Result<std::optional<Allowance>> exempt(const store::sqlite::Connection& db, int year, Date today);
 
 // The same from key rates by month ("YYYY-MM", percent), the figure of a month being the rate in
-// force on the first day of the next month.
-std::optional<Allowance> from_key_rates(const std::map<std::string, Decimal>& key_rates, int year, Date today);
+// force on the first day of the next month; "число слишком велико" for a stored rate out of range.
+Result<std::optional<Allowance>> from_key_rates(const std::map<std::string, Decimal>& key_rates, int year, Date today);
 
 }  // namespace vornelok::tax::exempt

@@ -42,7 +42,7 @@ TEST(Exempt, FromKeyRatesInForceOnEachFirstDay) {
              {"2027 without rates: none", none, 2027, ymd(2027, 6, 1), std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(from_key_rates(c.rates, c.year, c.today), c.want);
+        EXPECT_EQ(*from_key_rates(c.rates, c.year, c.today), c.want);
     }
 }
 

@@ -34,13 +34,13 @@ Result<Date> facts_to(const store::sqlite::Connection& db, Date upto) {
     return std::min(upto, TRY(store::parse_iso(*covered)));
 }
 
-std::vector<forecast::Payout> salary_payouts(const ledger::book::Book& book, Date from, Date upto) {
+Result<std::vector<forecast::Payout>> salary_payouts(const ledger::book::Book& book, Date from, Date upto) {
     auto ops = book.range(from, upto);
     book.classify_with(ops, book.categories);
     std::vector<forecast::Payout> payouts;
     for (const auto& op : ops) {
         if (op.category_code != kSalaryCode || op.amount <= Decimal(0)) continue;
-        if (auto rub = book.rub(op, {})) payouts.push_back({op.date, *rub});
+        if (auto rub = TRY(book.rub(op, {}))) payouts.push_back({op.date, *rub});
     }
     return payouts;
 }
@@ -56,6 +56,10 @@ Result<Broker> broker_figures(const store::sqlite::Connection& db, Date from, Da
     Broker broker;
     for (const auto& op : TRY(store::invest::operations(db, std::nullopt))) {
         if (op.state != "EXECUTED" || op.currency != "RUB" || op.day < from || upto < op.day) continue;
+        // Stored payments are not bounded: one past what a book's rouble values may reach is too
+        // large, so that the year's sums and taxes stay in the decimal's range.
+        constexpr std::int64_t kMost = ledger::book::Book::kMostRoubles;
+        if (op.payment > Decimal(kMost) || op.payment < Decimal(-kMost)) return fail(std::string(kTooLarge));
         auto kind = invest::analytics::result::class_of(op.kind);
         bool on_iis = iis[op.account];
         if (kind == "in" && on_iis && op.kind == "INPUT") {
@@ -128,7 +132,7 @@ Result<YearTax> year_tax(const store::sqlite::Connection& db, const ledger::book
     YearTax tax;
     tax.year = year;
     tax.as_of = TRY(facts_to(db, upto));
-    auto payouts = salary_payouts(book, from, upto);
+    auto payouts = TRY(salary_payouts(book, from, upto));
     for (const auto& payout : payouts) tax.salary_net += payout.amount;
     if (!tax.salary_net.is_zero()) tax.salary_gross = invest::analytics::iis::gross_from_net(tax.salary_net, income);
     tax.salary_tax = progressive(tax.salary_gross, income);

@@ -89,7 +89,8 @@ Result<AccountView> card(const Connection& db, const AccountRow& row, Date day, 
         balance = TRY(ledger::balance::balance(db, row.folder, covered));
     }
     if (balance)
-        if (auto securities = TRY(store::invest_history::securities(db, row.folder, as_of))) *balance += *securities;
+        if (auto securities = TRY(store::invest_history::securities(db, row.folder, as_of)))
+            balance = TRY(in_range(balance->checked_add(*securities)));
 
     AccountView v{.id = row.folder,
                   .name = row.name,
@@ -105,7 +106,7 @@ Result<AccountView> card(const Connection& db, const AccountRow& row, Date day, 
                   .statements = TRY(query(db, kStatements, {row.folder}, statement_row))};
     if (balance) {
         v.balance = money(*balance);
-        if (auto rate = rates.find(row.currency); rate != rates.end()) v.balance_rub = money(*balance * rate->second);
+        if (auto rate = rates.find(row.currency); rate != rates.end()) v.balance_rub = money(TRY(in_range(balance->checked_mul(rate->second))));
         v.as_of = store::iso(as_of);
     }
     return v;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <numeric>
 #include <span>
-#include <thread>
 #include <unordered_map>
 
 #include "core/ledger/report.hpp"
@@ -161,15 +160,16 @@ Merchant merchant(const Party& p) { return Merchant{p.name, money(p.sum), p.coun
 struct Tally {
     explicit Tally(const std::vector<Month>& empty) : months(empty), spending(empty.size()), income(empty.size()) {}
 
-    void add(const Op& op, std::size_t m, std::string_view name, const ledger::book::Book& book) {
+    // The rouble values are bounded (see `Book::rub`), so their sums over a book stay in range.
+    Status add(const Op& op, std::size_t m, std::string_view name, const ledger::book::Book& book) {
         Month& month = months[m];
         bool totalled = op.flow == Flow::spending || op.flow == Flow::income || op.flow == Flow::outside;
-        if (!totalled && op.flow != Flow::unpaired) return;
-        if (op.flow == Flow::unpaired && book.to_untracked(op)) return;
-        auto rub = book.rub(op, {});
+        if (!totalled && op.flow != Flow::unpaired) return {};
+        if (op.flow == Flow::unpaired && book.to_untracked(op)) return {};
+        std::optional<Decimal> rub = TRY(book.rub(op, {}));
         if (!rub) {
             if (totalled) missing.emplace(op.currency());
-            return;
+            return {};
         }
         switch (op.flow) {
             case Flow::spending:
@@ -187,6 +187,7 @@ struct Tally {
                 else
                     month.unmatched_out -= *rub;
         }
+        return {};
     }
 
     void merge(const Tally& other) {
@@ -266,34 +267,30 @@ Result<Analytics> analytics(const store::sqlite::Connection& db, const ledger::b
     if (month_number(end) - month_number(start) + 1 > kMaxPeriodMonths) return fail(std::string(kPeriodTooLong));
 
     std::vector<Month> months = months_of(start, end);
-    // The capital curve reads the database while another thread classifies the period.
+    // The capital curve reads the database while other threads classify the period and name its
+    // counterparties. Every thread is joined before the report takes the operations over, so no
+    // thread reads them when a failing report frees them.
     std::vector<Op> ops;
-    Result<std::vector<capital::CapitalPoint>> curve;
-    {
-        std::jthread classifying([&] { ops = ledger::report::classified(book, start, end); });
-        curve = capital::capital(db, book, start, end);
-    }
-    // The counterparties are named on other threads while this one totals the period; the report
-    // keeps the operations where they are.
     std::vector<Titles> titles;
     std::vector<std::string_view> names;
-    Result<ledger::report::Report> totalled = ledger::report::Report{};
-    {
-        std::jthread naming(
-            [&, classified = std::span<const Op>(ops)] { names = party_names(classified, titles, anonymised); });
-        totalled = ledger::report::period_report(db, book, start, end, {}, std::move(ops));
-    }
-    ledger::report::Report report = TRY(std::move(totalled));
+    Result<std::vector<capital::CapitalPoint>> curve;
+    sys::together([&] { curve = capital::capital(db, book, start, end); },
+                  [&] {
+                      ops = ledger::report::classified(book, start, end);
+                      names = party_names(ops, titles, anonymised);
+                  });
+    ledger::report::Report report = TRY(ledger::report::period_report(db, book, start, end, {}, std::move(ops)));
     // Summed in stretches on several threads, then merged in order.
     const int first_month = month_number(start);
     std::size_t workers = sys::workers_for(report.ops.size(), kOpsPerWorker, kMostWorkers);
     std::vector<Tally> stretches(workers, Tally(months));
-    sys::split(report.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
+    TRY(sys::split(report.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) -> Status {
         for (std::size_t i = begin; i < end; ++i) {
             const Op& op = report.ops[i];
-            stretches[w].add(op, static_cast<std::size_t>(month_number(op.date) - first_month), names[i], book);
+            TRY(stretches[w].add(op, static_cast<std::size_t>(month_number(op.date) - first_month), names[i], book));
         }
-    });
+        return {};
+    }));
     Tally sums(months);
     for (const Tally& stretch : stretches) sums.merge(stretch);
     Side& spending = sums.spending;

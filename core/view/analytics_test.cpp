@@ -126,7 +126,7 @@ TEST(Analytics, StretchesSumAsThePeriodReport) {
         for (const auto& [category, sum] : totals.spending_rub.entries)
             want_sums.try_emplace(category, Decimal::from_minor(0)).first->second += sum;
     for (const ledger::book::Op& op : report->ops)
-        if (op.flow == ledger::book::Flow::spending && book->rub(op, {})) ++want_counts[op.category];
+        if (op.flow == ledger::book::Flow::spending && *book->rub(op, {})) ++want_counts[op.category];
     ASSERT_EQ(got->spending.size(), want_sums.size());
     for (const CategorySeries& series : got->spending) {
         SCOPED_TRACE(series.name);
@@ -157,6 +157,52 @@ TEST(Analytics, TheFlagNamesUnlabelledCounterpartiesByTheProcessedText) {
     std::string shown = Json(*anonymised).dump();
     EXPECT_EQ(shown.find("40817810000000001234"), std::string::npos) << shown;
     EXPECT_NE(Json(*plain).dump().find("40817810000000001234"), std::string::npos);
+}
+
+// A stored value the period report or the capital curve cannot take ends the view with its error,
+// on every try: the report fails while the period's counterparties are named on other threads.
+TEST(Analytics, AFailingReadAnswersItsErrorEveryTime) {
+    testing::TempDir dir;
+    auto generated = dir.path() / "book.db";
+    auto made = tools::book_data::generate(generated, "", {.operations = 9000});
+    ASSERT_TRUE(made) << made.error();
+    struct Case {
+        const char* spoil;
+        const char* want;
+    };
+    for (const auto& [spoil, want] : std::initializer_list<Case>{
+             {"UPDATE statement SET period_from = 'garbage' WHERE id = 1", "не дата \"garbage\": ожидается ГГГГ-ММ-ДД"},
+             {"UPDATE statement SET covered_to = '2024-02-30' WHERE id = 1",
+              "не дата \"2024-02-30\": такого дня нет в календаре"},
+             {"UPDATE statement SET period_from = '' WHERE id = 1", "не дата \"\": ожидается ГГГГ-ММ-ДД"},
+             {"UPDATE statement SET opening = '12.50' WHERE id = 1", "база: столбец 3 (opening): ожидался INTEGER, а не REAL"},
+             {"PRAGMA foreign_keys = OFF; UPDATE statement SET account = X'FF' WHERE id = 1",
+              "база: столбец 0 (account): ожидался TEXT, а не BLOB"},
+             {"UPDATE cbr_rate SET rate = '12345678901234567890123456789012345678' "
+              "WHERE currency = 'USD' AND day = (SELECT MAX(day) FROM cbr_rate WHERE currency = 'USD')",
+              "число слишком велико"},
+         }) {
+        SCOPED_TRACE(spoil);
+        auto file = dir.path() / "spoilt.db";
+        std::filesystem::copy_file(generated, file, std::filesystem::copy_options::overwrite_existing);
+        {
+            auto writer = store::schema::connect(file);
+            ASSERT_TRUE(writer) << writer.error();
+            auto done = writer->exec(spoil);
+            ASSERT_TRUE(done) << done.error();
+        }
+        auto db = store::schema::open_readonly(file);
+        ASSERT_TRUE(db) << db.error();
+        auto directory = store::registry::load(*db);
+        ASSERT_TRUE(directory) << directory.error();
+        auto book = ledger::book::Book::load(*db, *directory);
+        ASSERT_TRUE(book) << book.error();
+        for (int run = 0; run < 4; ++run) {
+            auto got = analytics(*db, *book, day("2000-01-01"), day("2030-12-31"), false);
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error(), want);
+        }
+    }
 }
 
 TEST(Analytics, EmptyAndRefusedPeriods) {

@@ -73,13 +73,14 @@ Result<CapitalPoint> point(const store::sqlite::Connection& db, const ledger::bo
             p.missing.push_back(completeness::account_name(book, a.folder));
             continue;
         }
-        if (auto held = TRY(securities(db, a, day))) *balance += *held;
-        Decimal rub = *balance * *rate;
-        total += rub;
+        // Stored securities values and rates are not bounded: each step is checked.
+        if (auto held = TRY(securities(db, a, day))) balance = TRY(in_range(balance->checked_add(*held)));
+        Decimal rub = TRY(in_range(balance->checked_mul(*rate)));
+        total = TRY(in_range(total.checked_add(rub)));
         auto held = std::ranges::find(holdings, a.currency, &Holding::currency);
         if (held == holdings.end()) held = holdings.insert(holdings.end(), Holding{a.currency});
-        held->amount += *balance;
-        held->rub += rub;
+        held->amount = TRY(in_range(held->amount.checked_add(*balance)));
+        held->rub = TRY(in_range(held->rub.checked_add(rub)));
     }
     for (const Account& a : accounts)
         for (const auto& check : a.checks)

@@ -58,5 +58,23 @@ TEST(Capital, PricesEachAccountAndNamesTheMissing) {
     EXPECT_FALSE(got->back().unknown);
 }
 
+// A stored rate whose product with a balance, or whose sum with the others, leaves the decimal's
+// range ends the curve with the overflow's text.
+TEST(Capital, AnOverflowingStoredRateEndsTheCurve) {
+    for (const char* rate : {"12345678901234567890123456789012345678", "100000000000000000000000000000000000"}) {
+        SCOPED_TRACE(rate);
+        TestDb t;
+        t.account("a-usd", "Доллары");
+        t.account("b-eur", "Евро");
+        t.statement("a-usd", "u", "2024-03-01", "2024-03-31", "10.00", "10.00", "USD");
+        t.statement("b-eur", "e", "2024-03-01", "2024-03-31", "10.00", "10.00", "EUR");
+        t.rate("USD", "2024-03-05", rate);
+        t.rate("EUR", "2024-03-05", rate);
+        auto got = capital(t.db(), testing::load_book(t), day("2024-03-04"), day("2024-03-11"));
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), "число слишком велико");
+    }
+}
+
 }  // namespace
 }  // namespace vornelok::view::capital

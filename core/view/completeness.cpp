@@ -150,7 +150,7 @@ Result<Completeness> completeness(const store::sqlite::Connection& db, const led
         std::string source = bank ? std::string(bank->name) : title::title(op.description(), op.kind());
         auto [it, added] = groups.try_emplace({std::string(op.account()), std::move(source)});
         if (added) it->second.bank = bank;
-        if (auto rub = book.rub(op, {})) {
+        if (auto rub = TRY(book.rub(op, {}))) {
             it->second.sums.add(*rub);
             total.add(*rub);
         } else {
@@ -171,7 +171,7 @@ Result<Completeness> completeness(const store::sqlite::Connection& db, const led
         reply.count += reply.groups.back().count;
     }
     reply.gaps = TRY(gaps(db, book));
-    reply.untracked = untracked::untracked(book, all.report.ops, missing);
+    reply.untracked = TRY(untracked::untracked(book, all.report.ops, missing));
     reply.in_rub = money(total.in);
     reply.out_rub = money(total.out);
     reply.missing_rates.assign(missing.begin(), missing.end());

@@ -241,7 +241,7 @@ std::optional<std::string> text_of(std::optional<std::string_view> text) {
     return std::string(*text);
 }
 
-OpView row(const Op& op, const Op* counterpart, const ledger::book::Book& book, Names& names,
+Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book& book, Names& names,
            const marks::Cancelled& cancelled) {
     bool unnamed = !op.party().empty() && op.party().starts_with("<");
     OpView v{.id = op.id,
@@ -252,7 +252,7 @@ OpView row(const Op& op, const Op* counterpart, const ledger::book::Book& book, 
              .account_name = std::string(names.or_folder(op.account())),
              .currency = std::string(op.currency()),
              .amount = money(op.amount),
-             .amount_rub = money(book.rub(op, {})),
+             .amount_rub = money(TRY(book.rub(op, {}))),
              .op_amount = money(op.op_amount),
              .op_currency = text_of(op.op_currency()),
              .description = std::string(op.stored_description()),
@@ -361,7 +361,7 @@ Result<OpsPage> operations(const store::sqlite::Connection& db, const ledger::bo
     return page(book, TRY(ledger::report::period_report(db, book, start, end, {})), query);
 }
 
-OpsPage page(const ledger::book::Book& book, const ledger::report::Report& report, const OpsQuery& query) {
+Result<OpsPage> page(const ledger::book::Book& book, const ledger::report::Report& report, const OpsQuery& query) {
     // The other legs, by id: only ids some operation of the period names as its pair, sorted for
     // a search. Pairs are linked both ways, so only an operation with a pair can be another's leg.
     std::vector<std::pair<std::int64_t, const Op*>> legs;
@@ -397,7 +397,7 @@ OpsPage page(const ledger::book::Book& book, const ledger::report::Report& repor
             continue;
         if (!passes(op, query)) continue;
         if (filter.needle && !found(op, counterpart, *filter.needle, *texts, names)) continue;
-        sums.add(op, book, cancelled);
+        TRY(sums.add(op, book, cancelled));
         kept.push_back({&op, counterpart});
     }
     // Rows are built only for the operations the page shows.
@@ -406,7 +406,7 @@ OpsPage page(const ledger::book::Book& book, const ledger::report::Report& repor
     std::uint64_t limit = query.limit.value_or(kDefaultLimit);
     if (kept.size() > limit) kept.resize(limit);
     answer.items.reserve(kept.size());
-    for (const Found& f : kept) answer.items.push_back(row(*f.op, f.counterpart, book, names, cancelled));
+    for (const Found& f : kept) answer.items.push_back(TRY(row(*f.op, f.counterpart, book, names, cancelled)));
     return answer;
 }
 

@@ -92,7 +92,7 @@ struct Filter {
 
 Result<OpsPage> operations(const store::sqlite::Connection& db, const ledger::book::Book& book, const OpsQuery& query);
 // The page over a period report already made for the query's period.
-OpsPage page(const ledger::book::Book& book, const ledger::report::Report& report, const OpsQuery& query);
+Result<OpsPage> page(const ledger::book::Book& book, const ledger::report::Report& report, const OpsQuery& query);
 
 // "Конвертация из …" / "Конвертация в …" for a conversion row without its other leg; none otherwise.
 std::optional<std::string> fx_title(const OpView& row);

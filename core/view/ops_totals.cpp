@@ -8,12 +8,12 @@ namespace {
 constexpr std::string_view kRouble = "RUB";
 }
 
-void Sums::add(const ledger::book::Op& op, const ledger::book::Book& book, const marks::Cancelled& cancelled) {
-    if (cancelled.contains(op.id)) return;
-    auto rub = book.rub(op, {});
+Status Sums::add(const ledger::book::Op& op, const ledger::book::Book& book, const marks::Cancelled& cancelled) {
+    if (cancelled.contains(op.id)) return {};
+    std::optional<Decimal> rub = TRY(book.rub(op, {}));
     if (!rub) {
         ++unpriced;
-        return;
+        return {};
     }
     if (op.currency() != kRouble && op.op_currency() != kRouble) approx = true;
     Bucket& bucket = op.flow == ledger::book::Flow::spending ? spending
@@ -21,6 +21,7 @@ void Sums::add(const ledger::book::Op& op, const ledger::book::Book& book, const
                                                              : neutral;
     bucket.sum += *rub;
     ++bucket.count;
+    return {};
 }
 
 OpsTotals Sums::view() const {

@@ -8,6 +8,7 @@
 
 #include "core/decimal.hpp"
 #include "core/ledger/book.hpp"
+#include "core/result.hpp"
 #include "core/view/json.hpp"
 #include "core/view/marks.hpp"
 
@@ -36,8 +37,8 @@ struct Sums {
     std::uint64_t unpriced = 0;
     bool approx = false;
 
-    // Cancelled operations are left out entirely.
-    void add(const ledger::book::Op& op, const ledger::book::Book& book, const marks::Cancelled& cancelled);
+    // Cancelled operations are left out entirely. "число слишком велико" from the rouble value.
+    Status add(const ledger::book::Op& op, const ledger::book::Book& book, const marks::Cancelled& cancelled);
     OpsTotals view() const;
 };
 

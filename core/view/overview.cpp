@@ -48,9 +48,10 @@ Result<Capital> capital(const std::vector<AccountView>& cards, std::vector<Warni
     Capital c;
     for (const AccountView& card : cards) {
         if (card.balance) {
-            sum_of(c, card.currency) += TRY(Decimal::parse(*card.balance));
+            Decimal& sum = sum_of(c, card.currency);
+            sum = TRY(in_range(sum.checked_add(TRY(Decimal::parse(*card.balance)))));
             if (card.balance_rub)
-                c.rub += TRY(Decimal::parse(*card.balance_rub));
+                c.rub = TRY(in_range(c.rub.checked_add(TRY(Decimal::parse(*card.balance_rub)))));
             else
                 c.complete = false;
         } else if (!card.archived) {
@@ -175,11 +176,11 @@ std::vector<std::pair<std::string, std::string>> rate_texts(const ledger::book::
     return texts;
 }
 
-std::vector<CurrencyTotal> currency_totals(const Capital& c, const ledger::book::Rates& rates) {
+Result<std::vector<CurrencyTotal>> currency_totals(const Capital& c, const ledger::book::Rates& rates) {
     std::vector<CurrencyTotal> totals;
     for (const auto& [currency, sum] : c.by_currency) {
         CurrencyTotal t{.currency = currency, .amount = money(sum)};
-        if (auto rate = rates.find(currency); rate != rates.end()) t.rub = money(sum * rate->second);
+        if (auto rate = rates.find(currency); rate != rates.end()) t.rub = money(TRY(in_range(sum.checked_mul(rate->second))));
         totals.push_back(std::move(t));
     }
     return totals;
@@ -256,14 +257,14 @@ Result<Overview> overview(const Connection& db, const ledger::book::Book& book, 
                       .outside_rub = total_of(report, List::outside),
                       .outside = categories(report, book, List::outside),
                       .unmatched = unmatched,
-                      .untracked = untracked::untracked(book, report.ops, unpriced)};
+                      .untracked = TRY(untracked::untracked(book, report.ops, unpriced))};
 
     return Overview{.today = store::iso(today),
                     .rates = rate_texts(rates),
                     .rates_day = std::move(day_of_rates),
                     .capital_rub = money(capital_now.rub),
                     .capital_complete = capital_now.complete,
-                    .by_currency = currency_totals(capital_now, rates),
+                    .by_currency = TRY(currency_totals(capital_now, rates)),
                     .accounts = std::move(cards),
                     .period = std::move(period),
                     .unmatched_total = std::move(unmatched_total),

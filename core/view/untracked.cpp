@@ -24,7 +24,7 @@ struct Sums {
 
 }  // namespace
 
-Untracked untracked(const ledger::book::Book& book, const std::vector<ledger::book::Op>& ops,
+Result<Untracked> untracked(const ledger::book::Book& book, const std::vector<ledger::book::Op>& ops,
                     std::set<std::string>& missing) {
     Untracked result;
     if (book.untracked.empty()) return result;
@@ -33,7 +33,7 @@ Untracked untracked(const ledger::book::Book& book, const std::vector<ledger::bo
         if (!book.to_untracked(op)) continue;
         Sums& sums = labels[op.party()];
         ++sums.count;
-        auto rub = book.rub(op, {});
+        std::optional<Decimal> rub = TRY(book.rub(op, {}));
         if (rub)
             sums.turnover.add(*rub);
         else

@@ -35,7 +35,7 @@ TEST(Untracked, CountsUnpairedTransfersToUntrackedLabelsByTurnover) {
     ASSERT_TRUE(report) << report.error();
 
     std::set<std::string> missing{"EUR"};
-    Json got = untracked(book, report->ops, missing);
+    Json got = *untracked(book, report->ops, missing);
     EXPECT_EQ(got.dump(),
               R"({"count":4,"in_rub":"100.00","out_rub":"250.00","accounts":[)"
               R"({"label":"Боря","bank":"","count":1,"in_rub":"0.00","out_rub":"200.00"},)"
@@ -44,7 +44,7 @@ TEST(Untracked, CountsUnpairedTransfersToUntrackedLabelsByTurnover) {
 
     auto plain = testing::load_book(t);
     std::set<std::string> none;
-    EXPECT_EQ(Json(untracked(plain, report->ops, none)).dump(),
+    EXPECT_EQ(Json(*untracked(plain, report->ops, none)).dump(),
               R"({"count":0,"in_rub":"0.00","out_rub":"0.00","accounts":[]})");
 }
 

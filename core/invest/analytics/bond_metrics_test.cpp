@@ -105,9 +105,32 @@ TEST(BondFlows, CouponsEventsAndRedemption) {
          }) {
         SCOPED_TRACE(k.name);
         auto got = flows::future(k.info, k.coupons, k.events, kToday, k.use_call);
+        ASSERT_TRUE(got) << got.error();
         std::vector<Flow> want = k.want;
         std::ranges::stable_sort(want, {}, &Flow::date);
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(*got, want);
+    }
+}
+
+// A stored repayment at the decimal's limit leaves the remaining nominal's range: an error, for
+// the flows and for the figures built on them.
+TEST(BondFlows, RepaymentBeyondTheDecimalsRangeIsAnError) {
+    for (bool use_call : {false, true}) {
+        SCOPED_TRACE(use_call);
+        std::vector<bond::Event> events{mty(ymd(2024, 6, 1), "-170141183460469231731687303715884105728")};  // -2^127
+        auto got = flows::future(bond_info(ymd(2024, 12, 1), ymd(2024, 9, 1)), {}, events, kToday, use_call);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), "число слишком велико");
+        metrics::BondPosition position{.info = bond_info(ymd(2024, 12, 1)),
+                                       .coupons = {},
+                                       .events = events,
+                                       .quantity = dec("1"),
+                                       .price = dec("950"),
+                                       .nkd = dec("0"),
+                                       .average = std::nullopt};
+        auto figures = metrics::holding(position, kToday);
+        ASSERT_FALSE(figures);
+        EXPECT_EQ(figures.error(), "число слишком велико");
     }
 }
 

@@ -17,7 +17,7 @@ bool ahead(Date day, Date today, const std::optional<Date>& cut) { return day > 
 
 }  // namespace
 
-std::vector<Flow> future(const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
+Result<std::vector<Flow>> future(const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
                          const std::vector<bond::Event>& events, Date today, bool use_call) {
     std::optional<Date> cut;
     if (use_call && info.call_date && *info.call_date > today) cut = info.call_date;
@@ -43,7 +43,7 @@ std::vector<Flow> future(const bond::BondInfo& info, const std::vector<bond::Cou
         if (e.pay) amount = std::min(*e.pay, remaining);
         else if (last) amount = remaining;
         if (amount.is_zero()) continue;
-        remaining = remaining - amount;
+        remaining = TRY(in_range(remaining.checked_sub(amount)));
         out.push_back(Flow{amount, e.day, last && remaining.is_zero() ? Kind::redemption : Kind::amortization, false});
     }
     if (!remaining.is_zero()) {

@@ -8,6 +8,7 @@
 #include "core/date.hpp"
 #include "core/decimal.hpp"
 #include "core/invest/bond.hpp"
+#include "core/result.hpp"
 
 namespace vornelok::invest::analytics::flows {
 
@@ -22,8 +23,9 @@ struct Flow {
     bool operator==(const Flow&) const = default;
 };
 
-// Coupons and events as stored (ascending day); the flows sorted by date, stable.
-std::vector<Flow> future(const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
+// Coupons and events as stored (ascending day); the flows sorted by date, stable. "число слишком
+// велико" when the repayments leave the decimal's range.
+Result<std::vector<Flow>> future(const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
                          const std::vector<bond::Event>& events, Date today, bool use_call);
 
 }  // namespace vornelok::invest::analytics::flows

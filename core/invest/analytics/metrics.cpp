@@ -52,11 +52,11 @@ std::optional<double> yield_of(const Decimal& price, const std::vector<Flow>& fl
 Result<Metrics> holding(const BondPosition& p, Date today) {
     const Decimal& q = p.quantity;
     Metrics m;
-    auto per_bond = flows::future(p.info, p.coupons, p.events, today, false);
+    std::vector<Flow> per_bond = TRY(flows::future(p.info, p.coupons, p.events, today, false));
     Decimal dirty = TRY(number::add(p.price, p.nkd));
     m.ytm = yield_of(dirty, per_bond, today);
     if (p.info.call_date && *p.info.call_date > today)
-        m.ytc = yield_of(dirty, flows::future(p.info, p.coupons, p.events, today, true), today);
+        m.ytc = yield_of(dirty, TRY(flows::future(p.info, p.coupons, p.events, today, true)), today);
     if (auto coupon = reference_coupon(p.coupons, today)) {
         Decimal annual = TRY(number::mul(*coupon, Decimal(std::max<std::int64_t>(p.info.coupons_per_year, 0))));
         if (p.info.nominal) m.coupon_rate = number::percent(annual, *p.info.nominal);

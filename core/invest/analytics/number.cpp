@@ -42,22 +42,10 @@ std::optional<double> percent(const Decimal& part, const Decimal& whole) {
     return hundredfold ? to_double(*hundredfold).value_or(0.0) : 0.0;
 }
 
-Result<Decimal> add(const Decimal& a, const Decimal& b) {
-    auto sum = a.checked_add(b);
-    if (!sum) return fail(std::string(kTooLarge));
-    return *sum;
-}
+Result<Decimal> add(const Decimal& a, const Decimal& b) { return in_range(a.checked_add(b)); }
 
-Result<Decimal> sub(const Decimal& a, const Decimal& b) {
-    auto difference = a.checked_sub(b);
-    if (!difference) return fail(std::string(kTooLarge));
-    return *difference;
-}
+Result<Decimal> sub(const Decimal& a, const Decimal& b) { return in_range(a.checked_sub(b)); }
 
-Result<Decimal> mul(const Decimal& a, const Decimal& b) {
-    auto product = a.checked_mul(b);
-    if (!product) return fail(std::string(kTooLarge));
-    return *product;
-}
+Result<Decimal> mul(const Decimal& a, const Decimal& b) { return in_range(a.checked_mul(b)); }
 
 }  // namespace vornelok::invest::analytics::number

@@ -23,7 +23,7 @@ std::optional<Decimal> from_double(double value, int places = Decimal::kMaxScale
 std::optional<double> percent(const Decimal& part, const Decimal& whole);
 
 // The error text of an overflowing exact computation.
-inline constexpr std::string_view kTooLarge = "число слишком велико";
+using vornelok::kTooLarge;
 
 // Checked arithmetic for sums of outside figures: an overflow is an error, never an abort.
 Result<Decimal> add(const Decimal& a, const Decimal& b);

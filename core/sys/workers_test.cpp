@@ -1,0 +1,107 @@
+#include "core/sys/workers.hpp"
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace vornelok::sys {
+namespace {
+
+constexpr std::size_t kWorkers = 4;
+
+// Stretch `w` finishes only after every later stretch has, so the last stretch fails first: the
+// answer must still be the earliest stretch's.
+struct LastFirst {
+    std::atomic<std::size_t> unfinished{kWorkers};
+    std::atomic<int> ran{0};
+
+    void wait_for_later(std::size_t w) {
+        for (std::size_t left = unfinished.load(); left != w + 1; left = unfinished.load()) unfinished.wait(left);
+    }
+    void finish(std::size_t w) {
+        ++ran;
+        unfinished.store(w);
+        unfinished.notify_all();
+    }
+};
+
+TEST(Split, CarriesTheEarliestFailingStretchsErrorOrException) {
+    struct Case {
+        std::set<std::size_t> failing;
+        bool throws;
+    };
+    for (const auto& [failing, throws] : std::initializer_list<Case>{
+             {{0}, false}, {{3}, false}, {{1, 3}, false}, {{0, 1, 2, 3}, false},
+             {{0}, true}, {{2}, true}, {{2, 3}, true}, {{0, 1, 2, 3}, true},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(failing) + (throws ? " throw" : " error"));
+        std::string want = "отказ " + std::to_string(*failing.begin());
+        for (int run = 0; run < 5; ++run) {
+            LastFirst order;
+            auto each = [&](std::size_t w, std::size_t, std::size_t) -> Status {
+                order.wait_for_later(w);
+                order.finish(w);
+                if (!failing.contains(w)) return {};
+                if (throws) throw std::runtime_error("отказ " + std::to_string(w));
+                return fail("отказ {}", w);
+            };
+            std::string got;
+            try {
+                Status answer = split(kWorkers * 10, kWorkers, each);
+                got = answer ? "ok" : answer.error();
+            } catch (const std::runtime_error& error) {
+                got = error.what();
+            }
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(order.ran.load(), int(kWorkers));  // every stretch ran to its end
+        }
+    }
+}
+
+TEST(Split, WorkersThatAnswerNothingRethrowTheEarliestException) {
+    LastFirst order;
+    std::vector<int> done(kWorkers, 0);
+    try {
+        split(kWorkers, kWorkers, [&](std::size_t w, std::size_t, std::size_t) {
+            order.wait_for_later(w);
+            order.finish(w);
+            done[w] = 1;
+            if (w != 0) throw std::out_of_range("stretch " + std::to_string(w));
+        });
+        FAIL() << "no exception";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "stretch 1");
+    }
+    EXPECT_EQ(done, std::vector<int>(kWorkers, 1));
+}
+
+TEST(Split, SucceedsWithEveryStretchCoveredOnce) {
+    std::vector<int> seen(1000, 0);
+    Status answer = split(seen.size(), kWorkers, [&](std::size_t, std::size_t begin, std::size_t end) -> Status {
+        for (std::size_t i = begin; i < end; ++i) ++seen[i];
+        return {};
+    });
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(seen, std::vector<int>(seen.size(), 1));
+}
+
+TEST(Together, AnswersHeresFailureFirstAndJoinsBoth) {
+    for (int run = 0; run < 5; ++run) {
+        std::atomic<bool> beside_done = false;
+        Status answer = together([&]() -> Status { return fail("здесь"); },
+                                 [&]() -> Status {
+                                     beside_done = true;
+                                     return fail("рядом");
+                                 });
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "здесь");
+        EXPECT_TRUE(beside_done);
+    }
+    EXPECT_THROW(together([] {}, [] { throw std::runtime_error("рядом"); }), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vornelok::sys
