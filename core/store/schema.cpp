@@ -444,6 +444,9 @@ Result<sqlite::Connection> reading_connection(const fs::path& database, Threads 
     auto mode = threads == Threads::one ? sqlite::Mode::read_only_one_thread : sqlite::Mode::read_only;
     auto db = TRY(sqlite::Connection::open(database, mode));
     TRY(db.busy_timeout(kBusyTimeoutMs));
+    // The file is read through system calls and never mapped into memory: touching a mapped page
+    // that a failing disk or another program took away ends the process instead of the read, and
+    // a fresh mapping reads a whole table no faster.
     return db;
 }
 
