@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
 #include "core/text.hpp"
 #include "core/version.hpp"
@@ -46,8 +47,6 @@ protected:
         fs::create_directories(home_);
     }
 
-    // One run of the window that grabs itself once the page has settled; the probe's report is
-    // the page title.
     // The environment of a window run: its own data, home and caches, the toolkit's sanitizer reports
     // left out.
     std::string env() const {
@@ -58,6 +57,8 @@ protected:
             data_.string(), home_.string(), VORNELOK_SOURCE_DIR);
     }
 
+    // One run of the window that grabs itself once the page has settled; the probe's report is
+    // the page title.
     Shot run(std::string_view program = "vornelok-probe --activate check-updates") {
         auto shot_file = dir_.path() / "shot.png";
         std::vector<std::string> args{"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' {}/{} "
@@ -73,6 +74,29 @@ protected:
         if (auto text = line_value(out->out, "text"); text.is_string()) shot.text = text.get<std::string>();
         shot_ = shot_file;
         return shot;
+    }
+
+    // `--automation`: one WebDriver session that drives the window itself, waits until the page
+    // shows `wait_for` and makes `calls` ([name, args] each) through the page's bridge; what it saw,
+    // or null when WebKitWebDriver is not installed.
+    nlohmann::json drive(std::string_view wait_for, const nlohmann::json& calls) {
+        auto found = sys::run(sys::Command{"/bin/sh", {"-c", "command -v WebKitWebDriver"}});
+        if (!found || !found->exit.success()) return nullptr;
+        auto out = sys::run(sys::Command{
+            "/bin/sh",
+            {"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' node {}/tests/data/webdriver/session.mjs "
+                               "{} {}/vornelok \"$0\" \"$1\"",
+                               env(), VORNELOK_SOURCE_DIR, text::trim(found->out), std::getenv("VORNELOK_BIN")),
+             std::string(wait_for), calls.dump()}});
+        EXPECT_TRUE(out) << out.error();
+        if (!out) return nlohmann::json::object();
+        EXPECT_TRUE(out->exit.success()) << out->err;
+        auto seen = nlohmann::json::parse(out->out, nullptr, false);
+        EXPECT_TRUE(seen.is_object()) << out->out << out->err;
+        if (!seen.is_object()) return nlohmann::json::object();
+        EXPECT_EQ(seen.value("error", nlohmann::json()), nullptr) << seen.dump();
+        EXPECT_EQ(seen.value("url", nlohmann::json()), "vrk://app/index.html");
+        return seen;
     }
 
     // The colour of one pixel of the screenshot as 0xRRGGBB, and its size.
@@ -137,29 +161,61 @@ TEST_F(Window, TheEmbeddedInterfaceDrawsItsFirstPage) {
     EXPECT_EQ(shot.text.find("вне приложения"), std::string::npos) << shot.text;
 }
 
-// `--automation`: a WebDriver session drives the window itself. It opens on the interface, reads
-// what the page shows and calls a command through the page's bridge.
+bool has_interface() { return fs::exists(fs::path(VORNELOK_SOURCE_DIR) / "ui" / "package.json"); }
+
+// The answer of the session's `i`-th call, or null.
+nlohmann::json call_answer(const nlohmann::json& seen, std::size_t i) {
+    auto calls = seen.value("calls", nlohmann::json::array());
+    return i < calls.size() ? calls[i] : nlohmann::json();
+}
+
+// It opens on the interface, reads what the page shows and calls a command through the bridge.
 TEST_F(Window, AWebDriverSessionDrivesTheWindow) {
-    auto found = sys::run(sys::Command{"/bin/sh", {"-c", "command -v WebKitWebDriver"}});
-    if (!found || !found->exit.success()) GTEST_SKIP() << "WebKitWebDriver is not installed (package webkit2gtk-driver)";
-    std::string driver(text::trim(found->out));
-    bool interface = fs::exists(fs::path(VORNELOK_SOURCE_DIR) / "ui" / "package.json");
-    auto out = sys::run(sys::Command{
-        "/bin/sh",
-        {"-c", fmt::format("exec env {} xvfb-run -a -s '-screen 0 1600x1000x24' node {}/tests/data/webdriver/session.mjs "
-                           "{} {}/vornelok {}",
-                           env(), VORNELOK_SOURCE_DIR, driver, std::getenv("VORNELOK_BIN"), interface ? "Обзор" : "")}});
-    ASSERT_TRUE(out) << out.error();
-    ASSERT_TRUE(out->exit.success()) << out->err;
-    auto seen = nlohmann::json::parse(out->out, nullptr, false);
-    ASSERT_TRUE(seen.is_object()) << out->out << out->err;
-    EXPECT_EQ(seen.value("error", nlohmann::json()), nullptr) << seen.dump();
-    EXPECT_EQ(seen.value("url", nlohmann::json()), "vrk://app/index.html");
-    auto about = seen.value("about", nlohmann::json());
+    bool interface = has_interface();
+    auto seen = drive(interface ? "Обзор" : "", nlohmann::json::parse(R"([["about", {}]])"));
+    if (seen.is_null()) GTEST_SKIP() << "WebKitWebDriver is not installed (package webkit2gtk-driver)";
+    auto about = call_answer(seen, 0).value("value", nlohmann::json());
     EXPECT_EQ(about.is_object() ? about.value("version", nlohmann::json()) : about, version()) << seen.dump();
     if (interface) {
         auto text = seen.value("text", nlohmann::json());
         EXPECT_TRUE(text.is_string() && text.get<std::string>().find("Обзор") != std::string::npos) << seen.dump();
+    }
+}
+
+// A stored date that is no date fails every read of the book: the page shows the error, each
+// failing call is rejected with its text, and the same window answers the calls after them.
+TEST_F(Window, AFailingCommandLeavesTheWindowAnsweringTheNext) {
+    {
+        auto db = store::schema::connect(data_ / "data" / "vornelok.db");
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->exec(R"sql(
+            INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+            INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', '1', 'RUB', '2024-01-01', '2024-01-31', 'x', '2024-02-01T00:00:00');
+            INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+            VALUES (1, 'sber/card', '1', 'RUB', '2024-13-45', '2024-01-05', -100, 'кофе', 'fp1'))sql"));
+    }
+    const std::string bad_date = "не дата \"2024-13-45\": такого дня нет в календаре";
+    bool interface = has_interface();
+    auto seen = drive(interface ? bad_date : "", nlohmann::json::parse(R"([
+        ["overview", {"start": "2024-01-01", "end": "2024-01-31"}],
+        ["overview", {"start": "2024-01-01"}],
+        ["about", {}],
+        ["snapshots", {"account": "sber/card"}],
+        ["overview", {"start": "2024-01-01", "end": "2024-01-31"}],
+        ["about", {}]])"));
+    if (seen.is_null()) GTEST_SKIP() << "WebKitWebDriver is not installed (package webkit2gtk-driver)";
+    const nlohmann::json bad_args =
+        "invalid args `end` for command `overview`: command overview missing required key end";
+    EXPECT_EQ(call_answer(seen, 0), nlohmann::json({{"rejected", bad_date}})) << seen.dump();
+    EXPECT_EQ(call_answer(seen, 1), nlohmann::json({{"rejected", bad_args}})) << seen.dump();
+    EXPECT_EQ(call_answer(seen, 2)["value"]["version"], version()) << seen.dump();
+    EXPECT_EQ(call_answer(seen, 3), nlohmann::json({{"value", nlohmann::json::array()}})) << seen.dump();
+    EXPECT_EQ(call_answer(seen, 4), nlohmann::json({{"rejected", bad_date}})) << seen.dump();
+    EXPECT_EQ(call_answer(seen, 5)["value"]["version"], version()) << seen.dump();
+    if (interface) {
+        auto after = seen.value("after", nlohmann::json());
+        EXPECT_TRUE(after.is_string() && after.get<std::string>().find(bad_date) != std::string::npos) << seen.dump();
     }
 }
 

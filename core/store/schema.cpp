@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBusyTimeoutMs = 15'000;
-// A reading connection maps the file instead of copying it page by page through system calls:
-// a read command walks the whole operation table, and a call per page costs more than the read.
-constexpr auto kMapForReading = "PRAGMA mmap_size = 268435456";
 
 constexpr std::string_view kNewerSchema =
     "база обновлена более новой версией Ворнелока (схема {}, эта версия знает до {}) — закройте "
@@ -447,8 +444,9 @@ Result<sqlite::Connection> reading_connection(const fs::path& database, Threads 
     auto mode = threads == Threads::one ? sqlite::Mode::read_only_one_thread : sqlite::Mode::read_only;
     auto db = TRY(sqlite::Connection::open(database, mode));
     TRY(db.busy_timeout(kBusyTimeoutMs));
-    // A refusal leaves the reads as system calls, which answer the same.
-    (void)db.exec(kMapForReading);
+    // The file is read through system calls and never mapped into memory: touching a mapped page
+    // that a failing disk or another program took away ends the process instead of the read, and
+    // a fresh mapping reads a whole table no faster.
     return db;
 }
 

@@ -167,6 +167,35 @@ TEST_F(Schema, ConnectionsHaveTheirPragmas) {
     }
 }
 
+// A file cut short while a read is under way, by anything but SQLite (another program, a failing
+// disk), answers an error: touching a mapped page past the end of the file would end the process.
+TEST_F(Schema, AFileCutShortUnderAnOpenReadAnswersAnError) {
+    {
+        auto rw = connect(database());
+        ASSERT_TRUE(rw) << rw.error();
+        ASSERT_TRUE(rw->exec("CREATE TABLE filler (t TEXT); "
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                             "INSERT INTO filler SELECT hex(randomblob(250)) FROM n"));
+    }
+    const fs::path whole = dir_ / "whole.db";
+    fs::copy_file(database(), whole);
+    for (Threads threads : {Threads::any, Threads::one}) {
+        fs::copy_file(whole, database(), fs::copy_options::overwrite_existing);
+        auto ro = open_readonly(database(), threads);
+        ASSERT_TRUE(ro) << ro.error();
+        auto reading = sqlite::Transaction::read(*ro);
+        ASSERT_TRUE(reading) << reading.error();
+        EXPECT_EQ(one(*ro, "SELECT count(*) FROM filler WHERE rowid < 10"), "9");
+
+        fs::resize_file(database(), fs::file_size(database()) / 2);
+        auto sum = ro->prepare("SELECT sum(length(t)) FROM filler");
+        ASSERT_TRUE(sum) << sum.error();
+        auto row = sum->step();
+        ASSERT_FALSE(row) << "a whole sum from half a file";
+        EXPECT_EQ(row.error(), "база: database disk image is malformed");
+    }
+}
+
 TEST_F(Schema, ReadOnlyOpenOfAMissingFileCreatesNothing) {
     auto ro = open_readonly(database());
     ASSERT_FALSE(ro);

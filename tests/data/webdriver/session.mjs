@@ -1,15 +1,17 @@
-// One WebDriver session against the desktop window, for the test of `--automation`: starts
+// One WebDriver session against the desktop window, for the tests of `--automation`: starts
 // WebKitWebDriver, opens a session whose browser is `PROGRAM --automation`, reads the page's
-// address and visible text (until it holds WAIT_FOR, when given), calls `about` through the
-// page's bridge, closes the session and prints {"url", "text", "about", "error"} as one line.
+// address and visible text (until it holds WAIT_FOR, when given), makes each call of CALLS through
+// the page's bridge in turn, reads the page's text again, closes the session and prints
+// {"url", "text", "calls", "after", "error"} as one line. CALLS is a JSON array of [name, args]
+// (by default one call of `about`); each call's answer is {"value": …} or {"rejected": text}.
 // Every step is bounded; the driver and the program are killed at the end in any case.
-//   node session.mjs DRIVER PROGRAM [WAIT_FOR]
+//   node session.mjs DRIVER PROGRAM [WAIT_FOR] [CALLS]
 import { spawn } from "node:child_process";
 import net from "node:net";
 
-const [driver, program, waitFor = ""] = process.argv.slice(2);
+const [driver, program, waitFor = "", calls = '[["about", {}]]'] = process.argv.slice(2);
 const STEP_MS = 30000;
-const report = { url: null, text: null, about: null, error: null };
+const report = { url: null, text: null, calls: [], after: null, error: null };
 
 const freePort = () =>
   new Promise((resolve, reject) => {
@@ -71,10 +73,17 @@ try {
     () => script("return document.readyState === 'complete' ? document.body.innerText : null;"),
     (text) => typeof text === "string" && text.includes(waitFor),
   );
-  report.about = await command("POST", `/session/${session}/execute/async`, {
-    script: "const done = arguments[0]; window.__vrk.invoke('about').then(done, (error) => done({ rejected: String(error) }));",
-    args: [],
-  });
+  for (const [name, args] of JSON.parse(calls)) {
+    report.calls.push(
+      await command("POST", `/session/${session}/execute/async`, {
+        script:
+          "const [name, args, done] = arguments; window.__vrk.invoke(name, args).then(" +
+          "(value) => done({ value }), (error) => done({ rejected: String(error) }));",
+        args: [name, args],
+      }),
+    );
+  }
+  report.after = await script("return document.body.innerText;");
 } catch (error) {
   report.error = `${error.message}\n${driverErr.slice(-2000)}`;
 }
