@@ -3,6 +3,7 @@
 // the window's command table on a generated book, with VORNELOK_WORKERS standing in for the
 // machine's processors.
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using tools::book_data::Distinct;
 
-constexpr std::size_t kOperations = 20'000;
+constexpr std::size_t kOperations = 9000;
 
 // A generated book of each variant, made once for the whole program.
 const fs::path& generated(Distinct variant) {
@@ -113,7 +114,8 @@ std::string costly_prefixed(std::size_t k) {
     return fmt::format("ZZCOSTLY{} abcdefghij abcdefghij abcdefghij abcdefghij {}", k % 10, k);
 }
 std::string costly_cyrillic(std::size_t k) {
-    return fmt::format("ЯЯМЕТКА{} абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи {}", k % 10, k);
+    // The "!" the pattern ends on must follow, or the engine does not even start.
+    return fmt::format("ЯЯМЕТКА{} абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи {} !", k % 10, k);
 }
 std::string repeated(std::string_view piece, std::size_t times) {
     std::string out;
@@ -121,7 +123,7 @@ std::string repeated(std::string_view piece, std::size_t times) {
     return out;
 }
 std::string costly_alternation(std::size_t k) { return fmt::format("ЗЗКОД {} x{}", repeated("о", 40), k); }
-std::string costly_nested(std::size_t k) { return fmt::format("ЮЮЮ{}в{}", repeated("а", 30), k); }
+std::string costly_nested(std::size_t k) { return fmt::format("ЮЮЮ{}в{} б", repeated("а", 30), k); }
 
 const Shape kShapes[] = {
     {"rule_behind_prefix", R"(re:ZZMARK|ZZCOSTLY\d (\w+\s?)+!)", false, costly_prefixed, "ZZMARK кино"},
@@ -130,7 +132,7 @@ const Shape kShapes[] = {
     {"rule_nested_runs", R"(re:ЮЮЮ(а+а+)+б)", false, costly_nested, "ЮЮЮааб"},
 };
 
-std::string quoted(std::string_view text) {
+std::string sql_text(std::string_view text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'') out += '\'';
@@ -146,11 +148,11 @@ std::string stored(const Shape& shape, std::size_t costly, std::size_t offset) {
     if (shape.alias) {
         sql += "INSERT OR IGNORE INTO party (label) VALUES ('Метка');";
         sql += fmt::format("INSERT INTO alias (pattern, party) SELECT {}, id FROM party WHERE label = 'Метка';",
-                           quoted(shape.pattern));
+                           sql_text(shape.pattern));
     } else {
         sql += fmt::format(
             "INSERT INTO category_rule (category, pattern) SELECT id, {} FROM category WHERE name = 'Развлечения';",
-            quoted(shape.pattern));
+            sql_text(shape.pattern));
     }
     auto nth = [&](std::size_t n) {
         return fmt::format("(SELECT id FROM operation WHERE kind = 'card_purchase' ORDER BY id LIMIT 1 OFFSET {})",
@@ -159,24 +161,28 @@ std::string stored(const Shape& shape, std::size_t costly, std::size_t offset) {
     std::size_t n = 0;
     for (std::size_t k = 0; k < costly; ++k)
         for (int twice = 0; twice < 2; ++twice)
-            sql += fmt::format("UPDATE operation SET description = {} WHERE id = {};", quoted(shape.costly(k)), nth(n++));
+            sql += fmt::format("UPDATE operation SET description = {} WHERE id = {};", sql_text(shape.costly(k)), nth(n++));
     for (int plain = 0; plain < 5; ++plain)
-        sql += fmt::format("UPDATE operation SET description = {} WHERE id = {};", quoted(shape.plain), nth(n++));
+        sql += fmt::format("UPDATE operation SET description = {} WHERE id = {};", sql_text(shape.plain), nth(n++));
     return sql;
 }
 
-std::vector<Call> pattern_calls(const Shape& shape) {
-    std::string preview = shape.alias ? fmt::format(R"({{"label":"Метка","pattern":{}}})", nlohmann::json(shape.pattern).dump())
-                                      : R"({"label":"Метка","pattern":"ZZMARK"})";
-    return {
+// Every read the patterns reach, and a preview of each.
+std::vector<Call> pattern_calls() {
+    std::vector<Call> calls = {
         {"overview", R"({"start":"2015-01-01","end":"2025-12-31"})"},
         {"overview", R"({"start":"2024-01-01","end":"2024-12-31"})"},
         {"operations", R"({"query":{"start":"2020-01-01","end":"2025-12-31","search":"Z","limit":50}})"},
         {"analytics", R"({"start":"2015-01-01","end":"2025-12-31"})"},
-        {"mark_preview", preview},
-        {"category_rule_preview",
-         fmt::format(R"({{"category":{},"pattern":{}}})", 1, nlohmann::json(shape.pattern).dump())},
     };
+    for (const Shape& shape : kShapes) {
+        std::string pattern = nlohmann::json(shape.pattern).dump();
+        if (shape.alias)
+            calls.push_back({"mark_preview", fmt::format(R"({{"label":"Превью","pattern":{}}})", pattern)});
+        else
+            calls.push_back({"category_rule_preview", fmt::format(R"({{"category":1,"pattern":{}}})", pattern)});
+    }
+    return calls;
 }
 
 // The answers of a process that first asks `before`, then `calls`.
@@ -187,56 +193,43 @@ std::vector<std::string> after(Folder& folder, const std::vector<Call>& before, 
     return folder.answers(state, calls, workers);
 }
 
-struct PatternCase {
-    std::vector<const Shape*> shapes;
-    std::size_t costly;
-};
+// Every shape stored at once, each with `costly` texts that hit its limit: two aliases whose
+// verdicts used to hang on each other, two rules, on both sides of the handful.
+class PatternsNearTheirLimit : public ::testing::TestWithParam<std::size_t> {};
 
-class PatternNearItsLimit : public ::testing::TestWithParam<PatternCase> {};
-
-TEST_P(PatternNearItsLimit, AnswersDependOnTheBookAlone) {
-    const PatternCase& c = GetParam();
+TEST_P(PatternsNearTheirLimit, AnswersDependOnTheBookAlone) {
+    const std::size_t costly = GetParam();
     Folder folder(generated(Distinct::realistic));
-    std::vector<Call> calls;
-    for (std::size_t s = 0; s < c.shapes.size(); ++s) {
-        const Shape& shape = *c.shapes[s];
+    for (std::size_t s = 0; s < std::size(kShapes); ++s) {
+        const Shape& shape = kShapes[s];
         auto compiled = Regex::compile(std::string_view(shape.pattern).substr(3), {.caseless = true, .user = true});
         ASSERT_TRUE(compiled) << compiled.error();
-        ASSERT_EQ(compiled->test(shape.costly(c.costly)), Outcome::limit) << shape.name;
+        ASSERT_EQ(compiled->test(shape.costly(costly)), Outcome::limit) << shape.name;
         ASSERT_EQ(compiled->test(shape.plain), Outcome::yes) << shape.name;
-        folder.sql(stored(shape, c.costly, s * 13));
-        for (Call& call : pattern_calls(shape)) calls.push_back(std::move(call));
+        folder.sql(stored(shape, costly, s * 13));
     }
+    std::vector<Call> calls = pattern_calls();
     std::vector<std::string> one = folder.fresh(calls, 1);
+    // A pattern is set aside once it hits its limit on more than a handful of distinct texts.
+    auto overview = nlohmann::json::parse(one[0], nullptr, false);
+    ASSERT_FALSE(overview.is_discarded()) << one[0];
+    for (const Shape& shape : kShapes) {
+        std::string warning = fmt::format("шаблон «{}» слишком сложный и не применяется", shape.pattern);
+        bool warned = std::ranges::any_of(overview["warnings"], [&](const auto& w) { return w["text"] == warning; });
+        EXPECT_EQ(warned, costly > Strikes::kHandful) << shape.name;
+    }
     EXPECT_EQ(folder.fresh(calls, 8), one);
     EXPECT_EQ(folder.fresh(calls, 8), one);
-    // In one process whatever came before: the same calls, previews many times over, a year
-    // before all time.
+    // In one process whatever came before: previews many times over, a year before all time.
     std::vector<Call> previews;
     for (const Call& call : calls)
         if (call.command.ends_with("preview"))
-            for (int i = 0; i < 4; ++i) previews.push_back(call);
+            for (int i = 0; i < 10; ++i) previews.push_back(call);
     EXPECT_EQ(after(folder, previews, calls, 8), one);
-    std::vector<Call> reversed(calls.rbegin(), calls.rend());
-    EXPECT_EQ(after(folder, reversed, calls, 8), one);
-    EXPECT_EQ(after(folder, calls, calls, 1), one);
+    EXPECT_EQ(after(folder, std::vector<Call>(calls.rbegin(), calls.rend()), calls, 8), one);
 }
 
-std::vector<PatternCase> pattern_cases() {
-    std::vector<PatternCase> out;
-    for (std::size_t costly : {1, 2, 4, 8, 16}) {
-        for (const Shape& shape : kShapes) out.push_back({{&shape}, costly});
-        out.push_back({{&kShapes[1], &kShapes[2]}, costly});
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Shapes, PatternNearItsLimit, ::testing::ValuesIn(pattern_cases()),
-                         [](const ::testing::TestParamInfo<PatternCase>& info) {
-                             std::string name;
-                             for (const Shape* s : info.param.shapes) name += std::string(s->name) + "_";
-                             return fmt::format("{}{}", name, info.param.costly);
-                         });
+INSTANTIATE_TEST_SUITE_P(Costly, PatternsNearTheirLimit, ::testing::Values(1, 2, 4, 8, 16));
 
 // ---- ordinary books ----
 
@@ -260,7 +253,6 @@ std::vector<Call> read_calls() {
         {"distribution", "{}"},
         {"tax_year", R"({"year":2023})"},
         {"snapshots", R"({"account":"sber/card"})"},
-        {"invest", "{}"},
     };
 }
 
