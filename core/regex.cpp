@@ -20,8 +20,6 @@ constexpr std::uint32_t kMatchLimit = 1'000'000;
 // A user pattern runs on every text of the book. Honest ones stay in the hundreds of steps on
 // the longest statement lines; a runaway one reaches this in some tens of microseconds.
 constexpr std::uint32_t kUserMatchLimit = 10'000;
-// The handful of subjects on which a user pattern may hit its limit before it is set aside.
-constexpr std::uint32_t kUserStrikes = 8;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 // PCRE2's default JIT stack (32 KiB on the machine stack) is too small for a repeated group over
@@ -73,9 +71,7 @@ struct RegexCode {
     pcre2_match_context* context = nullptr;
     std::uint32_t flags = 0;
     bool user = false;
-    mutable std::atomic<std::uint32_t> strikes = 0;  // subjects on which a user pattern hit its limit
 
-    bool set_aside() const { return user && strikes.load(std::memory_order_relaxed) > kUserStrikes; }
     ~RegexCode() {
         pcre2_match_context_free(context);
         pcre2_code_free(code);
@@ -101,14 +97,19 @@ bool limit_hit(int rc) {
            rc == PCRE2_ERROR_JIT_STACKLIMIT;
 }
 
-// Runs one match from `start`; false for no match and for every matching error (limits included).
-// A user pattern counts the limits it hits, and once set aside is not run at all.
-bool run(const detail::RegexCode& code, std::string_view subject, std::size_t start, pcre2_match_data* data) {
-    if (start > subject.size() || code.set_aside()) return false;
+// Runs one match from `start`. Zero from PCRE2 means matched, with more groups than `data`
+// holds; the whole match is still recorded.
+Outcome run_outcome(const detail::RegexCode& code, std::string_view subject, std::size_t start,
+                    pcre2_match_data* data) {
+    if (start > subject.size()) return Outcome::no;
     int rc = match_rc(code.code, code.context, subject, start, data);
-    if (code.user && limit_hit(rc)) code.strikes.fetch_add(1, std::memory_order_relaxed);
-    // Zero: matched, with more groups than `data` holds; the whole match is still recorded.
-    return rc >= 0;
+    if (rc >= 0) return Outcome::yes;
+    return limit_hit(rc) ? Outcome::limit : Outcome::no;
+}
+
+// False for no match and for every matching error, limits included.
+bool run(const detail::RegexCode& code, std::string_view subject, std::size_t start, pcre2_match_data* data) {
+    return run_outcome(code, subject, start, data) == Outcome::yes;
 }
 
 Match whole(std::string_view subject, pcre2_match_data* data) {
@@ -193,8 +194,6 @@ bool Regex::runs_away() const {
     return regex_probes::any_derived(pattern_, [&](std::string_view probe) { return hits(**anchored, probe); });
 }
 
-bool Regex::set_aside() const { return code_->set_aside(); }
-
 std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
     pcre2_match_data* data = whole_match_data();
     if (!data || !run(*code_, subject, start, data)) return std::nullopt;
@@ -219,13 +218,28 @@ std::optional<Captures> Regex::captures(std::string_view subject, std::size_t st
 }
 
 std::vector<Match> Regex::find_all(std::string_view subject) const {
-    std::vector<Match> out;
+    Scan scan = this->scan(subject);
+    return std::move(scan.found);
+}
+
+Outcome Regex::test(std::string_view subject) const {
+    pcre2_match_data* data = whole_match_data();
+    if (!data) return Outcome::no;
+    return run_outcome(*code_, subject, 0, data);
+}
+
+Scan Regex::scan(std::string_view subject) const {
+    Scan out;
     pcre2_match_data* data = whole_match_data();
     if (!data) return out;
-    std::optional<std::size_t> start = 0;
-    while (start && run(*code_, subject, *start, data)) {
-        out.push_back(whole(subject, data));
-        start = next_start(subject, out.back());
+    for (std::optional<std::size_t> start = 0; start;) {
+        Outcome outcome = run_outcome(*code_, subject, *start, data);
+        if (outcome != Outcome::yes) {
+            out.limit = outcome == Outcome::limit;
+            break;
+        }
+        out.found.push_back(whole(subject, data));
+        start = next_start(subject, out.found.back());
     }
     return out;
 }
@@ -276,6 +290,22 @@ std::optional<Match> Captures::named(std::string_view name) const {
     auto index = index_of(code_->code, name);
     if (!index) return std::nullopt;
     return group(*index);
+}
+
+Strikes::Strikes(std::size_t patterns) : aside_(patterns), texts_(patterns) {}
+
+std::size_t Strikes::aside_count() const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(aside_, [](const std::atomic<bool>& a) { return a.load(std::memory_order_acquire); }));
+}
+
+void Strikes::strike(std::size_t pattern, std::string_view text) {
+    if (frozen_.load(std::memory_order_acquire) || aside(pattern)) return;
+    std::scoped_lock hold(lock_);
+    if (frozen_.load(std::memory_order_relaxed)) return;
+    auto& texts = texts_[pattern];
+    texts.emplace(text);
+    if (texts.size() > kHandful) set_aside(pattern);
 }
 
 }  // namespace vornelok

@@ -202,8 +202,12 @@ struct Registry {
     // The same answer computed afresh, without the memo: no lock, for callers that keep their
     // own answers (the book masks each distinct text once, on several threads).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account) const;
-    // The same, adding to `named` the `named_bit` of every alias that matched the text.
-    Shown anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named) const;
+    // The same, adding to `named` the `named_bit` of every alias that matched the text. The aliases
+    // `strikes` sets aside name nothing, and an alias that hits its match limit on the text does
+    // not match it; while `strikes` counts, each alias's look at the text as the aliases first
+    // read it counts there, so that a count depends only on the texts, not on the other aliases.
+    Shown anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
+                          Strikes* strikes = nullptr) const;
 
     AnonymizeMemo memo;
 };

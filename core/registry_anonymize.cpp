@@ -303,20 +303,49 @@ void mask_cards(Subject& s, const Registry& r) {
     s.take_next();
 }
 
+// Each alias's first look at the text, as the aliases first read it: what the count of its
+// strikes is made of, and its answer while no earlier alias has changed the text.
+struct FirstLooks {
+    std::vector<std::pair<std::size_t, Scan>> looks;  // by alias, ascending
+    std::size_t next = 0;
+
+    // The look of alias `i`, when it was taken.
+    Scan* of(std::size_t i) {
+        while (next < looks.size() && looks[next].first < i) ++next;
+        return next < looks.size() && looks[next].first == i ? &looks[next].second : nullptr;
+    }
+};
+
+FirstLooks first_looks(Subject& s, const Registry& r, Strikes& strikes) {
+    FirstLooks out;
+    const std::size_t count = r.aliases.size();
+    for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
+        const Alias& alias = r.aliases[i];
+        if (strikes.aside(i) || !s.may_match(alias.needs)) continue;
+        Scan scan = alias.pattern.scan(s.text());
+        if (scan.limit) strikes.strike(i, s.text());
+        out.looks.emplace_back(i, std::move(scan));
+    }
+    return out;
+}
+
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
-                                        std::uint64_t* named) {
+                                        std::uint64_t* named, Strikes* strikes) {
     std::optional<std::string> party;
     const std::size_t count = r.aliases.size();
     s.consider(r.alias_index, count);
+    const std::size_t first_version = s.version();
+    FirstLooks first = strikes && strikes->counting() ? first_looks(s, r, *strikes) : FirstLooks{};
     for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
-        if (!s.may_match(alias.needs)) continue;
-        std::vector<Match> found = alias.pattern.find_all(s.text());
-        if (found.empty()) continue;
+        if ((strikes && strikes->aside(i)) || !s.may_match(alias.needs)) continue;
+        Scan* known = s.version() == first_version ? first.of(i) : nullptr;
+        Scan scan = known ? std::move(*known) : alias.pattern.scan(s.text());
+        if (scan.limit || scan.found.empty()) continue;
         if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
         std::size_t before = s.version();
-        rewrite(s, found, [&](const Match&, std::string& out) { out += alias.label; });
+        rewrite(s, scan.found, [&](const Match&, std::string& out) { out += alias.label; });
         // The label may bring pairs that later aliases need.
         if (s.version() != before) s.consider(r.alias_index, count);
     }
@@ -412,10 +441,11 @@ Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_acco
     return anonymize_fresh(text, own_account, nullptr);
 }
 
-Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named) const {
+Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
+                                Strikes* strikes) const {
     Subject& s = subject(text);
     mask_cards(s, *this);
-    std::optional<std::string> party = name_aliases(s, *this, own_account, named);
+    std::optional<std::string> party = name_aliases(s, *this, own_account, named, strikes);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
     return Shown{text::squash(s.text()), std::move(party)};

@@ -125,20 +125,31 @@ Categories Categories::seeded() {
     return out;
 }
 
-const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming) const {
+std::optional<std::size_t> Categories::rule_at(std::span<const std::string_view> texts, bool incoming,
+                                               Strikes* strikes) const {
     prefilter::Texts folded(texts);
-    for (const Rule& rule : rules) {
-        const Category& category = list[rule.category];
-        if (!category.kind.applies(incoming) || !folded.may_match_any(rule.literals)) continue;
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            if (!texts[i].empty() && folded.may_match(rule.literals, i) && rule.pattern.matches(texts[i]))
-                return &category;
+    // A text given twice (the shown text is often the stored one) is tried once.
+    auto repeated = [&](std::size_t i) {
+        return std::any_of(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(i),
+                           [&](std::string_view earlier) { return earlier == texts[i]; });
+    };
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        const Rule& rule = rules[r];
+        if (strikes && strikes->aside(r)) continue;
+        if (!list[rule.category].kind.applies(incoming) || !folded.may_match_any(rule.literals)) continue;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].empty() || !folded.may_match(rule.literals, i) || repeated(i)) continue;
+            Outcome outcome = rule.pattern.test(texts[i]);
+            if (outcome == Outcome::yes) return r;
+            if (outcome == Outcome::limit && strikes) strikes->strike(r, texts[i]);
+        }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-std::size_t Categories::rules_set_aside() const {
-    return static_cast<std::size_t>(std::ranges::count_if(rules, [](const Rule& r) { return r.pattern.set_aside(); }));
+const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming, Strikes* strikes) const {
+    auto at = rule_at(texts, incoming, strikes);
+    return at ? &list[rules[*at].category] : nullptr;
 }
 
 const Category* Categories::party(std::string_view label) const {

@@ -72,15 +72,17 @@ public:
     // The default categories and rules, built in memory the way a new database is seeded.
     static Categories seeded();
 
-    // The category of the newest rule that matches one of `texts` (empty texts never match).
-    const Category* rule(std::span<const std::string_view> texts, bool incoming) const;
+    // The newest rule that matches one of `texts` (empty texts never match), as its place in
+    // `rules`. A rule that `strikes` sets aside is passed over; one that hits its match limit on a
+    // text does not match that text, which counts as one of its strikes.
+    std::optional<std::size_t> rule_at(std::span<const std::string_view> texts, bool incoming,
+                                       Strikes* strikes) const;
+    // The category of that rule.
+    const Category* rule(std::span<const std::string_view> texts, bool incoming, Strikes* strikes = nullptr) const;
     const Category* party(std::string_view label) const;
     const Category* manual(std::string_view folder, std::string_view fp) const;
     const Category* by_code(std::string_view code) const;
     const Category* by_name(std::string_view name) const;
-
-    // How many rules hit their match limit on too many texts and no longer match.
-    std::size_t rules_set_aside() const;
 
     // Maps the party to the first category of that name; an unknown name changes nothing.
     void set_party(std::string_view label, std::string_view category_name);

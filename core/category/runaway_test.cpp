@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include <fmt/format.h>
@@ -116,25 +117,48 @@ TEST(Runaway, StoredRunawayAliasRunsUnderATightLimit) {
     EXPECT_EQ(r->anonymize(late, "").party, std::nullopt);
 }
 
-// A user pattern that hits its limit on more than a handful of texts is set aside: from then on it
-// matches nothing, not even a text it would match at once, and every copy knows it.
-TEST(Runaway, PatternSetAsideAfterAHandfulOfCostlyTexts) {
+// A rule that hits its limit on more than a handful of distinct texts is set aside by the strikes
+// that counted them: from then on it matches nothing, not even a text it would match at once. A
+// text met again counts once, and frozen strikes count nothing more.
+TEST(Runaway, RuleSetAsideAfterAHandfulOfCostlyTexts) {
+    Categories categories = Categories::seeded();
+    categories = *categories.with_rule(R"(re:^(\w+\s?)+\d$)", categories.by_code("cash")->id);
+    auto ask = [&](const std::string& text, Strikes& strikes) {
+        std::array<std::string_view, 1> texts{text};
+        return categories.rule(texts, false, &strikes);
+    };
+    const Category* cash = categories.by_code("cash");
+    Strikes strikes(categories.rules.size());
+    EXPECT_EQ(ask("Оплата 5", strikes), cash);
+    for (int again = 0; again < 3; ++again)
+        for (std::size_t k = 0; k < Strikes::kHandful; ++k)
+            EXPECT_NE(ask(std::string(40, 'z') + std::to_string(k) + " !", strikes), cash);
+    EXPECT_FALSE(strikes.aside(0));
+    EXPECT_EQ(ask("Оплата 5", strikes), cash);
+    ask(std::string(40, 'z') + "last !", strikes);
+    EXPECT_TRUE(strikes.aside(0));
+    EXPECT_NE(ask("Оплата 5", strikes), cash);
+
+    Strikes frozen(categories.rules.size());
+    frozen.freeze();
+    for (std::size_t k = 0; k < 3 * Strikes::kHandful; ++k) ask(std::string(40, 'z') + std::to_string(k) + " !", frozen);
+    EXPECT_FALSE(frozen.aside(0));
+    EXPECT_EQ(ask("Оплата 5", frozen), cash);
+}
+
+// A pattern tells a limit apart from no match; a program pattern only answers no match.
+TEST(Runaway, LimitToldApartFromNoMatch) {
     auto rule = rule_regex(R"(re:^(\w+\s?)+\d$)");
     ASSERT_TRUE(rule) << rule.error();
-    Regex copy = *rule;
-    EXPECT_TRUE(rule->matches("Оплата 5"));
-    std::size_t costly = 0;
-    for (; costly < 100 && !copy.set_aside(); ++costly)
-        EXPECT_FALSE(rule->matches(std::string(40, 'z') + std::to_string(costly) + " !"));
-    EXPECT_TRUE(copy.set_aside());
-    EXPECT_GT(costly, 1u);
-    EXPECT_LT(costly, 20u);
-    EXPECT_FALSE(rule->matches("Оплата 5"));
-
+    EXPECT_EQ(rule->test("Оплата 5"), Outcome::yes);
+    EXPECT_EQ(rule->test("Оплата"), Outcome::no);
+    EXPECT_EQ(rule->test(std::string(40, 'z') + " !"), Outcome::limit);
+    Scan scan = rule->scan(std::string(40, 'z') + " !");
+    EXPECT_TRUE(scan.limit);
+    EXPECT_TRUE(scan.found.empty());
     auto program = Regex::compile(R"(^(\w+\s?)+\d$)");
     ASSERT_TRUE(program) << program.error();
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(program->matches(std::string(25, 'z') + " !"));
-    EXPECT_FALSE(program->set_aside());
+    EXPECT_FALSE(program->matches(std::string(25, 'z') + " !"));
     EXPECT_TRUE(program->matches("Оплата 5"));
 }
 

@@ -202,9 +202,9 @@ private:
 // helps, then the workers' stores join the book's.
 class MaskPool {
 public:
-    MaskPool(const registry::Registry& registry, const TextKey* keys, Masked* results, std::uint64_t* named,
-             std::size_t workers)
-        : registry_(registry), keys_(keys), results_(results), named_(named) {
+    MaskPool(const registry::Registry& registry, Strikes& strikes, const TextKey* keys, Masked* results,
+             std::uint64_t* named, std::size_t workers)
+        : registry_(registry), strikes_(strikes), keys_(keys), results_(results), named_(named) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) threads_.emplace_back([this, w] { work(*stores_[w]); });
     }
@@ -254,7 +254,7 @@ private:
             std::size_t end = wait_for(first + kBatch);
             for (std::size_t i = first; i < end; ++i) {
                 const TextKey& key = keys_[i];
-                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i]);
+                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &strikes_);
                 results_[i] = {shown.text == key.second ? key.second : store.keep(shown.text),
                                shown.party ? store.keep(*shown.party) : std::string_view()};
             }
@@ -263,6 +263,7 @@ private:
     }
 
     const registry::Registry& registry_;
+    Strikes& strikes_;
     const TextKey* keys_;
     Masked* results_;
     std::uint64_t* named_;
@@ -299,17 +300,19 @@ public:
           names(names),
           pairs(rows),
           masked(sys::filled<Masked>(rows)),
-          named(sys::filled<std::uint64_t>(rows)) {
+          named(sys::filled<std::uint64_t>(rows)),
+          strikes(registry.aliases.size()) {
         store->reserve(rows);
         texts_ahead = store->reserve_texts(rows * kTextPerRow);
-        if (workers > 1) pool.emplace(registry, pairs.data(), masked.data(), named.data(), workers);
+        if (workers > 1) pool.emplace(registry, strikes, pairs.data(), masked.data(), named.data(), workers);
     }
 
     Result<Row> read(const store::sqlite::Query& row);
+    // Masks every distinct pair, counting the aliases' strikes; then, with the verdicts fixed,
+    // masks again the pairs that an alias set aside meanwhile may have named.
     void mask();
-    // Masks again the texts that one of the aliases of `aliases` (their `named_bit`s) may have
-    // named, once those aliases are set aside.
-    void remask(std::uint64_t aliases);
+    // The stored aliases set aside for this book, as stored.
+    std::vector<std::string> set_aside() const;
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
     std::pair<const void*, std::size_t> text_block() const { return texts_ahead; }
@@ -367,6 +370,7 @@ private:
     Pairs pairs;
     std::vector<Masked> masked;        // per pair, once masked
     std::vector<std::uint64_t> named;  // per pair, the `named_bit`s of the aliases that matched it
+    Strikes strikes;                   // of the registry's aliases, over this book's texts
     std::unordered_map<std::string_view, std::string_view> cards;
     Recent account, contract, currency, kind;
     std::pair<std::string, Date> book_day, op_day;
@@ -406,34 +410,40 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     return row;
 }
 
-// Every distinct pair masked: by the pool, or in turn through the registry's memo.
 void Loader::mask() {
     if (pool) {
         pool->finish(*store, pairs.size());
     } else {
-        // An answer from the registry's memo does not say which aliases named it.
-        std::ranges::fill(named, ~std::uint64_t{0});
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const TextKey& key = pairs.data()[i];
-            registry::Shown shown = registry.anonymize(key.second, key.first);
+            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &strikes);
             masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
                          shown.party ? store->keep(*shown.party) : std::string_view()};
         }
+    }
+    // A pair masked before an alias was set aside may carry its match; masked again with every
+    // verdict fixed, it reads as if the alias had been set aside from the start.
+    strikes.freeze();
+    std::uint64_t aside = 0;
+    for (std::size_t i = 0; i < registry.aliases.size(); ++i)
+        if (strikes.aside(i)) aside |= registry::named_bit(i);
+    for (std::size_t i = 0; aside != 0 && i < pairs.size(); ++i) {
+        if ((named[i] & aside) == 0) continue;
+        const TextKey& key = pairs.data()[i];
+        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, nullptr, &strikes);
+        masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
+                     shown.party ? store->keep(*shown.party) : std::string_view()};
     }
     // One copy of each party, so that every consumer finds a party's operations by its text's address.
     for (std::size_t i = 0; i < pairs.size(); ++i)
         if (!masked[i].party.empty()) masked[i].party = intern(masked[i].party);
 }
 
-void Loader::remask(std::uint64_t aliases) {
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if ((named[i] & aliases) == 0) continue;
-        named[i] = 0;
-        const TextKey& key = pairs.data()[i];
-        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i]);
-        masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
-                     shown.party ? intern(*shown.party) : std::string_view()};
-    }
+std::vector<std::string> Loader::set_aside() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < registry.aliases.size(); ++i)
+        if (strikes.aside(i)) out.push_back(registry.aliases[i].text);
+    return out;
 }
 
 // The operations in book order (booking day, then row id) from rows read in row-id order: a
@@ -464,17 +474,6 @@ std::vector<Op> Loader::ordered(std::vector<Row> rows, std::vector<Op> ops) cons
         op.text = std::shared_ptr<const OpText>(store, r.text);
     }
     return ops;
-}
-
-// The `named_bit`s of the aliases set aside since `known` was last updated.
-std::uint64_t newly_set_aside(const registry::Registry& registry, std::vector<bool>& known) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
-        if (known[i] || !registry.aliases[i].pattern.set_aside()) continue;
-        known[i] = true;
-        bits |= registry::named_bit(i);
-    }
-    return bits;
 }
 
 // Maps the stretches a slice of each at a time, as the reader fills them side by side.
@@ -517,6 +516,8 @@ std::shared_ptr<const OpText> share(OwnedText owned) {
     return std::shared_ptr<const OpText>(store, &text);
 }
 
+Book::Book() : memo(std::make_shared<classify::RuleMemo>()) {}
+
 Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry) {
     return load(db, registry, 0);
 }
@@ -545,14 +546,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
     loader.mask();
-    // Texts masked before an alias was set aside may carry its match: they are masked again until
-    // no alias is newly set aside, so that a set-aside alias names no text of the book, whatever
-    // the order in which the threads met its costly texts.
-    std::vector<bool> known(registry.aliases.size(), false);
-    for (std::uint64_t aside = newly_set_aside(registry, known); aside != 0; aside = newly_set_aside(registry, known))
-        loader.remask(aside);
-    for (const registry::Alias& alias : registry.aliases)
-        if (alias.pattern.set_aside()) book.set_aside_aliases.push_back(alias.text);
+    book.set_aside_aliases = loader.set_aside();
     book.ops = loader.ordered(std::move(rows), std::move(ops));
     book.texts = loader.texts();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
@@ -561,7 +555,6 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     book.categories = TRY(category::Categories::load(db));
     for (const auto& [label, category] : registry.party_categories) book.categories.set_party(label, category);
     book.rates = TRY(cbr::CbrRates::load(db));
-    book.memo = std::make_shared<classify::RuleMemo>();
     return book;
 }
 
@@ -609,8 +602,9 @@ std::vector<std::string> Book::set_aside() const {
         if (std::ranges::find(out, text) == out.end()) out.push_back(text);
     };
     for (const std::string& text : set_aside_aliases) add(text);
-    for (const category::Rule& rule : categories.rules)
-        if (rule.pattern.set_aside()) add(rule.text);
+    const classify::RuleMemo& answers = rule_answers();
+    for (std::size_t i = 0; i < categories.rules.size(); ++i)
+        if (answers.strikes->aside(i)) add(categories.rules[i].text);
     return out;
 }
 
@@ -634,9 +628,29 @@ void Book::classify_with(std::vector<Op>& list, const category::Categories& with
         if (!name.empty()) own.insert(name);
     for (const auto& [label, bank] : untracked)
         if (!label.empty()) own.insert(label);
-    classify::RuleMemo* shared = &with == &categories ? memo.get() : nullptr;
-    classify::classify(list, owner, own, refund, with, shared, texts);
+    classify::RuleSource source{.book_texts = texts};
+    std::optional<Strikes> preview;
+    if (&with == &categories)
+        source.memo = &rule_answers();
+    else
+        source.verdicts = &judged_as_book(with, preview.emplace(with.rules.size()));
+    classify::classify(list, owner, own, refund, with, source);
     fx_pair::pair_conversions(list, rates);
+}
+
+classify::RuleMemo& Book::rule_answers() const {
+    classify::RuleMemo& answers = *memo;
+    std::call_once(answers.once, [&] { classify::fill(answers, ops, texts, refund, categories); });
+    return answers;
+}
+
+Strikes& Book::judged_as_book(const category::Categories& with, Strikes& verdicts) const {
+    const Strikes& book = *rule_answers().strikes;
+    for (std::size_t j = 0; j < with.rules.size(); ++j)
+        for (std::size_t i = 0; i < categories.rules.size(); ++i)
+            if (book.aside(i) && categories.rules[i].pattern.same(with.rules[j].pattern)) verdicts.set_aside(j);
+    verdicts.freeze();
+    return verdicts;
 }
 
 }  // namespace vornelok::ledger::book

@@ -131,7 +131,8 @@ public:
     std::map<std::string, std::string> account_names;  // folder → display name
     std::map<std::string, std::string, std::less<>> untracked;  // party label → bank code
     cbr::CbrRates rates;
-    // Rule results for classifications with the book's own categories (never for a preview's).
+    // Rule answers for classifications with the book's own categories (never for a preview's),
+    // worked out once over the whole book on first need and shared by every copy.
     std::shared_ptr<classify::RuleMemo> memo;
     // The stored aliases that hit their match limit on too many texts of this load, as stored.
     std::vector<std::string> set_aside_aliases;
@@ -147,6 +148,8 @@ public:
     };
     std::shared_ptr<Lazy> lazy = std::make_shared<Lazy>();
 
+    Book();
+
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry);
     // The same with `workers` threads masking the texts (0: sized to the machine and the book).
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry,
@@ -159,17 +162,23 @@ public:
     static constexpr std::int64_t kMostRoubles = 1'000'000'000'000'000'000;
     // Copies of the operations booked from `from` to `to`, both included, in book order.
     std::vector<Op> range(Date from, Date to) const;
-    // The stored aliases and rules set aside so far, each once: aliases at load, rules as the
-    // classifications of this book meet them.
+    // The stored aliases and rules set aside for this book, each once: a pattern that hits its
+    // match limit on more than a handful of the book's texts.
     std::vector<std::string> set_aside() const;
     // An unpaired own transfer whose other leg is missing from the imported statements.
     bool missing_pair(const Op& op) const;
     // An unpaired own transfer to or from an own account whose statements are not kept.
     bool to_untracked(const Op& op) const;
-    // Classifies `ops` in place, then links their currency conversions.
+    // Classifies `ops` in place, then links their currency conversions. Categories other than the
+    // book's own (a preview's changed copy) judge the rules they share with the book as the book
+    // does and never set aside a rule of their own: what a preview meets never changes the book.
     void classify_with(std::vector<Op>& ops, const category::Categories& categories) const;
     // A copy of every operation, classified with the book's own categories.
     std::vector<Op> classified() const;
+
+private:
+    classify::RuleMemo& rule_answers() const;
+    Strikes& judged_as_book(const category::Categories& with, Strikes& verdicts) const;
 };
 
 }  // namespace vornelok::ledger::book

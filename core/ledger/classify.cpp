@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <numeric>
+#include <unordered_map>
 #include <optional>
 
 #include "core/ledger/pairs.hpp"
@@ -20,7 +22,6 @@ using book::Op;
 // stays on the calling thread.
 constexpr std::size_t kOpsPerWorker = 4096;
 constexpr std::size_t kMostWorkers = 8;
-constexpr std::size_t kKeyBlock = 1 << 16;  // bytes of one block of remembered texts
 
 const Regex& transfer_text() {
     static const Regex re = Regex::constant(
@@ -229,18 +230,14 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
     op.from_party = false;
 }
 
-// The rule answers of one stretch of the list: answers by a book text's place go straight into
-// the memo's slots; answers by text key are read from the memo, which no one changes while
-// stretches are classified, and new ones are kept apart until they join it.
-struct Answers {
-    RuleMemo& memo;
-    std::span<const std::string_view> book_texts;
-    RuleMemo::Found fresh = {};
-    TextBlocks keys = {};
-};
-
 constexpr std::uint32_t kUnknown = 0;
-constexpr std::uint32_t kNoRule = 1;
+constexpr std::uint32_t kNoQuestion = ~std::uint32_t{0};
+// A distinct question takes a few microseconds of patterns; questions are shared among threads
+// once each gets this many.
+constexpr std::size_t kQuestionsPerWorker = 1024;
+
+// What an operation asks of the rules: nothing, or a rule for its direction.
+enum Need : std::uint8_t { kNone, kOut, kIn };
 
 // The operation's slot in `RuleMemo::by_text`, when its text is one of the memo's book: the
 // address of the stored text tells, as the book's texts and the operation's share one store.
@@ -252,150 +249,163 @@ std::optional<std::size_t> text_slot(const Op& op, bool incoming, std::span<cons
     return std::size_t{index} * 2 + (incoming ? 1 : 0);
 }
 
-const category::Category* rule_for(const Op& op, bool incoming, const category::Categories& categories,
-                                   Answers& answers) {
-    if (auto slot = text_slot(op, incoming, answers.book_texts); slot && *slot < answers.memo.by_text.size()) {
-        std::atomic<std::uint32_t>& answer = answers.memo.by_text[*slot];
-        std::uint32_t known = answer.load(std::memory_order_relaxed);
-        if (known == kNoRule) return nullptr;
-        if (known != kUnknown) return &categories.list[known - 2];
-        std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
-        const category::Category* found = categories.rule(texts, incoming);
-        answer.store(found ? static_cast<std::uint32_t>(found - categories.list.data()) + 2 : kNoRule,
-                     std::memory_order_relaxed);
-        return found;
+// One distinct question for the rules: an operation's texts and its direction.
+struct Question {
+    const Op* op;  // the first operation that asks it
+    bool incoming;
+    std::optional<std::size_t> slot;  // in `RuleMemo::by_text`
+};
+
+// The distinct questions of the operations that need a rule, each once: by the slot of a book
+// text when the operation's stored text is one of `book_texts`, otherwise by its texts. What the
+// memo already answers is not asked.
+struct Questions {
+    std::vector<Question> list;
+    std::vector<std::uint32_t> of_op;  // per operation, its question, or kNoQuestion
+
+    Questions(const std::vector<Op>& ops, const std::vector<std::uint8_t>& needs,
+              std::span<const std::string_view> book_texts, const RuleMemo* memo)
+        : of_op(ops.size(), kNoQuestion) {
+        std::vector<std::uint32_t> by_slot;
+        std::unordered_map<std::string, std::uint32_t> by_key;
+        std::string key;
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (needs[i] == kNone) continue;
+            const Op& op = ops[i];
+            bool incoming = needs[i] == kIn;
+            if (auto slot = text_slot(op, incoming, book_texts)) {
+                if (memo && answered(*memo, *slot)) continue;
+                if (by_slot.empty()) by_slot.assign(book_texts.size() * 2, kNoQuestion);
+                of_op[i] = ask(by_slot[*slot], op, incoming, slot);
+                continue;
+            }
+            key.clear();
+            key.append(op.stored_description()).push_back('\x1f');
+            key.append(op.description()).push_back('\x1f');
+            key.append(op.party()).push_back('\x1f');
+            key.push_back(incoming ? '1' : '0');
+            of_op[i] = ask(by_key.try_emplace(key, kNoQuestion).first->second, op, incoming, std::nullopt);
+        }
     }
-    thread_local std::string key;
-    key.clear();
-    key.append(op.stored_description()).push_back('\x1f');
-    key.append(op.description()).push_back('\x1f');
-    key.append(op.party()).push_back('\x1f');
-    key.push_back(incoming ? '1' : '0');
-    if (auto known = answers.memo.found.find(key); known != answers.memo.found.end()) return known->second;
-    if (auto known = answers.fresh.find(key); known != answers.fresh.end()) return known->second;
-    std::array<std::string_view, 3> texts{op.stored_description(), op.description(), op.party()};
-    const category::Category* found = categories.rule(texts, incoming);
-    answers.fresh.emplace(answers.keys.keep(key), found);
-    return found;
+
+    static bool answered(const RuleMemo& memo, std::size_t slot) {
+        return slot < memo.by_text.size() && memo.by_text[slot] != kUnknown;
+    }
+
+private:
+    std::uint32_t ask(std::uint32_t& known, const Op& op, bool incoming, std::optional<std::size_t> slot) {
+        if (known == kNoQuestion) {
+            known = static_cast<std::uint32_t>(list.size());
+            list.push_back({&op, incoming, slot});
+        }
+        return known;
+    }
+};
+
+std::uint32_t answer(const Question& q, const category::Categories& categories, Strikes& verdicts) {
+    std::array<std::string_view, 3> texts{q.op->stored_description(), q.op->description(), q.op->party()};
+    auto at = categories.rule_at(texts, q.incoming, &verdicts);
+    return at ? static_cast<std::uint32_t>(*at) + 2 : kNoRule;
 }
 
-// Pass 4: categories, for the operations from `begin` to `end`.
-void categorise(std::vector<Op>& ops, std::size_t begin, std::size_t end, const std::unordered_set<std::size_t>& people,
-                const Names& refund, const category::Categories& categories, Answers& answers) {
-    for (std::size_t i = begin; i < end; ++i) {
-        Op& op = ops[i];
-        if (op.flow != Flow::none && op.flow != Flow::unpaired) continue;
-        if (const category::Category* chosen = categories.manual(op.account(), op.fp())) {
-            place(op, *chosen);
-            op.manual = true;
-            continue;
-        }
-        if (op.flow == Flow::unpaired) continue;
-        if (people.contains(i) && op.amount < Decimal(0)) {
-            if (const category::Category* c = categories.by_code("people")) {
-                place(op, *c);
-            } else {
-                op.flow = Flow::spending;
-                op.category = "Переводы людям";
-            }
-            continue;
-        }
-        bool incoming = is_incoming(op, refund);
-        if (const category::Category* c = categories.party(op.party()); c && suits(*c, incoming)) {
-            place(op, *c);
-            continue;
-        }
-        if (const category::Category* c = rule_for(op, incoming, categories, answers)) {
-            place(op, *c);
-            continue;
-        }
-        fallback(op, incoming, categories);
+// Answers every question once, each on one thread. While `verdicts` still counts, a question
+// answered by a rule that is set aside meanwhile is asked again, until none is left: every answer
+// is then the one the rules left standing give, whatever the order the questions were met in.
+std::vector<std::uint32_t> answer_all(const std::vector<Question>& questions, const category::Categories& categories,
+                                      Strikes& verdicts) {
+    std::vector<std::uint32_t> answers(questions.size(), kUnknown);
+    std::vector<std::uint32_t> open(questions.size());
+    std::iota(open.begin(), open.end(), 0u);
+    auto set_aside = [&](std::uint32_t q) { return answers[q] >= 2 && verdicts.aside(answers[q] - 2); };
+    while (!open.empty()) {
+        sys::split(open.size(), sys::workers_for(open.size(), kQuestionsPerWorker, kMostWorkers),
+                   [&](std::size_t, std::size_t begin, std::size_t end) {
+                       for (std::size_t i = begin; i < end; ++i)
+                           answers[open[i]] = answer(questions[open[i]], categories, verdicts);
+                   });
+        std::erase_if(open, [&](std::uint32_t q) { return !set_aside(q); });
     }
+    return answers;
+}
+
+// The direction of every operation, read on several threads.
+std::vector<std::uint8_t> directions(const std::vector<Op>& ops, const Names& refund) {
+    std::vector<std::uint8_t> needs(ops.size(), kNone);
+    sys::split(ops.size(), sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                   for (std::size_t i = begin; i < end; ++i) needs[i] = is_incoming(ops[i], refund) ? kIn : kOut;
+               });
+    return needs;
+}
+
+// Every step of pass 4 but the rules, for one operation: what it asks of them.
+Need settle(Op& op, bool person, const Names& refund, const category::Categories& categories) {
+    if (op.flow != Flow::none && op.flow != Flow::unpaired) return kNone;
+    if (const category::Category* chosen = categories.manual(op.account(), op.fp())) {
+        place(op, *chosen);
+        op.manual = true;
+        return kNone;
+    }
+    if (op.flow == Flow::unpaired) return kNone;
+    if (person && op.amount < Decimal(0)) {
+        if (const category::Category* c = categories.by_code("people")) {
+            place(op, *c);
+        } else {
+            op.flow = Flow::spending;
+            op.category = "Переводы людям";
+        }
+        return kNone;
+    }
+    bool incoming = is_incoming(op, refund);
+    if (const category::Category* c = categories.party(op.party()); c && suits(*c, incoming)) {
+        place(op, *c);
+        return kNone;
+    }
+    return incoming ? kIn : kOut;
+}
+
+// The rule answer of every operation that needs one: from the book's memo, or asked here.
+std::vector<std::uint32_t> rule_answers(const std::vector<Op>& ops, const std::vector<std::uint8_t>& needs,
+                                        const category::Categories& categories, RuleSource source) {
+    std::vector<std::uint32_t> answers(ops.size(), kUnknown);
+    Questions questions(ops, needs, source.book_texts, source.memo);
+    if (source.memo)
+        for (std::size_t i = 0; i < ops.size(); ++i)
+            if (needs[i] != kNone && questions.of_op[i] == kNoQuestion)
+                answers[i] = source.memo->by_text[*text_slot(ops[i], needs[i] == kIn, source.book_texts)];
+    if (questions.list.empty()) return answers;
+    std::optional<Strikes> counted;
+    Strikes* verdicts = source.verdicts;
+    if (!verdicts && source.memo) verdicts = &*source.memo->strikes;
+    if (!verdicts) verdicts = &counted.emplace(categories.rules.size());
+    std::vector<std::uint32_t> asked = answer_all(questions.list, categories, *verdicts);
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (questions.of_op[i] != kNoQuestion) answers[i] = asked[questions.of_op[i]];
+    return answers;
 }
 
 // Pass 4 over stretches of the list on several threads: each operation's category depends on
-// nothing but the operation, and the rules' patterns may run on any thread. The new answers join
-// the memo afterwards.
-void categorise_shared(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                       const category::Categories& categories, RuleMemo& memo,
-                       std::span<const std::string_view> book_texts) {
-    std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
-    std::vector<Answers> answers;
-    answers.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) answers.push_back(Answers{memo, book_texts});
-    sys::split(ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
-        categorise(ops, begin, end, people, refund, categories, answers[w]);
-    });
-    for (Answers& a : answers) {
-        memo.found.merge(a.fresh);
-        memo.keys.absorb(a.keys);
-    }
-}
-
-// Pass 4, run again from where it began while rules get set aside during it: no operation keeps
-// the category of a rule the book no longer applies, and the memo forgets what such a rule found.
+// nothing but the operation and the rule answers, found in between.
 void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
-                   const category::Categories& categories, RuleMemo& memo,
-                   std::span<const std::string_view> book_texts) {
-    std::scoped_lock hold(memo.lock);
-    if (memo.by_text.size() != book_texts.size() * 2)
-        memo.by_text = std::vector<std::atomic<std::uint32_t>>(book_texts.size() * 2);
-    std::vector<std::pair<std::size_t, Flow>> open;
-    for (std::size_t i = 0; i < ops.size(); ++i)
-        if (ops[i].flow == Flow::none || ops[i].flow == Flow::unpaired) open.emplace_back(i, ops[i].flow);
-    for (;;) {
-        std::size_t aside = categories.rules_set_aside();
-        if (aside != memo.aside) {
-            memo.found.clear();
-            memo.keys.clear();
-            for (auto& answer : memo.by_text) answer.store(kUnknown, std::memory_order_relaxed);
-            memo.aside = aside;
+                   const category::Categories& categories, RuleSource source) {
+    std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
+    std::vector<std::uint8_t> needs(ops.size(), kNone);
+    sys::split(ops.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) needs[i] = settle(ops[i], people.contains(i), refund, categories);
+    });
+    std::vector<std::uint32_t> answers = rule_answers(ops, needs, categories, source);
+    sys::split(ops.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (needs[i] == kNone) continue;
+            if (answers[i] >= 2)
+                place(ops[i], categories.list[categories.rules[answers[i] - 2].category]);
+            else
+                fallback(ops[i], needs[i] == kIn, categories);
         }
-        categorise_shared(ops, people, refund, categories, memo, book_texts);
-        if (categories.rules_set_aside() == aside) return;
-        for (auto [i, flow] : open) {
-            Op& op = ops[i];
-            op.flow = flow;
-            op.category.clear();
-            op.category_code.reset();
-            op.from_party = op.manual = false;
-        }
-    }
+    });
 }
 
 }  // namespace
-
-std::string_view TextBlocks::keep(std::string_view text) {
-    if (blocks_.empty() || used_ + text.size() > kKeyBlock) {
-        // A text longer than a block gets a block of its own size.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kKeyBlock, text.size())));
-        used_ = 0;
-    }
-    char* at = blocks_.back().get() + used_;
-    std::ranges::copy(text, at);
-    used_ += text.size();
-    return {at, text.size()};
-}
-
-void TextBlocks::absorb(TextBlocks& other) {
-    // The last block stays the one that is filled; `other`'s blocks are full for this one.
-    std::unique_ptr<char[]> last;
-    if (!blocks_.empty()) {
-        last = std::move(blocks_.back());
-        blocks_.pop_back();
-    }
-    std::ranges::move(other.blocks_, std::back_inserter(blocks_));
-    if (last)
-        blocks_.push_back(std::move(last));
-    else
-        used_ = kKeyBlock;  // none of ours is being filled: the next text starts a block
-    other.clear();
-}
-
-void TextBlocks::clear() {
-    blocks_.clear();
-    used_ = 0;
-}
 
 void place(Op& op, const category::Category& category) {
     op.flow = flow_of(category);
@@ -425,15 +435,23 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
     return own_text(op, owner, own);
 }
 
+void fill(RuleMemo& memo, const std::vector<Op>& ops, std::span<const std::string_view> texts, const Names& refund,
+          const category::Categories& categories) {
+    Questions questions(ops, directions(ops, refund), texts, nullptr);
+    Strikes& verdicts = memo.strikes.emplace(categories.rules.size());
+    std::vector<std::uint32_t> answers = answer_all(questions.list, categories, verdicts);
+    verdicts.freeze();
+    memo.by_text.assign(texts.size() * 2, kUnknown);
+    for (std::size_t q = 0; q < questions.list.size(); ++q)
+        if (questions.list[q].slot) memo.by_text[*questions.list[q].slot] = answers[q];
+}
+
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories, RuleMemo* memo,
-              std::span<const std::string_view> book_texts) {
+              const category::Categories& categories, RuleSource rules) {
     broker_pass(ops, categories);
     kind_pass(ops);
     auto people = transfer_pass(ops, owner, own);
-    RuleMemo local;
-    if (!memo) book_texts = {};
-    category_pass(ops, people, refund, categories, memo ? *memo : local, book_texts);
+    category_pass(ops, people, refund, categories, rules);
 }
 
 }  // namespace vornelok::ledger::classify

@@ -5,14 +5,12 @@
 // classified list changes nothing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,41 +21,35 @@ namespace vornelok::ledger::classify {
 
 using Names = std::unordered_set<std::string>;
 
-// Texts copied one after another into blocks that never move, so that keeping a text costs no
-// allocation of its own and its view stays valid as long as the blocks.
-class TextBlocks {
-public:
-    std::string_view keep(std::string_view text);
-    // Takes over the blocks of `other`, whose views stay valid.
-    void absorb(TextBlocks& other);
-    void clear();
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t used_ = 0;  // bytes taken of the last block
-};
-
-// Rule lookups remembered by what they depend on (the three texts and the direction), valid for
-// one fixed set of categories. Rules are the costliest step by far and texts repeat a lot.
+// The rule answers of a loaded book for its own categories, two per distinct stored text of the
+// book (outgoing, incoming), found by the text's index: a text's masked form and party follow
+// from it, so the index says all its texts would. Worked out once, for every operation of the
+// whole book whatever period is asked, each answer by one thread; so which rules the book sets
+// aside (`strikes`, frozen once filled) depends on nothing but the book and its rules.
 struct RuleMemo {
-    using Found = std::unordered_map<std::string_view, const category::Category*>;
-    std::mutex lock;
-    Found found;        // keys point into `keys`
-    TextBlocks keys;
-    // The answers for the operations of the memo's own book, two per distinct stored text of the
-    // book (outgoing, incoming), found by the text's index: a text's masked form and party follow
-    // from it, so the index says all the key above would. 0: not known yet, 1: no rule, 2 + n: the
-    // category at place n. Written from several threads: two writes of a slot give one answer,
-    // unless a rule is set aside meanwhile, and then the pass runs again on a cleared memo.
-    std::vector<std::atomic<std::uint32_t>> by_text;
-    std::size_t aside = 0;  // the rules set aside when `found` was filled
+    std::once_flag once;
+    std::vector<std::uint32_t> by_text;  // kNoRule, or 2 + the rule's place in `Categories::rules`
+    std::optional<Strikes> strikes;
 };
 
-// `memo`, when given, must have been filled with these same categories only; `book_texts` are
-// the distinct texts (`Book::texts`) of the book whose memo it is.
+inline constexpr std::uint32_t kNoRule = 1;
+
+// Fills `memo` from every operation of the book (`ops`, whose distinct texts are `texts`).
+void fill(RuleMemo& memo, const std::vector<book::Op>& ops, std::span<const std::string_view> texts,
+          const Names& refund, const category::Categories& categories);
+
+// Where the answers of the rules come from in one classification.
+struct RuleSource {
+    // The book's memo (filled) for operations of its own texts, `book_texts` being its texts.
+    RuleMemo* memo = nullptr;
+    std::span<const std::string_view> book_texts = {};
+    // The verdicts on the rules for every answer not in the memo: without them, they are counted
+    // over the operations of this call.
+    Strikes* verdicts = nullptr;
+};
+
 void classify(std::vector<book::Op>& ops, std::string_view owner, const Names& own, const Names& refund,
-              const category::Categories& categories, RuleMemo* memo = nullptr,
-              std::span<const std::string_view> book_texts = {});
+              const category::Categories& categories, RuleSource rules = {});
 
 // Whether the operation may be one leg of an own transfer.
 bool transfer_like(const book::Op& op, std::string_view owner, const Names& own);

@@ -202,11 +202,10 @@ TEST(Classify, ALongListAnswersAsEachOperationAlone) {
         if (i % 2) spec.description += " № " + std::to_string(i);  // half the texts distinct
         ops.push_back(make(spec, static_cast<std::int64_t>(i + 1)));
     }
-    RuleMemo memo;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::vector<Op> list = ops;
-        classify(list, kOwner, kOwn, {}, c, &memo);
+        classify(list, kOwner, kOwn, {}, c);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Got& want = alone[i % specs.size()];
             ASSERT_EQ(book::flow_word(list[i].flow), want.flow) << i;

@@ -2,9 +2,18 @@
 
 #include <sched.h>
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
 namespace vornelok::sys {
 
 std::size_t usable_cores() {
+    if (const char* asked = std::getenv("VORNELOK_WORKERS")) {
+        std::size_t n = 0;
+        auto [end, error] = std::from_chars(asked, asked + std::strlen(asked), n);
+        if (error == std::errc() && *end == '\0' && n > 0) return n;
+    }
 #ifdef __linux__
     cpu_set_t set;
     CPU_ZERO(&set);

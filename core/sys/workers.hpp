@@ -19,7 +19,8 @@
 namespace vornelok::sys {
 
 // The processors this process may run on: a `taskset` or a container may allow fewer than the
-// machine has.
+// machine has. VORNELOK_WORKERS, when a positive number, stands in for them, so that a check can
+// run the threaded steps with as many threads as it likes on any machine.
 std::size_t usable_cores();
 
 // How many threads share `count` items: each gets at least `least` of them, and never more

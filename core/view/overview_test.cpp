@@ -80,14 +80,13 @@ TEST(Overview, EveryWarningKindInTheFixedOrder) {
     EXPECT_EQ(got->capital_rub, "305.00");
 }
 
-// A stored rule and a stored alias that run away on the book's texts are set aside after a
-// handful of them: neither names any operation, not even one it would match at once, and the
-// warnings name each once.
+// A stored rule and a stored alias that run away on more than a handful of the book's texts are
+// set aside: neither names any operation, not even one it would match at once, and the warnings
+// name each once.
 TEST(Overview, RunawayRuleAndAliasAreSetAsideAndNamed) {
     TestDb t;
     t.account("a", "Карта");
     t.statement("a", "a", "2024-04-01", "2024-04-30");
-    // met first, before either pattern is set aside
     t.op({.folder = "a", .date = "2024-04-01", .amount = "-20.00", .description = "Оплата 5", .statement = 1});
     t.op({.folder = "a", .date = "2024-04-01", .amount = "-30.00", .description = "оплата!", .statement = 1});
     for (int i = 0; i < 30; ++i)
@@ -96,14 +95,15 @@ TEST(Overview, RunawayRuleAndAliasAreSetAsideAndNamed) {
     t.category_rule("cash", R"(re:^(\w+\s?)+\d$)");
     std::string runaway_alias = R"(re:([а-я]+)*!)";
     auto book = testing::load_book(t, nlohmann::json({{"parties", {{{"label", "Магазин"}, {"aliases", {runaway_alias}}}}}}).dump());
-    EXPECT_EQ(book.set_aside(), std::vector<std::string>{runaway_alias});
+    const std::vector<std::string> both{runaway_alias, R"(re:^(\w+\s?)+\d$)"};
+    EXPECT_EQ(book.set_aside(), both);
     for (const auto& op : book.ops) EXPECT_EQ(op.party(), "") << op.stored_description();
     // masked on several threads, the texts met before the alias was set aside are masked again
     auto registry = registry::Registry::from_json({{"parties", {{{"label", "Магазин"}, {"aliases", {runaway_alias}}}}}});
     ASSERT_TRUE(registry) << registry.error();
     auto threaded = ledger::book::Book::load(t.db(), *registry, 4);
     ASSERT_TRUE(threaded) << threaded.error();
-    EXPECT_EQ(threaded->set_aside(), std::vector<std::string>{runaway_alias});
+    EXPECT_EQ(threaded->set_aside(), both);
     for (const auto& op : threaded->ops) EXPECT_EQ(op.party(), "") << op.stored_description();
 
     auto got = overview(t.db(), book, day("2024-04-20"), day("2024-04-01"), day("2024-04-30"));
