@@ -93,9 +93,9 @@ public:
     Scan scan(std::string_view subject) const;
 
     // Whether the pattern hits its match limit on one of the probe texts: the fixed ones, and
-    // runs of the characters it names itself matched from the start of the text. A sign of
-    // backtracking without bound, which would cost every text it is tried on the full limit.
-    // Judged by the limits alone, never by the clock.
+    // runs of the characters it names itself, each led by the text its alternative opens with,
+    // matched from the start of the text. A sign of backtracking without bound, which would cost
+    // every text it is tried on the full limit. Judged by the limits alone, never by the clock.
     bool runs_away() const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
