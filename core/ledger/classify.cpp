@@ -212,7 +212,7 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
         code = "fee";
     } else if (!op.party().empty() && !op.party().starts_with("<")) {
         op.flow = Flow::spending;
-        op.category = std::string(op.party());
+        op.category = SharedText(op.party(), op.text);
         op.category_code.reset();
         op.from_party = true;
         return;
@@ -224,7 +224,7 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
         return;
     }
     op.flow = incoming ? Flow::income : Flow::spending;
-    op.category = code;
+    op.category = SharedText(code, nullptr);  // one of the literals above
     op.category_code.reset();
     op.from_party = false;
 }
