@@ -21,18 +21,20 @@ TEST(Store, DatesRoundTripThroughIsoText) {
 }
 
 TEST(Store, BadStoredDateNamesTheQuotedText) {
-    struct Case { std::string_view text, starts; };
+    struct Case { std::string text, starts; };
     for (auto [text, starts] : std::initializer_list<Case>{
              {"2024-03-05 ", R"(не дата "2024-03-05 ": )"},
              {"2023-02-29", R"(не дата "2023-02-29": )"},
              {"05.03.2024", R"(не дата "05.03.2024": )"},
              {"", R"(не дата "": )"},
              {"2024\"-03", R"(не дата "2024\"-03": )"},
+             {"2024-03-05\n" + std::string(1 << 20, 'x'), "не дата \"2024-03-05\\n" + std::string(89, 'x') + "\"…: "},
          }) {
         auto got = store::parse_iso(text);
         ASSERT_FALSE(got) << text;
         EXPECT_TRUE(got.error().starts_with(starts)) << got.error();
         EXPECT_GT(got.error().size(), starts.size()) << "the cause follows the colon";
+        EXPECT_LT(got.error().size(), 400u) << "a megabyte of a bad date is cut";
     }
 }
 

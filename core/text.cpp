@@ -186,9 +186,13 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t pos = 0; pos < text.size();) {
+namespace {
+
+// Appends the escaped text to `out`; whether it was cut.
+bool escape_to(std::string& out, std::string_view text) {
+    std::size_t shown = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++shown) {
+        if (shown == kShownChars) return true;
         auto cp = decode(text, pos);
         char32_t c = cp.value;
         if (c == U'"' || c == U'\\') {
@@ -211,7 +215,22 @@ std::string quote(std::string_view text) {
         }
         pos += cp.size;
     }
+    return false;
+}
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+    std::string out;
+    if (escape_to(out, text)) out += "…";
+    return out;
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    bool cut = escape_to(out, text);
     out.push_back('"');
+    if (cut) out += "…";
     return out;
 }
 

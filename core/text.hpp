@@ -41,8 +41,14 @@ std::size_t caseless_sign(std::string_view rest);
 // Lower case for ASCII, Latin-1 and Cyrillic letters; everything else unchanged.
 std::string lower(std::string_view text);
 
-// The text in double quotes with quotes, backslashes and non-printing characters escaped
-// ("\n", "\u{a0}"), as error texts show an input: "не сумма {}: {}".
+// How many characters of a text an error text shows: a bad stored value may be a megabyte.
+inline constexpr std::size_t kShownChars = 100;
+
+// The text with quotes, backslashes and non-printing characters escaped ("\n", "\u{a0}"), cut
+// after `kShownChars` characters with "…" after the cut: a value shown inside an error text.
+std::string escape(std::string_view text);
+// The escaped text in double quotes, as error texts show an input: "не сумма {}: {}". A cut
+// text's "…" stands after the closing quote.
 std::string quote(std::string_view text);
 
 }  // namespace vornelok::text

@@ -99,5 +99,29 @@ TEST(Text, QuoteEscapesWhatCannotBeSeen) {
     }
 }
 
+// A stored value of any length is shown by its first hundred characters, escaped, the cut said
+// by "…": after the closing quote when quoted.
+TEST(Text, ShownValuesAreCutAfterAHundredCharacters) {
+    std::string hundred, newlines;
+    for (int i = 0; i < 100; ++i) {
+        hundred += "я";
+        newlines += "\\n";
+    }
+    struct Case {
+        std::string in, escaped, quoted;
+    };
+    for (const auto& [in, escaped, quoted] : std::initializer_list<Case>{
+             {hundred, hundred, "\"" + hundred + "\""},
+             {hundred + "я", hundred + "…", "\"" + hundred + "\"…"},
+             {std::string(1 << 20, '\n'), newlines + "…", "\"" + newlines + "\"…"},
+             {"a\nb", R"(a\nb)", R"("a\nb")"},
+             {"", "", R"("")"},
+         }) {
+        SCOPED_TRACE(in.size());
+        EXPECT_EQ(text::escape(in), escaped);
+        EXPECT_EQ(text::quote(in), quoted);
+    }
+}
+
 }  // namespace
 }  // namespace vornelok

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/dispatch.hpp"
+#include "core/store/sqlite.hpp"
 #include "core/testing/db.hpp"
+#include "tools/book_data.hpp"
 
 namespace vornelok::commands::read {
 namespace {
@@ -107,6 +109,67 @@ TEST_F(ReadCommands, HistorySnapshotsAndAnalyticsRanges) {
     EXPECT_EQ(after["months"], nlohmann::json::array());
     EXPECT_EQ(call("analytics", R"({"start":"0001-01-01","end":"9999-12-31"})"),
               Result<std::string>(fail("период длиннее 100 лет")));
+}
+
+// A category name or code a megabyte long changes no answer of the reads that classify but by
+// the text itself: each answer, with the long text put back to the short one, is the short one's.
+TEST_F(ReadCommands, AMegabyteCategoryTextChangesNoAnswerButItself) {
+    fs::create_directories(dir_.path() / "data");
+    fs::path file = dir_.path() / "data" / "vornelok.db";
+    auto made = tools::book_data::generate(file, "", {.operations = 1500});
+    ASSERT_TRUE(made) << made.error();
+    const std::vector<std::pair<std::string_view, std::string_view>> reads{
+        {"overview", R"({"start":"2023-01-01","end":"2023-12-31"})"},
+        {"analytics", R"({"start":"2022-01-01","end":"2023-12-31"})"},
+        {"operations", R"({"query":{"start":"2023-01-01","end":"2023-12-31","limit":3}})"},
+        {"operations", R"({"query":{"start":"2023-01-01","end":"2023-12-31","text":"Супермаркеты","limit":3}})"},
+        {"completeness", "{}"},
+        {"directory", "{}"},
+        {"mark_preview", R"({"label":"Кофейня","pattern":"Кофе"})"},
+        {"untracked_preview", R"({"label":"Вклад","pattern":"Перевод"})"},
+        {"category_rule_preview", R"({"category":14,"pattern":"Кофе"})"},
+        {"pay_periods", "{}"},
+        {"distribution", "{}"},
+        {"tax_year", R"({"year":2023})"},
+    };
+    // Each call on a state of its own: a state keeps the book it loaded first.
+    auto answers = [&] {
+        state::AppState state{state::Options{.startup = {}, .today = *date::parse_ymd("2024-05-10"), .emit = {}}};
+        std::vector<std::string> out;
+        for (auto [name, args] : reads) {
+            auto got = dispatch::call(state, name, args);
+            EXPECT_TRUE(got) << name << ": " << (got ? "" : got.error());
+            out.push_back(got.value_or(""));
+        }
+        return out;
+    };
+    auto change = [&](const std::string& sql) {
+        auto db = store::sqlite::Connection::open(file, store::sqlite::Mode::read_write);
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->exec(sql));
+    };
+    change("UPDATE category SET code = 'supermarkets' WHERE name = 'Супермаркеты'");
+    const std::vector<std::string> plain = answers();
+    ASSERT_NE(plain[2].find("Супермаркеты"), std::string::npos) << "the category has operations";
+
+    const std::string tail(1 << 20, 'x');
+    struct Case {
+        std::string column, short_text;
+    };
+    for (const auto& [column, short_text] : std::initializer_list<Case>{{"name", "Супермаркеты"}, {"code", "supermarkets"}}) {
+        SCOPED_TRACE(column);
+        change(fmt::format("UPDATE category SET {0} = {0} || '{1}' WHERE name LIKE 'Супермаркеты%'", column, tail));
+        std::vector<std::string> got = answers();
+        change(fmt::format("UPDATE category SET {0} = '{1}' WHERE name LIKE 'Супермаркеты%'", column, short_text));
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            SCOPED_TRACE(reads[i].first);
+            std::string& answer = got[i];
+            for (std::size_t at = answer.find(tail); at != std::string::npos; at = answer.find(tail, at))
+                answer.erase(at, tail.size());
+            EXPECT_EQ(answer.size(), plain[i].size());
+            EXPECT_TRUE(answer == plain[i]) << "the answers differ beyond the long text";
+        }
+    }
 }
 
 }  // namespace

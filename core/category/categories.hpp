@@ -18,14 +18,16 @@
 #include "core/category/prefilter.hpp"
 #include "core/regex.hpp"
 #include "core/result.hpp"
+#include "core/shared_text.hpp"
 #include "core/store/sqlite.hpp"
 
 namespace vornelok::category {
 
+// Its name and code are shared with every operation classified into it.
 struct Category {
     std::int64_t id = 0;
-    std::optional<std::string> code;  // system categories only ("salary", "own", …)
-    std::string name;
+    std::optional<SharedText> code;  // system categories only ("salary", "own", …)
+    SharedText name;
     Kind kind = Kind::spending;
 };
 

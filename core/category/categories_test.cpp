@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using store::sqlite::Connection;
 
-std::string name_of(const Category* category) { return category ? category->name : "-"; }
+std::string name_of(const Category* category) { return category ? std::string(category->name) : "-"; }
 
 const Category* rule_for(const Categories& categories, std::initializer_list<std::string_view> texts,
                          bool incoming) {
@@ -105,7 +105,7 @@ TEST(Seeded, DefaultCategoriesAndRuleOrder) {
     EXPECT_EQ(seeded.list[12].code, "securities");
     EXPECT_EQ(seeded.list[13].code, std::nullopt);
     std::vector<std::string> added;
-    for (std::size_t i = 30; i < 35; ++i) added.push_back(seeded.list[i].name);
+    for (std::size_t i = 30; i < 35; ++i) added.emplace_back(seeded.list[i].name);
     EXPECT_EQ(added, (std::vector<std::string>{"ЖКХ", "Сервисы и софт", "Техника", "Одежда", "Развлечения"}));
     ASSERT_EQ(seeded.rules.size(), 32u);
     EXPECT_EQ(seeded.list[seeded.rules.front().category].name, "Путешествия") << "the last rule added is tried first";

@@ -1,11 +1,13 @@
 #include "core/category/kind.hpp"
 
+#include "core/text.hpp"
+
 namespace vornelok::category {
 
 Result<Kind> Kind::parse(std::string_view text) {
     for (Value value : {income, spending, refund, outside})
         if (Kind(value).text() == text) return Kind(value);
-    return fail("неизвестный вид категории: {}", text);
+    return fail("неизвестный вид категории: {}", text::escape(text));
 }
 
 std::string_view Kind::text() const {

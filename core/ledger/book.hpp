@@ -20,6 +20,7 @@
 #include "core/date.hpp"
 #include "core/decimal.hpp"
 #include "core/result.hpp"
+#include "core/shared_text.hpp"
 #include "core/store/sqlite.hpp"
 
 namespace vornelok::registry {
@@ -98,10 +99,11 @@ struct Op {
     std::optional<Decimal> op_amount;
     std::shared_ptr<const OpText> text;
 
-    // Set by classification on a copy.
+    // Set by classification on a copy; the category's texts are shared with the category (or
+    // with the operation's own texts), never copied.
     Flow flow = Flow::none;
-    std::string category;
-    std::optional<std::string> category_code;
+    SharedText category;
+    std::optional<SharedText> category_code;
     bool from_party = false;
     bool manual = false;
     std::optional<std::int64_t> pair;

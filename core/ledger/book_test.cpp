@@ -146,6 +146,25 @@ Op detached(const Op& op) {
 // The book remembers rule answers by its texts' places: classified twice (the second time from
 // what the first remembered), its operations get what detached copies of them get with no memo;
 // an operation that claims a remembered text's place but holds another text gets its own answer.
+// Classified copies point at their category's own name and code: however many operations fall
+// into a category, its texts are held once, in the category.
+TEST_F(GeneratedBook, ClassifiedCopiesShareTheirCategorysTexts) {
+    auto book = Book::load(*db, directory);
+    ASSERT_TRUE(book) << book.error();
+    std::size_t shared = 0;
+    for (const Op& op : book->classified()) {
+        const category::Category* c = book->categories.by_name(op.category);
+        if (!c || op.from_party) continue;
+        ++shared;
+        EXPECT_EQ(op.category.data(), c->name.data()) << op.category.view();
+        ASSERT_EQ(op.category_code.has_value(), c->code.has_value()) << op.category.view();
+        if (c->code) {
+            EXPECT_EQ(op.category_code->data(), c->code->data()) << op.category.view();
+        }
+    }
+    EXPECT_GT(shared, operations / 2);
+}
+
 TEST_F(GeneratedBook, RememberedRuleAnswersEqualFreshOnes) {
     auto book = Book::load(*db, directory);
     ASSERT_TRUE(book) << book.error();

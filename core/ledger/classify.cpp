@@ -213,7 +213,7 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
         code = "fee";
     } else if (!op.party().empty() && !op.party().starts_with("<")) {
         op.flow = Flow::spending;
-        op.category = std::string(op.party());
+        op.category = SharedText(op.party(), op.text);
         op.category_code.reset();
         op.from_party = true;
         return;
@@ -225,7 +225,7 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
         return;
     }
     op.flow = incoming ? Flow::income : Flow::spending;
-    op.category = code;
+    op.category = SharedText(code, nullptr);  // one of the literals above
     op.category_code.reset();
     op.from_party = false;
 }
@@ -352,7 +352,7 @@ Need settle(Op& op, bool person, const Names& refund, const category::Categories
             place(op, *c);
         } else {
             op.flow = Flow::spending;
-            op.category = "Переводы людям";
+            op.category = SharedText(std::string_view("Переводы людям"), nullptr);
         }
         return kNone;
     }

@@ -85,7 +85,7 @@ struct Got {
 Got run_one(const Spec& s, const category::Categories& c = categories(), const Names& refund = {}) {
     std::vector<Op> ops{make(s)};
     classify(ops, kOwner, kOwn, refund, c);
-    return {std::string(book::flow_word(ops[0].flow)), ops[0].category, ops[0].from_party};
+    return {std::string(book::flow_word(ops[0].flow)), std::string(ops[0].category), ops[0].from_party};
 }
 
 TEST(Classify, SingleOperationsFollowThePasses) {

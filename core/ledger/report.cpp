@@ -142,13 +142,13 @@ Status total(Report& report, const book::Book& book, const book::Rates& override
 
 }  // namespace
 
-void Tally::add(std::string_view category, const Decimal& amount) {
+void Tally::add(const SharedText& category, const Decimal& amount) {
     for (auto& [name, sum] : entries)
         if (name == category) {
             sum += amount;
             return;
         }
-    entries.emplace_back(std::string(category), amount);
+    entries.emplace_back(category, amount);
 }
 
 std::vector<Op> classified(const book::Book& book, Date start, Date end) {

@@ -12,6 +12,7 @@
 #include "core/decimal.hpp"
 #include "core/ledger/book.hpp"
 #include "core/result.hpp"
+#include "core/shared_text.hpp"
 #include "core/store/sqlite.hpp"
 
 namespace vornelok::ledger::report {
@@ -20,11 +21,11 @@ namespace vornelok::ledger::report {
 using Gaps = std::map<std::string, std::vector<std::pair<Date, Date>>>;
 
 // The sums of one flow by category name, in the order the names were first added (the empty
-// name is a name like any other).
+// name is a name like any other). The names are the operations' own shared texts.
 struct Tally {
-    std::vector<std::pair<std::string, Decimal>> entries;
+    std::vector<std::pair<SharedText, Decimal>> entries;
 
-    void add(std::string_view category, const Decimal& amount);
+    void add(const SharedText& category, const Decimal& amount);
 };
 
 struct CurrencyTotals {

@@ -70,7 +70,7 @@ namespace {
 
 std::string tally(const Tally& t) {
     std::string out;
-    for (const auto& [name, sum] : t.entries) out += name + "=" + sum.to_string() + ";";
+    for (const auto& [name, sum] : t.entries) out += std::string(name) + "=" + sum.to_string() + ";";
     return out;
 }
 

@@ -46,6 +46,8 @@ TEST_F(CategoryEdits, Refusals) {
     };
     for (const auto& [edit, want] : std::vector<Case>{
              {AddCategory{" ", "spending"}, "пустое поле: название"},
+             {AddCategory{std::string(501, 'a'), "spending"}, "слишком длинное поле: название — не больше 500 знаков"},
+             {UpdateCategory{500, std::string(501, 'a'), "spending"}, "слишком длинное поле: название — не больше 500 знаков"},
              {AddCategory{"Чай", "Spending"}, "неизвестный вид категории: Spending"},
              {AddCategory{" Кофе ", "income"}, "такая категория уже есть"},
              {UpdateCategory{999, "Чай", "spending"}, "категории нет в справочнике"},
@@ -89,6 +91,11 @@ TEST_F(CategoryEdits, AddAndUpdate) {
     EXPECT_EQ(inverse, Edit(DeleteCategory{coffee}));
     ok(AddCategory{"Чай", "spending"});
     EXPECT_EQ(scalar("SELECT position FROM category WHERE name = 'Чай'"), "2");
+    // the longest name counts characters, not bytes
+    std::string longest;
+    for (int i = 0; i < 500; ++i) longest += "ю";
+    ok(AddCategory{longest, "spending"});
+    EXPECT_EQ(scalar("SELECT length(name) FROM category WHERE position = 3"), "500");
 
     t.exec("INSERT INTO category(code, name, kind, position) VALUES ('salary', 'Зарплата', 'income', 0)");
     EXPECT_FALSE(ok(UpdateCategory{id_of("Зарплата"), " Оклад ", "income"}));

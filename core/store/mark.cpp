@@ -59,6 +59,7 @@ Result<bool> has_alias(const Connection& db, std::int64_t party, std::string_vie
 Result<Checked> check(const Connection& db, std::string_view label, std::string_view pattern) {
     Checked checked{std::string(text::trim(label)), std::string(text::trim(pattern))};
     if (checked.label.empty()) return fail("пустая метка");
+    TRY(registry::short_name(checked.label, "метка"));
     if (checked.label.starts_with('<')) return fail("метки в угловых скобках — служебные (<организация>, <ФИО>)");
     if (text::length(body(checked.pattern)) < kMinBody)
         return fail("правило короче {} знаков совпадёт со случайными операциями", kMinBody);

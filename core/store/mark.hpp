@@ -20,7 +20,7 @@ struct Checked {
 };
 
 // The label and the pattern trimmed, or why they cannot make a mark: checked in a fixed order
-// (empty label, service label, pattern too short, the owner's label, an own account's name).
+// (empty label, too long a label, service label, pattern too short, the owner's label, an own account's name).
 Result<Checked> check(const sqlite::Connection& db, std::string_view label, std::string_view pattern);
 // Whether party `party` already has an alias with exactly this pattern.
 Result<bool> has_alias(const sqlite::Connection& db, std::int64_t party, std::string_view pattern);

@@ -33,11 +33,14 @@ protected:
 
 TEST_F(Marks, CheckOrderAndTexts) {
     t.account("sber/main", "Основной");
+    std::string long_label;
+    for (int i = 0; i < 501; ++i) long_label += "я";
     struct Case {
         std::string_view label, pattern, want;
     };
     for (auto [label, pattern, want] : std::initializer_list<Case>{
              {" \u00a0", "ab", "пустая метка"},
+             {long_label, "ab", "слишком длинное поле: метка — не больше 500 знаков"},
              {"<организация>", "ab", "метки в угловых скобках — служебные (<организация>, <ФИО>)"},
              // the owner's label with a short pattern gets the length message
              {"Личный", "ab", "правило короче 3 знаков совпадёт со случайными операциями"},

@@ -110,6 +110,17 @@ Result<std::string> nonempty(std::string_view text, std::string_view word) {
     return std::string(trimmed);
 }
 
+Status short_name(std::string_view name, std::string_view word) {
+    if (text::length(name) > kLongestName) return fail("слишком длинное поле: {} — не больше {} знаков", word, kLongestName);
+    return {};
+}
+
+Result<std::string> name_field(std::string_view text, std::string_view word) {
+    std::string name = TRY(nonempty(text, word));
+    TRY(short_name(name, word));
+    return name;
+}
+
 Status label_free(const Connection& db, std::string_view text, bool party_side) {
     if (!TRY(exists(db, party_side ? kPartyLabelTaken : kAccountNameTaken, text))) return {};
     return fail("«{}» уже {} в справочнике — у счёта и стороны названия должны различаться", text,
@@ -131,7 +142,7 @@ Result<std::string> new_folder(const Connection& db, std::string_view bank, std:
 }
 
 Status rename_account(const Connection& db, const RenameAccount& edit) {
-    std::string name = TRY(nonempty(edit.name, "название"));
+    std::string name = TRY(name_field(edit.name, "название"));
     TRY(label_free(db, name, true));
     TRY(db.run(kRenameAccount, name, edit.folder));
     return changed(db, edit.folder);
@@ -152,7 +163,7 @@ Result<std::string> add_contract(const Connection& db, const AddContract& edit) 
         TRY(db.run(kInsertContract, number, *edit.folder));
         return *edit.folder;
     }
-    std::string name = TRY(nonempty(edit.name, "название"));
+    std::string name = TRY(name_field(edit.name, "название"));
     std::string folder = TRY(new_folder(db, edit.bank, name));
     TRY(upsert_account(db, folder, edit.bank, name, number, false));
     TRY(db.run(kInsertContract, number, folder));
@@ -160,7 +171,7 @@ Result<std::string> add_contract(const Connection& db, const AddContract& edit) 
 }
 
 Status add_party(const Connection& db, const AddParty& edit) {
-    std::string label = TRY(nonempty(edit.label, "метка"));
+    std::string label = TRY(name_field(edit.label, "метка"));
     TRY(label_free(db, label, false));
     std::optional<std::string> incoming = TRY(incoming_db(edit.incoming));
     Status inserted = db.run(kInsertParty, label, incoming);
@@ -169,7 +180,7 @@ Status add_party(const Connection& db, const AddParty& edit) {
 }
 
 Status update_party(const Connection& db, const UpdateParty& edit) {
-    std::string label = TRY(nonempty(edit.label, "метка"));
+    std::string label = TRY(name_field(edit.label, "метка"));
     TRY(label_free(db, label, false));
     Query q = TRY(db.prepare(kPartyLabel));
     TRY(q.bind(1, edit.id));
@@ -205,7 +216,7 @@ Status delete_alias(const Connection& db, const DeleteAlias& edit) {
 Status set_card(const Connection& db, const SetCard& edit) {
     std::string tail = TRY(nonempty(edit.tail, "карта"));
     if (!card_tail(tail)) return fail("карта — последние 4 цифры");
-    std::string holder = TRY(nonempty(edit.holder, "держатель"));
+    std::string holder = TRY(name_field(edit.holder, "держатель"));
     return db.run(kUpsertCard, tail, holder);
 }
 

@@ -86,13 +86,13 @@ Result<Applied> work(const Connection& db, const Mark& e) {
 }
 
 Result<Applied> work(const Connection& db, const AddCategory& e) {
-    std::string name = TRY(nonempty(e.name, "название"));
+    std::string name = TRY(name_field(e.name, "название"));
     std::int64_t id = TRY(category::add(db, name, e.kind));
     return Applied{std::nullopt, DeleteCategory{id}};
 }
 
 Result<Applied> work(const Connection& db, const UpdateCategory& e) {
-    std::string name = TRY(nonempty(e.name, "название"));
+    std::string name = TRY(name_field(e.name, "название"));
     return done(category::update(db, e.id, name, e.kind));
 }
 

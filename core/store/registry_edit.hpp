@@ -403,6 +403,13 @@ Status restore_alias(const sqlite::Connection& db, const RestoreAlias& edit);
 
 // The text trimmed of Unicode white space, or "пустое поле: {}" with `word`.
 Result<std::string> nonempty(std::string_view text, std::string_view word);
+// The longest name a person types for an account, a party, a category or a card holder, in
+// characters: longer ones are refused at save, so that no view carries a page-long name.
+inline constexpr std::size_t kLongestName = 500;
+// `nonempty`, then "слишком длинное поле: {} — не больше 500 знаков" past `kLongestName`.
+Result<std::string> name_field(std::string_view text, std::string_view word);
+// The same check of a trimmed label whose own texts say when it is empty.
+Status short_name(std::string_view name, std::string_view word);
 // Refuses a label taken on the other side: an account name that is a party's label
 // (`party_side` true), or a party label that is an account's name.
 Status label_free(const sqlite::Connection& db, std::string_view text, bool party_side);

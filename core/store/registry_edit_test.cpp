@@ -44,6 +44,10 @@ protected:
 
 TEST_F(EditEngine, DirectoryRefusals) {
     t.account("sber/main", "Основной");
+    // A name longer than a person types: 501 characters, two bytes each.
+    std::string too_long;
+    for (int i = 0; i < 501; ++i) too_long += "я";
+    const std::string refused = "слишком длинное поле: название — не больше 500 знаков";
     t.contract("40817810000000000001", "sber/main");
     std::int64_t ivan = party("Иван");
     t.exec("INSERT INTO card(tail, holder) VALUES ('1234', 'Иван')");
@@ -55,6 +59,11 @@ TEST_F(EditEngine, DirectoryRefusals) {
              {RenameAccount{"sber/main", " \u00a0\t"}, "пустое поле: название"},
              {RenameAccount{"sber/main", " Иван "}, "«Иван» уже сторона в справочнике — у счёта и стороны названия должны различаться"},
              {RenameAccount{"sber/none", "Новый"}, "sber/none нет в справочнике"},
+             {RenameAccount{"sber/main", too_long}, refused},
+             {AddContract{"sber", "3", std::nullopt, too_long}, refused},
+             {AddParty{too_long, "income"}, "слишком длинное поле: метка — не больше 500 знаков"},
+             {UpdateParty{ivan, too_long, "income"}, "слишком длинное поле: метка — не больше 500 знаков"},
+             {SetCard{"1234", too_long}, "слишком длинное поле: держатель — не больше 500 знаков"},
              {SetArchived{"sber/none", true}, "sber/none нет в справочнике"},
              {AddContract{"sber", " 40817810000000000001 ", std::nullopt, "Иной"},
               "договор уже в справочнике: счёт sber/main"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/budget.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::store::source {
 
@@ -37,7 +38,7 @@ Result<std::vector<std::uint8_t>> parse_days(std::string_view text) {
         std::string_view part = text.substr(start, end - start);
         if (!part.empty()) {
             auto day = budget::parse_day(part);
-            if (!day) return fail("день выплаты 1–31: {}", part);
+            if (!day) return fail("день выплаты 1–31: {}", text::escape(part));
             days.push_back(*day);
         }
         start = end + 1;

@@ -14,7 +14,8 @@
 namespace vornelok::store::source {
 
 // Day numbers separated by spaces, commas or semicolons, each 1..31 with an optional "+";
-// ascending without repeats. "день выплаты 1–31: {}" names the first part that is not a day.
+// ascending without repeats. "день выплаты 1–31: {}" names the first part that is not a day,
+// escaped and cut (`text::escape`).
 Result<std::vector<std::uint8_t>> parse_days(std::string_view text);
 // The parties marked as payout sources, by label (byte order), with their ids.
 Result<std::vector<std::pair<std::int64_t, ::vornelok::budget::payouts::Source>>> source_parties(const sqlite::Connection& db);

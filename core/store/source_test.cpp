@@ -33,6 +33,10 @@ TEST(PayoutDays, ParsesSeparatedDays) {
         ASSERT_TRUE(days) << days.error();
         EXPECT_EQ(*days, want);
     }
+    // The part is shown escaped and cut: a stored text may hold anything, of any length.
+    std::string long_part = std::string(150, '7');
+    std::string long_text = "5, " + long_part;
+    std::string long_shown = long_part.substr(0, 100) + "…";
     struct Bad {
         std::string_view text;
         std::string_view part;
@@ -42,7 +46,9 @@ TEST(PayoutDays, ParsesSeparatedDays) {
              {"32", "32"},
              {"5a", "5a"},
              {"5.20", "5.20"},
-             {"5\t20", "5\t20"},
+             {"5\t20", R"(5\t20)"},
+             {"5\n\x01\"20", R"(5\n\u{1}\"20)"},
+             {long_text, long_shown},
              {"5,+", "+"},
              {"++5", "++5"},
              {"-5", "-5"},

@@ -8,6 +8,7 @@
 
 #include "core/ledger/report.hpp"
 #include "core/registry.hpp"
+#include "core/shared_text.hpp"
 #include "core/store.hpp"
 #include "core/sys/workers.hpp"
 #include "core/title.hpp"
@@ -108,37 +109,35 @@ public:
     explicit Side(std::size_t month_count) : month_count_(month_count) {}
 
     void add(std::size_t month, const Op& op, std::string_view name, const Decimal& value) {
-        auto [at, added] = categories_.try_emplace(op.category, accs.size());
+        auto [at, added] = categories_.add(op.category);
         if (added) {
-            accs.push_back(Acc{op.category, std::vector<Decimal>(month_count_, zero()), {}});
+            accs.push_back(Acc{std::string(op.category), std::vector<Decimal>(month_count_, zero()), {}});
             parties_.emplace_back();
         }
-        Acc& acc = accs[at->second];
+        Acc& acc = accs[at];
         acc.months[month] += value;
-        auto& index = parties_[at->second];
-        auto [party, met] = index.try_emplace(name, acc.parties.size());
+        auto [party, met] = parties_[at].add(name);
         if (met) acc.parties.push_back(Party{std::string(name)});
-        acc.parties[party->second].sum += value;
-        ++acc.parties[party->second].count;
+        acc.parties[party].sum += value;
+        ++acc.parties[party].count;
     }
 
     // Adds `other`'s sums; its categories and counterparties not met here go after those met, in
     // its order. `other` must outlive this side's use of its names.
     void merge(const Side& other) {
         for (const Acc& theirs : other.accs) {
-            auto [at, added] = categories_.try_emplace(theirs.name, accs.size());
+            auto [at, added] = categories_.add(theirs.name);
             if (added) {
                 accs.push_back(Acc{theirs.name, std::vector<Decimal>(month_count_, zero()), {}});
                 parties_.emplace_back();
             }
-            Acc& acc = accs[at->second];
+            Acc& acc = accs[at];
             for (std::size_t m = 0; m < month_count_; ++m) acc.months[m] += theirs.months[m];
-            auto& index = parties_[at->second];
             for (const Party& party : theirs.parties) {
-                auto [mine, met] = index.try_emplace(party.name, acc.parties.size());
+                auto [mine, met] = parties_[at].add(party.name);
                 if (met) acc.parties.push_back(Party{party.name});
-                acc.parties[mine->second].sum += party.sum;
-                acc.parties[mine->second].count += party.count;
+                acc.parties[mine].sum += party.sum;
+                acc.parties[mine].count += party.count;
             }
         }
     }
@@ -147,9 +146,10 @@ public:
 
 private:
     std::size_t month_count_;
-    std::unordered_map<std::string, std::size_t> categories_;
-    // One index for each of `accs`; the names outlive the side (see `party_names`).
-    std::vector<std::unordered_map<std::string_view, std::size_t>> parties_;
+    // Indices into `accs` and into each one's parties, by names that outlive the side (the
+    // operations' categories, see `party_names`).
+    TextIndex categories_;
+    std::vector<TextIndex> parties_;
 };
 
 Merchant merchant(const Party& p) { return Merchant{p.name, money(p.sum), p.count}; }
@@ -229,7 +229,7 @@ std::vector<CategorySeries> series(const std::vector<Acc>& side, const ledger::b
         }
         Decimal average = full > 0 ? in_full / Decimal(full)
                                    : total / Decimal(std::max<std::int64_t>(1, static_cast<std::int64_t>(acc.months.size())));
-        if (const category::Category* known = book.categories.by_name(acc.name)) s.code = known->code;
+        if (const category::Category* known = book.categories.by_name(acc.name)) s.code = plain(known->code);
         s.total = money(total);
         s.average = money(average);
         // The largest sums first, equal ones in first-met order: only the first few are put in

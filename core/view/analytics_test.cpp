@@ -124,9 +124,9 @@ TEST(Analytics, StretchesSumAsThePeriodReport) {
     std::map<std::string, std::uint64_t> want_counts;
     for (const auto& [currency, totals] : report->totals)
         for (const auto& [category, sum] : totals.spending_rub.entries)
-            want_sums.try_emplace(category, Decimal::from_minor(0)).first->second += sum;
+            want_sums.try_emplace(std::string(category), Decimal::from_minor(0)).first->second += sum;
     for (const ledger::book::Op& op : report->ops)
-        if (op.flow == ledger::book::Flow::spending && *book->rub(op, {})) ++want_counts[op.category];
+        if (op.flow == ledger::book::Flow::spending && *book->rub(op, {})) ++want_counts[std::string(op.category)];
     ASSERT_EQ(got->spending.size(), want_sums.size());
     for (const CategorySeries& series : got->spending) {
         SCOPED_TRACE(series.name);

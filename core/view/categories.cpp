@@ -1,8 +1,8 @@
 #include "core/view/categories.hpp"
 
 #include <map>
-#include <unordered_map>
 
+#include "core/shared_text.hpp"
 #include "core/view/query.hpp"
 
 namespace vornelok::view::categories {
@@ -16,12 +16,14 @@ struct Count {
     std::uint64_t manual = 0;
 };
 
-std::unordered_map<std::string, Count> counts(const ledger::book::Book& book) {
-    std::vector<ledger::book::Op> ops = book.classified();
-    std::unordered_map<std::string, Count> by_name;
+// The counts by category name, numbered by `names`; the names point into `ops`.
+std::vector<Count> counts(const std::vector<ledger::book::Op>& ops, TextIndex& names) {
+    std::vector<Count> by_name;
     for (const auto& op : ops) {
         if (op.category.empty()) continue;
-        Count& count = by_name[op.category];
+        auto [at, added] = names.add(op.category);
+        if (added) by_name.emplace_back();
+        Count& count = by_name[at];
         ++count.operations;
         if (op.manual) ++count.manual;
     }
@@ -41,14 +43,16 @@ Result<std::vector<CategoryView>> categories(const store::sqlite::Connection& db
     std::map<std::int64_t, std::vector<CategoryRuleView>> rules;
     for (Row& row : rows) rules[row.category].push_back(std::move(row.rule));
 
-    auto by_name = counts(book);
+    std::vector<ledger::book::Op> ops = book.classified();
+    TextIndex names;
+    std::vector<Count> by_name = counts(ops, names);
     std::vector<CategoryView> out;
     for (const category::Category& c : book.categories.list) {
-        CategoryView view{.id = c.id, .name = c.name, .kind = std::string(c.kind.text()), .code = c.code};
+        CategoryView view{.id = c.id, .name = std::string(c.name), .kind = std::string(c.kind.text()), .code = plain(c.code)};
         if (auto found = rules.find(c.id); found != rules.end()) view.rules = std::move(found->second);
-        if (auto found = by_name.find(c.name); found != by_name.end()) {
-            view.operations = found->second.operations;
-            view.manual = found->second.manual;
+        if (auto found = names.find(c.name)) {
+            view.operations = by_name[*found].operations;
+            view.manual = by_name[*found].manual;
         }
         out.push_back(std::move(view));
     }

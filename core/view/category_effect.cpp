@@ -74,7 +74,7 @@ CategoryChange change_of(const Book& book, const Op& op, bool reveal) {
         .amount = op.amount.to_string(),
         .currency = std::string(op.currency()),
         .description = std::string(reveal ? op.stored_description() : op.description()),
-        .from = op.category.empty() ? std::string(ledger::book::flow_word(op.flow)) : op.category,
+        .from = std::string(op.category.empty() ? ledger::book::flow_word(op.flow) : op.category.view()),
     };
 }
 
@@ -115,7 +115,7 @@ Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const 
 Result<CategoryEffect> category_effect(const Book& book, std::int64_t category, const Target& target, bool reveal) {
     auto found = std::ranges::find(book.categories.list, category, &category::Category::id);
     if (found == book.categories.list.end()) return fail("категории нет в справочнике");
-    const std::string& name = found->name;
+    const SharedText& name = found->name;
     std::vector<Pair> pairs = TRY(effect(book, category, target));
 
     CategoryEffect answer;

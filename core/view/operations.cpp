@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json_kind.hpp"
+#include "core/shared_text.hpp"
 #include "core/store.hpp"
 #include "core/text.hpp"
 #include "core/title.hpp"
@@ -23,7 +24,6 @@ using ledger::book::Op;
 using nlohmann::json;
 
 constexpr std::size_t kQueryFields = 9;
-constexpr std::ptrdiff_t kFetchAhead = 8;
 
 // ---- reading the query: faults worded like the command layer's readers, values never quoted ----
 
@@ -48,11 +48,10 @@ Result<std::optional<std::uint64_t>> optional_limit(const json& value) {
 
 // ---- texts searched, lowered and folded once per distinct text of a call ----
 
-// A searched text; `kept` when it lies in the book for the whole call, so that its place alone
-// names it (the book keeps each distinct text once), otherwise it is looked up by content.
+// A searched text. Every one lies in the book or in the report for the whole call, so that its
+// place alone names it (each distinct text is kept once, a category's shared by its operations).
 struct Part {
     std::string_view text;
-    bool kept = true;
     std::uint32_t index = ledger::book::kNoText;  // its forms among the book's, when it has them
 };
 
@@ -101,8 +100,8 @@ private:
     std::size_t used_ = 0;
 };
 
-// Category names and account names, hashed by their length and their first and last bytes:
-// cheaper than hashing every byte, and enough to tell them apart.
+// Account folders, hashed by their length and their first and last bytes: cheaper than hashing
+// every byte, and enough to tell them apart.
 struct ShortHash {
     std::size_t operator()(std::string_view text) const {
         std::uint64_t head = 0, tail = 0;
@@ -155,10 +154,9 @@ private:
             return joined_ ? holds_piece(lowered, folded) : needle_.lowered(lowered) || needle_.folded(folded);
         }
         auto compute = [this](std::string_view text) { return joined_ ? holds_piece(text) : holds(text); };
-        if (part.kept && !part.text.empty()) return places_.get(part.text, compute);
-        auto [it, added] = by_content_.try_emplace(part.text);
-        if (added) it->second = compute(part.text);
-        return it->second;
+        if (!part.text.empty()) return places_.get(part.text, compute);
+        if (!empty_) empty_ = compute(part.text);
+        return *empty_;
     }
 
     bool holds(std::string_view text) {
@@ -206,8 +204,8 @@ private:
     bool joined_ = false;
     std::string_view query_piece_;
     std::vector<std::string_view> variant_pieces_;
-    PlaceMemo places_;                                        // texts of the book
-    std::unordered_map<std::string_view, bool, ShortHash> by_content_;  // keys point into the report
+    PlaceMemo places_;                                        // texts of the book and the report
+    std::optional<bool> empty_;                               // the answer for an empty text
     std::string lowered_, folded_;                            // room reused from text to text
 };
 
@@ -260,8 +258,8 @@ Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book
              .party = unnamed ? std::string() : std::string(op.party()),
              .party_unnamed = unnamed,
              .group = std::string(ledger::book::flow_word(op.flow)),
-             .category = op.category,
-             .category_code = op.category_code,
+             .category = std::string(op.category),
+             .category_code = plain(op.category_code),
              .category_manual = op.manual,
              .category_party = op.from_party,
              .income_side = op.amount > Decimal::from_minor(0) && op.flow != Flow::spending,
@@ -278,18 +276,50 @@ Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book
     return v;
 }
 
-bool passes(const Op& op, const OpsQuery& q) {
-    if (q.group && ledger::book::flow_word(op.flow) != *q.group) return false;
-    if (q.category && op.category != *q.category) return false;
-    if (q.code && op.category_code != *q.code) return false;
-    if (q.not_code && op.category_code == *q.not_code) return false;
-    return true;
-}
+// Whether texts equal one wanted text, remembered by each text's address: operations share their
+// category's texts, so each distinct text is compared once, however long.
+class SameText {
+public:
+    explicit SameText(std::string_view wanted) : wanted_(wanted) {}
+
+    bool operator()(std::string_view text) {
+        auto [at, added] = met_.add(text);
+        if (added) answers_.push_back(text == wanted_);
+        return answers_[at];
+    }
+
+private:
+    std::string_view wanted_;
+    TextIndex met_;
+    std::vector<bool> answers_;
+};
+
+// The query's flow and category conditions.
+class Conditions {
+public:
+    explicit Conditions(const OpsQuery& q) : q_(q) {
+        if (q.category) category_.emplace(*q.category);
+        if (q.code) code_.emplace(*q.code);
+        if (q.not_code) not_code_.emplace(*q.not_code);
+    }
+
+    bool passes(const Op& op) {
+        if (q_.group && ledger::book::flow_word(op.flow) != *q_.group) return false;
+        if (category_ && !(*category_)(op.category)) return false;
+        if (code_ && !(op.category_code && (*code_)(*op.category_code))) return false;
+        if (not_code_ && op.category_code && (*not_code_)(*op.category_code)) return false;
+        return true;
+    }
+
+private:
+    const OpsQuery& q_;
+    std::optional<SameText> category_, code_, not_code_;
+};
 
 bool found(const Op& op, const Op* counterpart, const search::Needle& needle, SearchTexts& texts, Names& names) {
     std::string_view other = counterpart ? names.shown(counterpart->account()) : std::string_view();
-    Part description{op.stored_description(), true, op.text->text_index};
-    if (texts.matches({description, {op.party()}, {op.category, false}, {other}})) return true;
+    Part description{op.stored_description(), op.text->text_index};
+    if (texts.matches({description, {op.party()}, {op.category}, {other}})) return true;
     if (needle.amount(op.amount)) return true;
     if (op.op_amount && needle.amount(*op.op_amount)) return true;
     return counterpart && needle.amount(counterpart->amount);
@@ -381,21 +411,19 @@ Result<OpsPage> page(const ledger::book::Book& book, const ledger::report::Repor
     std::optional<SearchTexts> texts;
     if (filter.needle) texts.emplace(*filter.needle, search::BookForms::of(book));
     Names names(book);
+    Conditions conditions(query);
 
     ops_totals::Sums sums;
     std::vector<Found> kept;
     for (auto it = report.ops.rbegin(); it != report.ops.rend(); ++it) {
         const Op& op = *it;
-        // Each operation's category is a string of its own, mostly on the heap: fetched ahead, it
-        // is in the cache when the search test reads it.
-        if (filter.needle && report.ops.rend() - it > kFetchAhead) __builtin_prefetch((it + kFetchAhead)->category.data());
         if (op.flow == Flow::internal) continue;
         const Op* counterpart = nullptr;
         if (op.pair && (op.flow == Flow::transfer || op.flow == Flow::conversion))
             if (auto* leg = leg_of(*op.pair)) counterpart = leg->second;
         if (query.account ? op.account() != *query.account : counterpart && op.amount > Decimal::from_minor(0))
             continue;
-        if (!passes(op, query)) continue;
+        if (!conditions.passes(op)) continue;
         if (filter.needle && !found(op, counterpart, *filter.needle, *texts, names)) continue;
         TRY(sums.add(op, book, cancelled));
         kept.push_back({&op, counterpart});

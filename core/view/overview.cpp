@@ -205,7 +205,7 @@ std::vector<Category> categories(const ledger::report::Report& report, const led
     for (const auto& [name, amount] : rows) {
         const category::Category* known = book.categories.by_name(name);
         out.push_back({.name = std::string(name),
-                       .code = known ? known->code : std::nullopt,
+                       .code = known ? plain(known->code) : std::nullopt,
                        .by_party = by_party.contains(name),
                        .rub = money(amount)});
     }

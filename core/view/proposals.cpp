@@ -25,7 +25,7 @@ Result<std::vector<ProposalView>> proposals(const store::sqlite::Connection& db,
     for (const store::proposal::Proposal& p : TRY(store::proposal::list(db))) {
         auto category = std::ranges::find(book.categories.list, p.category, &category::Category::id);
         if (category == book.categories.list.end()) continue;
-        ProposalView view{.id = p.id, .created = p.created, .category_id = p.category, .category = category->name,
+        ProposalView view{.id = p.id, .created = p.created, .category_id = p.category, .category = std::string(category->name),
                           .note = p.note, .missing = missing(book, p.target)};
         if (const auto* rule = std::get_if<store::proposal::Rule>(&p.target)) view.pattern = rule->pattern;
         if (auto effect = category_effect::category_effect(book, p.category, p.target, reveal)) {

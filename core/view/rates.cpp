@@ -23,8 +23,9 @@ ledger::book::Rates rates_on(const ledger::book::Book& book, Date day) {
 
 std::set<std::string_view> party_categories(const std::vector<ledger::book::Op>& ops) {
     std::set<std::string_view> names;
+    TextIndex met;  // each shared label compared once, not once per operation
     for (const ledger::book::Op& op : ops)
-        if (op.from_party) names.insert(op.category);
+        if (op.from_party && met.add(op.category).second) names.insert(op.category);
     return names;
 }
 
