@@ -65,8 +65,8 @@ constexpr std::size_t kReadMemory = std::size_t{96} << 20;
 // The child is stopped past this, so that a runaway read cannot take the machine's memory.
 constexpr std::size_t kMemoryLimit = std::size_t{1536} << 20;
 // What a read may add beyond the same read on the valid book when one stored text is a megabyte:
-// the text's own few copies (the value, its reply, the reply's text).
-constexpr std::size_t kTextSlack = std::size_t{32} << 20;
+// some copies of the text (the view's records, the reply, its text), never one per operation.
+constexpr std::size_t kTextSlack = std::size_t{64} << 20;
 constexpr std::size_t kErrorLimit = 1024;  // an error text is read by a person
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
@@ -411,10 +411,12 @@ std::string megabyte(std::string_view head) { return fmt::format("{} || hex(zero
 // Rows the bad value goes into: each is read by the month views as well as by all-time ones.
 constexpr std::string_view kLastCardOp = "id = (SELECT MAX(id) FROM operation WHERE account = 'sber/card')";
 constexpr std::string_view kLastCardStatement = "id = (SELECT MAX(id) FROM statement WHERE account = 'sber/card')";
-// The rate of the day of the latest dollar operation: every view that counts it in roubles uses it.
+// The rate of the day of the latest dollar purchase: every view that counts spending in roubles
+// multiplies by it.
 constexpr std::string_view kLastUsdRate =
-    "currency = 'USD' AND day = (SELECT MAX(date) FROM operation WHERE account = 'sber/usd')";
+    "currency = 'USD' AND day = (SELECT MAX(date) FROM operation WHERE account = 'sber/usd' AND kind = 'card_purchase')";
 constexpr std::string_view kOther = "code = 'other'";
+constexpr std::string_view kBusiest = "name = 'Супермаркеты'";  // the category of most operations
 constexpr std::string_view kCard = "folder = 'sber/card'";
 constexpr std::string_view kSalaryParty = "id = 1";
 constexpr std::string_view kSeededRule = "pattern = 'DODO PIZZA'";
@@ -522,8 +524,8 @@ std::vector<Family> families() {
          }},
         {"CategoryMegabytes",
          {
-             set("CategoryNameMegabyte", "category", "name", megabyte("'Прочее'"), kOther),
-             set("CategoryCodeMegabyte", "category", "code", megabyte("'other'"), kOther),
+             set("CategoryNameMegabyte", "category", "name", megabyte("'Супермаркеты'"), kBusiest),
+             set("CategoryCodeMegabyte", "category", "code", megabyte("'market'"), kBusiest),
          },
          true},
         {"OtherMegabytes",
