@@ -67,6 +67,13 @@ constexpr std::size_t kMemoryLimit = std::size_t{1536} << 20;
 // What a read may add beyond the same read on the valid book when one stored text is a megabyte:
 // some copies of the text (the view's records, the reply, its text), never one per operation.
 constexpr std::size_t kTextSlack = std::size_t{64} << 20;
+// A label or an account's name is also shown inside the operation texts that name it: each
+// distinct shown text holds a copy (a few hundred here), and the reads that go over the shown
+// texts go over each copy. Once per distinct text, not once per operation, and in the release
+// build such a read stays within a second on 20,000 operations; the sanitized build reads them
+// several times slower.
+constexpr std::size_t kShownSlack = std::size_t{320} << 20;
+constexpr auto kShownTime = 3 * kReadTime;
 constexpr std::size_t kErrorLimit = 1024;  // an error text is read by a person
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
@@ -386,6 +393,7 @@ struct Case {
     std::string sql;  // the one bad value, written over a valid one
     Cut cut = Cut::none;
     std::vector<Expect> expect = {};
+    bool shown = false;  // the text is shown inside operation texts (kShownSlack)
 };
 constexpr std::uintmax_t kFirstPages = 16384;
 
@@ -430,6 +438,11 @@ Case set(std::string name, std::string_view table, std::string_view column, std:
          std::string_view row, std::vector<Expect> expect = {}) {
     return Case{std::move(name), fmt::format("UPDATE {} SET {} = {} WHERE {}", table, column, value, row), Cut::none,
                 std::move(expect)};
+}
+
+Case shown(Case c) {
+    c.shown = true;
+    return c;
 }
 
 // The cases by family; each family is one test, so that ctest spreads them over the cores.
@@ -530,9 +543,9 @@ std::vector<Family> families() {
          true},
         {"OtherMegabytes",
          {
-             set("AccountNameMegabyte", "account", "name", megabyte("'Сбер карта'"), kCard),
+             shown(set("AccountNameMegabyte", "account", "name", megabyte("'Сбер карта'"), kCard)),
              set("DescriptionMegabyte", "operation", "description", megabyte("'Оплата в KFC'"), kLastCardOp),
-             set("PartyLabelMegabyte", "party", "label", megabyte("'Партнёр'"), kSalaryParty),
+             shown(set("PartyLabelMegabyte", "party", "label", megabyte("'Партнёр'"), kSalaryParty)),
              set("AliasPatternMegabyte", "alias", "pattern", megabyte("'ромашка'"), kFirstAlias),
              set("PayDaysMegabyteWithControls", "party", "pay_days", megabyte("'5,' || char(10, 13, 27)"), kSalaryParty),
              set("InstrumentNameMegabyte", "invest_instrument", "name", megabyte("'Облигация'"), "uid = 'bond-a'"),
@@ -595,9 +608,9 @@ void check(const Case& c, const invest::token::keychain::Program& keychain, cons
         const auto& got = run.outcomes[i];
         if (!got) continue;  // a fault above names it
         SCOPED_TRACE(fmt::format("{} {}", kReads[i].command, kReads[i].args));
-        EXPECT_LE(got->milliseconds, kReadTime.count()) << "ms of processor time";
+        EXPECT_LE(got->milliseconds, (c.shown ? kShownTime : kReadTime).count()) << "ms of processor time";
         const auto& usual = valid ? valid->outcomes[i] : std::nullopt;
-        std::size_t allowed = usual ? usual->grown + kTextSlack : kReadMemory;
+        std::size_t allowed = usual ? usual->grown + kTextSlack + (c.shown ? kShownSlack : 0) : kReadMemory;
         EXPECT_LE(got->grown >> 20, allowed >> 20) << "MB more memory";
         if (got->ok) {
             EXPECT_TRUE(got->json) << "the reply is not JSON";

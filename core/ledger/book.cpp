@@ -623,7 +623,7 @@ std::vector<Op> Book::classified() const {
 }
 
 void Book::classify_with(std::vector<Op>& list, const category::Categories& with) const {
-    std::unordered_set<std::string> own;
+    Names own;
     for (const auto& [folder, name] : account_names)
         if (!name.empty()) own.insert(name);
     for (const auto& [label, bank] : untracked)

@@ -37,6 +37,14 @@ class BookForms;
 
 namespace vornelok::ledger::book {
 
+// Names looked up by the views of an operation's texts, never by a copy: a label may be long, and
+// it is asked about once per operation.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using Names = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 // An operation whose stored text is not one of a loaded book's distinct texts.
 inline constexpr std::uint32_t kNoText = ~std::uint32_t{0};
 
@@ -129,7 +137,7 @@ public:
     std::vector<Op> ops;  // booking day, then row id
     std::string owner;
     category::Categories categories;
-    std::unordered_set<std::string> refund;
+    Names refund;
     std::map<std::string, std::string> account_names;  // folder → display name
     std::map<std::string, std::string, std::less<>> untracked;  // party label → bank code
     cbr::CbrRates rates;

@@ -95,7 +95,7 @@ std::string remove_all(std::string_view text, std::string_view what) {
 }
 
 bool is_own_name(std::string_view name, std::string_view owner, const Names& own) {
-    return name == owner || own.contains(std::string(name));
+    return name == owner || own.contains(name);
 }
 
 bool begins_with_own(std::string_view name, std::string_view owner, const Names& own) {
@@ -163,9 +163,48 @@ void kind_pass(std::vector<Op>& ops) {
     }
 }
 
+// What classification asks of each operation's party, worked out once per distinct party text:
+// a loaded book keeps one copy of each party, found here by its address, and a label may be long.
+class PartyFacts {
+public:
+    PartyFacts(const std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
+               const category::Categories& categories)
+        : of_op_(ops.size()) {
+        std::unordered_map<std::pair<const char*, std::size_t>, std::uint32_t, PlaceHash> places;
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            std::string_view party = ops[i].party();
+            auto [at, added] = places.try_emplace({party.data(), party.size()}, static_cast<std::uint32_t>(facts_.size()));
+            if (added)
+                facts_.push_back({.own = !party.empty() && is_own_name(party, owner, own),
+                                  .refund = refund.contains(party),
+                                  .category = categories.party(party)});
+            of_op_[i] = at->second;
+        }
+    }
+
+    bool own(std::size_t op) const { return facts_[of_op_[op]].own; }
+    bool refund(std::size_t op) const { return facts_[of_op_[op]].refund; }
+    const category::Category* category(std::size_t op) const { return facts_[of_op_[op]].category; }
+
+private:
+    struct PlaceHash {
+        std::size_t operator()(const std::pair<const char*, std::size_t>& place) const {
+            return std::hash<const char*>{}(place.first) ^ (place.second * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    struct Facts {
+        bool own;
+        bool refund;
+        const category::Category* category;
+    };
+    std::vector<std::uint32_t> of_op_;
+    std::vector<Facts> facts_;
+};
+
 // Pass 3: own transfers. Answers the people candidates: unpaired candidates without evidence
 // that the other side is the owner.
-std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_view owner, const Names& own) {
+std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_view owner, const Names& own,
+                                              const PartyFacts& parties) {
     // The texts are read on several threads; each marks only its own operations.
     std::vector<char> like(ops.size(), 0);
     sys::split(ops.size(), sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers),
@@ -173,7 +212,7 @@ std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_
                    for (std::size_t i = begin; i < end; ++i) {
                        const Op& op = ops[i];
                        if (op.flow != Flow::none || op.kind() == "fee" || is_fee_text(op)) continue;
-                       like[i] = transfer_like(op, owner, own);
+                       like[i] = op.party().empty() ? transfer_like(op, owner, own) : parties.own(i);
                    }
                });
     std::vector<std::size_t> candidates;
@@ -184,7 +223,7 @@ std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_
     for (std::size_t i : candidates) {
         Op& op = ops[i];
         if (op.flow != Flow::none) continue;
-        bool own_side = (!op.party().empty() && is_own_name(op.party(), owner, own)) ||
+        bool own_side = parties.own(i) ||
                         op.kind() == "transfer_from_other_bank" || own_evidence().matches(op.description()) ||
                         own_text(op, owner, own);
         if (own_side)
@@ -195,9 +234,9 @@ std::unordered_set<std::size_t> transfer_pass(std::vector<Op>& ops, std::string_
     return people;
 }
 
-bool is_incoming(const Op& op, const Names& refund) {
+bool is_incoming(const Op& op, bool refund_party) {
     return op.amount > Decimal(0) && op.kind() != "refund" && !refund_text().matches(op.description()) &&
-           !refund.contains(std::string(op.party()));
+           !refund_party;
 }
 
 void fallback(Op& op, bool incoming, const category::Categories& categories) {
@@ -329,17 +368,18 @@ std::vector<std::uint32_t> answer_all(const std::vector<Question>& questions, co
 }
 
 // The direction of every operation, read on several threads.
-std::vector<std::uint8_t> directions(const std::vector<Op>& ops, const Names& refund) {
+std::vector<std::uint8_t> directions(const std::vector<Op>& ops, const PartyFacts& parties) {
     std::vector<std::uint8_t> needs(ops.size(), kNone);
     sys::split(ops.size(), sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers),
                [&](std::size_t, std::size_t begin, std::size_t end) {
-                   for (std::size_t i = begin; i < end; ++i) needs[i] = is_incoming(ops[i], refund) ? kIn : kOut;
+                   for (std::size_t i = begin; i < end; ++i)
+                       needs[i] = is_incoming(ops[i], parties.refund(i)) ? kIn : kOut;
                });
     return needs;
 }
 
 // Every step of pass 4 but the rules, for one operation: what it asks of them.
-Need settle(Op& op, bool person, const Names& refund, const category::Categories& categories) {
+Need settle(Op& op, std::size_t i, bool person, const PartyFacts& parties, const category::Categories& categories) {
     if (op.flow != Flow::none && op.flow != Flow::unpaired) return kNone;
     if (const category::Category* chosen = categories.manual(op.account(), op.fp())) {
         place(op, *chosen);
@@ -356,8 +396,8 @@ Need settle(Op& op, bool person, const Names& refund, const category::Categories
         }
         return kNone;
     }
-    bool incoming = is_incoming(op, refund);
-    if (const category::Category* c = categories.party(op.party()); c && suits(*c, incoming)) {
+    bool incoming = is_incoming(op, parties.refund(i));
+    if (const category::Category* c = parties.category(i); c && suits(*c, incoming)) {
         place(op, *c);
         return kNone;
     }
@@ -386,12 +426,12 @@ std::vector<std::uint32_t> rule_answers(const std::vector<Op>& ops, const std::v
 
 // Pass 4 over stretches of the list on several threads: each operation's category depends on
 // nothing but the operation and the rule answers, found in between.
-void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const Names& refund,
+void category_pass(std::vector<Op>& ops, const std::unordered_set<std::size_t>& people, const PartyFacts& parties,
                    const category::Categories& categories, RuleSource source) {
     std::size_t workers = sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers);
     std::vector<std::uint8_t> needs(ops.size(), kNone);
     sys::split(ops.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) needs[i] = settle(ops[i], people.contains(i), refund, categories);
+        for (std::size_t i = begin; i < end; ++i) needs[i] = settle(ops[i], i, people.contains(i), parties, categories);
     });
     std::vector<std::uint32_t> answers = rule_answers(ops, needs, categories, source);
     sys::split(ops.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -437,7 +477,8 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
 
 void fill(RuleMemo& memo, const std::vector<Op>& ops, std::span<const std::string_view> texts, const Names& refund,
           const category::Categories& categories) {
-    Questions questions(ops, directions(ops, refund), texts, nullptr);
+    PartyFacts parties(ops, {}, {}, refund, categories);
+    Questions questions(ops, directions(ops, parties), texts, nullptr);
     Strikes& verdicts = memo.strikes.emplace(categories.rules.size());
     std::vector<std::uint32_t> answers = answer_all(questions.list, categories, verdicts);
     verdicts.freeze();
@@ -450,8 +491,9 @@ void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, co
               const category::Categories& categories, RuleSource rules) {
     broker_pass(ops, categories);
     kind_pass(ops);
-    auto people = transfer_pass(ops, owner, own);
-    category_pass(ops, people, refund, categories, rules);
+    PartyFacts parties(ops, owner, own, refund, categories);
+    auto people = transfer_pass(ops, owner, own, parties);
+    category_pass(ops, people, parties, categories, rules);
 }
 
 }  // namespace vornelok::ledger::classify

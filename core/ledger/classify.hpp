@@ -19,7 +19,7 @@
 
 namespace vornelok::ledger::classify {
 
-using Names = std::unordered_set<std::string>;
+using Names = book::Names;
 
 // The rule answers of a loaded book for its own categories, two per distinct stored text of the
 // book (outgoing, incoming), found by the text's index: a text's masked form and party follow
