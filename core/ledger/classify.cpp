@@ -164,21 +164,21 @@ void kind_pass(std::vector<Op>& ops) {
 }
 
 // What classification asks of each operation's party, worked out once per distinct party text:
-// a loaded book keeps one copy of each party, found here by its address, and a label may be long.
+// a loaded book keeps one copy of each party, found by its address (`TextIndex`), and a label may be long.
 class PartyFacts {
 public:
     PartyFacts(const std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
                const category::Categories& categories)
         : of_op_(ops.size()) {
-        std::unordered_map<std::pair<const char*, std::size_t>, std::uint32_t, PlaceHash> places;
+        TextIndex parties;
         for (std::size_t i = 0; i < ops.size(); ++i) {
             std::string_view party = ops[i].party();
-            auto [at, added] = places.try_emplace({party.data(), party.size()}, static_cast<std::uint32_t>(facts_.size()));
+            auto [at, added] = parties.add(party);
             if (added)
                 facts_.push_back({.own = !party.empty() && is_own_name(party, owner, own),
                                   .refund = refund.contains(party),
                                   .category = categories.party(party)});
-            of_op_[i] = at->second;
+            of_op_[i] = static_cast<std::uint32_t>(at);
         }
     }
 
@@ -187,11 +187,6 @@ public:
     const category::Category* category(std::size_t op) const { return facts_[of_op_[op]].category; }
 
 private:
-    struct PlaceHash {
-        std::size_t operator()(const std::pair<const char*, std::size_t>& place) const {
-            return std::hash<const char*>{}(place.first) ^ (place.second * 0x9E3779B97F4A7C15ULL);
-        }
-    };
     struct Facts {
         bool own;
         bool refund;
