@@ -294,11 +294,6 @@ std::optional<Match> Captures::named(std::string_view name) const {
 
 Strikes::Strikes(std::size_t patterns) : aside_(patterns), texts_(patterns) {}
 
-std::size_t Strikes::aside_count() const {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(aside_, [](const std::atomic<bool>& a) { return a.load(std::memory_order_acquire); }));
-}
-
 void Strikes::strike(std::size_t pattern, std::string_view text) {
     if (frozen_.load(std::memory_order_acquire) || aside(pattern)) return;
     std::scoped_lock hold(lock_);

@@ -125,9 +125,7 @@ public:
 
     explicit Strikes(std::size_t patterns = 0);
 
-    std::size_t size() const { return aside_.size(); }
     bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
-    std::size_t aside_count() const;
     // Records that `pattern` hit its limit on `text`; once frozen, records nothing.
     void strike(std::size_t pattern, std::string_view text);
     void set_aside(std::size_t pattern) { aside_[pattern].store(true, std::memory_order_release); }
