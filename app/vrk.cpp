@@ -186,7 +186,9 @@ int run_call(const cli::Call& call) {
         complain("{}\n", reply.error());
         return cli::kFailed;
     }
-    return answer(*reply + "\n", cli::kOk);
+    // The line end goes into the answer's own room when there is some, never into a copy of it.
+    reply->push_back('\n');
+    return answer(*reply, cli::kOk);
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ std::vector<Command> build_table() {
                                 return json_of(read::analytics(state, start, end));
                             }),
         command<Query>("operations", {"query"},
-                       [](AppState& state, view::operations::OpsQuery query) {
-                           return json_of(read::operations(state, query));
+                       [](AppState& state, view::operations::OpsQuery query) -> Answer {
+                           return WrittenJson(view::operations::reply_text(TRY(read::operations(state, query))));
                        }),
         command("completeness", {},
                 [](AppState& state) { return json_of(read::completeness(state)); }),
@@ -210,7 +210,8 @@ Result<std::string> run(const Command& command, state::AppState& state, const ar
     }
     // A rejection is a reply too: its text is made valid UTF-8 like every answer.
     if (!answer) return fail(lossy(answer.error()));
-    return json_text(*answer);
+    if (auto* written = std::get_if<WrittenJson>(&*answer)) return std::move(written->text);
+    return json_text(std::get<Json>(*answer));
 }
 
 Result<std::string> call(state::AppState& state, std::string_view name, std::string_view text,

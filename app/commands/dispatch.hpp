@@ -5,7 +5,8 @@
 // once: with the answer's JSON text, or rejected with a text.
 //
 // Adding a body is one entry of the table: `command<Kinds…>(name, {keys…}, body)`, where the
-// body takes the state and one C++ value per argument and returns `Answer`.
+// body takes the state and one C++ value per argument and returns `Answer`: a JSON value, or the
+// text a body wrote itself.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/commands/args.hpp"
@@ -27,7 +29,7 @@
 
 namespace vornelok::commands::dispatch {
 
-using Answer = Result<Json>;
+using Answer = Result<std::variant<Json, WrittenJson>>;
 
 struct Command {
     std::string_view name;

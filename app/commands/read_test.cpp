@@ -15,6 +15,56 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The page as a tree of the JSON library, dumped as answers were before rows were written
+// straight into the reply's text: what that text must equal byte for byte.
+Json tree(const view::operations::Counterpart& v) {
+    return Json{{"account", v.account}, {"account_name", v.account_name.view()}, {"amount", v.amount}, {"currency", v.currency}};
+}
+
+Json tree(const view::operations::OpView& v) {
+    auto text = [](const std::optional<SharedText>& t) { return t ? Json(t->view()) : Json(nullptr); };
+    auto nullable = [](const auto& t) { return t ? Json(*t) : Json(nullptr); };
+    return Json{{"id", v.id},
+                {"day", v.day},
+                {"date", v.date},
+                {"time", nullable(v.time)},
+                {"account", v.account},
+                {"account_name", v.account_name.view()},
+                {"currency", v.currency},
+                {"amount", v.amount},
+                {"amount_rub", nullable(v.amount_rub)},
+                {"op_amount", nullable(v.op_amount)},
+                {"op_currency", nullable(v.op_currency)},
+                {"description", v.description},
+                {"title", v.title},
+                {"party", v.party},
+                {"party_unnamed", v.party_unnamed},
+                {"group", v.group},
+                {"category", v.category.view()},
+                {"category_code", text(v.category_code)},
+                {"category_manual", v.category_manual},
+                {"category_party", v.category_party},
+                {"income_side", v.income_side},
+                {"kind", v.kind},
+                {"card", v.card},
+                {"counterpart", v.counterpart ? tree(*v.counterpart) : Json(nullptr)},
+                {"mark", nullable(v.mark)},
+                {"fx_unpaired", v.fx_unpaired}};
+}
+
+std::string dumped_tree(const view::operations::OpsPage& page) {
+    Json items = Json::array();
+    for (const auto& row : page.items) items.push_back(tree(row));
+    return json_text(Json{{"total", page.total}, {"items", std::move(items)}, {"totals", page.totals}});
+}
+
+// How many times `part` occurs in `text`.
+std::size_t count(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 // Calls through the command table against a data directory of its own, today fixed.
 class ReadCommands : public ::testing::Test {
 protected:
@@ -123,6 +173,7 @@ TEST_F(ReadCommands, AMegabyteCategoryTextChangesNoAnswerButItself) {
         {"analytics", R"({"start":"2022-01-01","end":"2023-12-31"})"},
         {"operations", R"({"query":{"start":"2023-01-01","end":"2023-12-31","limit":3}})"},
         {"operations", R"({"query":{"start":"2023-01-01","end":"2023-12-31","text":"Супермаркеты","limit":3}})"},
+        {"operations", R"({"query":{"start":"2023-01-01","end":"2023-12-31","text":"супермаркеты sber","limit":40}})"},
         {"completeness", "{}"},
         {"directory", "{}"},
         {"mark_preview", R"({"label":"Кофейня","pattern":"Кофе"})"},
@@ -154,9 +205,10 @@ TEST_F(ReadCommands, AMegabyteCategoryTextChangesNoAnswerButItself) {
 
     const std::string tail(1 << 20, 'x');
     struct Case {
-        std::string column, short_text;
+        std::string column, short_text, field;
     };
-    for (const auto& [column, short_text] : std::initializer_list<Case>{{"name", "Супермаркеты"}, {"code", "supermarkets"}}) {
+    for (const auto& [column, short_text, field] : std::initializer_list<Case>{
+             {"name", "Супермаркеты", "category"}, {"code", "supermarkets", "category_code"}}) {
         SCOPED_TRACE(column);
         change(fmt::format("UPDATE category SET {0} = {0} || '{1}' WHERE name LIKE 'Супермаркеты%'", column, tail));
         std::vector<std::string> got = answers();
@@ -164,12 +216,64 @@ TEST_F(ReadCommands, AMegabyteCategoryTextChangesNoAnswerButItself) {
         for (std::size_t i = 0; i < reads.size(); ++i) {
             SCOPED_TRACE(reads[i].first);
             std::string& answer = got[i];
+            // The operations replies repeat the long text in each row of the category, and only there.
+            if (reads[i].first == "operations") {
+                std::size_t rows = count(plain[i], fmt::format(R"("{}":"{}")", field, short_text));
+                EXPECT_EQ(count(answer, tail), rows);
+                EXPECT_EQ(answer.size(), plain[i].size() + rows * tail.size());
+            }
             for (std::size_t at = answer.find(tail); at != std::string::npos; at = answer.find(tail, at))
                 answer.erase(at, tail.size());
             EXPECT_EQ(answer.size(), plain[i].size());
             EXPECT_TRUE(answer == plain[i]) << "the answers differ beyond the long text";
         }
     }
+}
+
+// The operations reply is written straight into its text; it is, byte for byte, the dump of the
+// page's tree, with the anonymised display off and on, over texts that need escaping, bytes that
+// are not UTF-8, and a long category name and account name.
+TEST_F(ReadCommands, OperationsReplyIsTheDumpOfThePagesTree) {
+    fs::create_directories(dir_.path() / "data");
+    fs::path file = dir_.path() / "data" / "vornelok.db";
+    auto made = tools::book_data::generate(file, "", {.operations = 1500});
+    ASSERT_TRUE(made) << made.error();
+    auto db = store::sqlite::Connection::open(file, store::sqlite::Mode::read_write);
+    ASSERT_TRUE(db) << db.error();
+    const std::string tail(1 << 16, 'x');
+    ASSERT_TRUE(db->exec(fmt::format(R"sql(
+        UPDATE category SET name = name || ' "в кавычках" \ ' || char(1, 9, 10, 31, 127) || CAST(X'D0C3FF28E282' AS TEXT) || '{0}'
+        WHERE name = 'Супермаркеты';
+        UPDATE category SET code = 'code "' || id || char(8, 12, 13) || '"' WHERE code IS NULL;
+        UPDATE account SET name = name || ' / ' || CAST(X'FF' AS TEXT) || '{0}' WHERE folder = 'sber/card';
+        UPDATE operation SET description = description || ' \ ' || char(0x2028) || CAST(X'E282' AS TEXT)
+        WHERE id % 7 = 0;)sql", tail)));
+    const std::vector<view::operations::OpsQuery> queries{
+        {.start = "2023-01-01", .end = "2023-12-31", .limit = 20},
+        {.start = "2019-01-01", .end = "2025-12-31", .text = "супермаркеты", .limit = 12},
+        {.start = "2019-01-01", .end = "2025-12-31", .account = "sber/card", .limit = 12},
+        {.start = "2019-01-01", .end = "2025-12-31", .group = "перевод", .limit = 12},
+        {.start = "2019-01-01", .end = "2025-12-31", .group = "конвертация", .limit = 12},
+    };
+    for (const char* anonymised : {"0", "1"}) {
+        SCOPED_TRACE(anonymised);
+        ::setenv("VORNELOK_ANON", anonymised, 1);
+        state::AppState state{state::Options{.startup = {}, .today = *date::parse_ymd("2024-05-10"), .emit = {}}};
+        std::size_t long_rows = 0;
+        for (const auto& query : queries) {
+            SCOPED_TRACE(query.to_json().dump());
+            auto page = operations(state, query);
+            ASSERT_TRUE(page) << page.error();
+            std::string written = view::operations::reply_text(*page);
+            EXPECT_TRUE(written == dumped_tree(*page)) << "the written reply differs from the tree's dump";
+            auto reply = dispatch::call(state, "operations", nlohmann::json{{"query", query.to_json()}}.dump());
+            ASSERT_TRUE(reply) << reply.error();
+            EXPECT_TRUE(*reply == written);
+            long_rows += count(written, tail);
+        }
+        EXPECT_GE(long_rows, 24u) << "rows show the long texts";
+    }
+    ::unsetenv("VORNELOK_ANON");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,13 @@ using Json = nlohmann::ordered_json;
 // The one writer of answers: compact JSON text in which bytes of a text that are not UTF-8 (a
 // stored text an outside agent wrote, a file name) become U+FFFD, so writing never fails.
 inline std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// An answer's text written without a tree, byte for byte what `json_text` writes for the same
+// value: for a reply that repeats a long text row after row, whose tree would hold it once per row.
+struct WrittenJson {
+    explicit WrittenJson(std::string written) : text(std::move(written)) {}
+    std::string text;
+};
 
 }  // namespace vornelok::commands
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/text.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
+#include "core/view/json.hpp"
 #include "core/view/marks.hpp"
 
 namespace vornelok::view::operations {
@@ -57,11 +59,12 @@ struct Part {
 
 // One answer per text of the book, found by the text's place: an open-addressed table that
 // grows by doubling, so that a book of distinct texts costs no allocation per text.
+template <class Answer>
 class PlaceMemo {
 public:
     // The answer for `text`, computed by `compute` on first sight.
     template <class Compute>
-    bool get(std::string_view text, Compute compute) {
+    Answer get(std::string_view text, Compute compute) {
         if (2 * (used_ + 1) > slots_.size()) grow();
         for (std::size_t at = slot_of(text);; at = (at + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[at];
@@ -78,7 +81,7 @@ private:
     struct Slot {
         const char* data = nullptr;
         std::size_t size = 0;
-        bool answer = false;
+        Answer answer = {};
     };
 
     std::size_t slot_of(std::string_view text) const {
@@ -126,8 +129,10 @@ std::string_view longest_piece(std::string_view needle) {
 
 // The search test of an operation's texts (description, party, category, the other account's
 // name), joined with blanks. A needle without a blank can only lie inside one of them, so each
-// text is tested alone and never joined; one with a blank joins them only for operations where
-// one text holds a blank-free stretch of it. The book's stored texts are compared in the forms
+// text is tested alone and never joined. One with a blank is tested only for operations where one
+// text holds a blank-free stretch of it; it may lie inside one text, or else across a blank that
+// joins two, within its own length of that blank: so of each text only its first and last bytes
+// are joined, never a whole text per operation. The book's stored texts are compared in the forms
 // the book keeps; other texts are lowered and folded once per call.
 class SearchTexts {
 public:
@@ -137,6 +142,9 @@ public:
         if (!joined_) return;
         query_piece_ = longest_piece(needle.query);
         for (const std::string& variant : needle.variants) variant_pieces_.push_back(longest_piece(variant));
+        std::size_t longest = needle.query.size();
+        for (const std::string& variant : needle.variants) longest = std::max(longest, variant.size());
+        reach_ = longest - 1;
     }
 
     bool matches(std::initializer_list<Part> parts) {
@@ -147,6 +155,18 @@ public:
     }
 
 private:
+    // One form of a text as the joined test keeps it: whole when short, else its first `reach_`
+    // bytes followed by its last `reach_`.
+    struct Ends {
+        std::string kept;
+        bool cut = false;
+    };
+    // A text as the joined test sees it.
+    struct Joined {
+        bool whole = false;  // one of its forms holds the needle
+        Ends lowered, folded;
+    };
+
     // Whether the text holds the needle (or, for a joined needle, a blank-free stretch of it).
     bool answer(Part part) {
         if (part.index != ledger::book::kNoText) {
@@ -178,25 +198,65 @@ private:
     }
 
     bool matches_joined(std::initializer_list<Part> parts) {
-        std::string lowered, folded;
-        bool first = true;
+        seen_.clear();
         for (Part part : parts) {
-            if (!first) {
-                lowered.push_back(' ');
-                folded.push_back(' ');
-            }
-            first = false;
-            if (part.index != ledger::book::kNoText) {
-                lowered += forms_.lowered(part.index);
-                folded += forms_.folded(part.index);
+            std::uint32_t at = joined(part);
+            if (joined_texts_[at].whole) return true;
+            seen_.push_back(at);
+        }
+        return crosses(&Joined::lowered, [this](std::string_view s) { return needle_.lowered(s); }) ||
+               crosses(&Joined::folded, [this](std::string_view s) { return needle_.folded(s); });
+    }
+
+    // Whether the needle lies across a blank of the join of the seen texts' ends: the join is
+    // tested stretch by stretch, each ending where a text was cut.
+    template <class Holds>
+    bool crosses(Ends Joined::*form, Holds holds) {
+        stretch_.clear();
+        for (std::size_t i = 0; i < seen_.size(); ++i) {
+            const Ends& ends = joined_texts_[seen_[i]].*form;
+            if (i > 0) stretch_.push_back(' ');
+            if (!ends.cut) {
+                stretch_ += ends.kept;
                 continue;
             }
+            stretch_.append(ends.kept, 0, reach_);
+            if (holds(stretch_)) return true;
+            stretch_.assign(ends.kept, reach_);
+        }
+        return holds(stretch_);
+    }
+
+    // The text's place among `joined_texts_`, made on first sight.
+    std::uint32_t joined(Part part) {
+        auto compute = [&](std::string_view) {
+            joined_texts_.push_back(make_joined(part));
+            return static_cast<std::uint32_t>(joined_texts_.size() - 1);
+        };
+        if (!part.text.empty()) return joined_places_.get(part.text, compute);
+        if (!empty_joined_) empty_joined_ = compute(part.text);
+        return *empty_joined_;
+    }
+
+    Joined make_joined(Part part) {
+        std::string_view lowered, folded;
+        if (part.index != ledger::book::kNoText) {
+            lowered = forms_.lowered(part.index);
+            folded = forms_.folded(part.index);
+        } else {
             search::lower_to(part.text, lowered_);
             search::fold_to(lowered_, folded_);
-            lowered += lowered_;
-            folded += folded_;
+            lowered = lowered_;
+            folded = folded_;
         }
-        return needle_.lowered(lowered) || needle_.folded(folded);
+        return {needle_.lowered(lowered) || needle_.folded(folded), ends_of(lowered), ends_of(folded)};
+    }
+
+    Ends ends_of(std::string_view form) const {
+        if (form.size() <= 2 * reach_) return {std::string(form), false};
+        std::string kept(form.substr(0, reach_));
+        kept += form.substr(form.size() - reach_);
+        return {std::move(kept), true};
     }
 
     const search::Needle& needle_;
@@ -204,9 +264,14 @@ private:
     bool joined_ = false;
     std::string_view query_piece_;
     std::vector<std::string_view> variant_pieces_;
-    PlaceMemo places_;                                        // texts of the book and the report
+    std::size_t reach_ = 0;                                   // the longest form of the needle, less one byte
+    PlaceMemo<bool> places_;                                  // texts of the book and the report
     std::optional<bool> empty_;                               // the answer for an empty text
-    std::string lowered_, folded_;                            // room reused from text to text
+    std::vector<Joined> joined_texts_;                        // each distinct text a joined test met
+    PlaceMemo<std::uint32_t> joined_places_;                  // their places, by the text's place
+    std::optional<std::uint32_t> empty_joined_;
+    std::vector<std::uint32_t> seen_;                         // the texts of the operation at hand
+    std::string lowered_, folded_, stretch_;                  // room reused from text to text
 };
 
 // ---- building rows ----
@@ -216,22 +281,32 @@ public:
     explicit Names(const ledger::book::Book& book) : book_(book) {}
 
     // The display name, or empty when the book has none.
-    std::string_view shown(std::string_view folder) {
-        auto [it, added] = names_.try_emplace(folder);
-        if (added) {
-            auto found = book_.account_names.find(std::string(folder));
-            if (found != book_.account_names.end()) it->second = found->second;
-        }
-        return it->second;
-    }
-    std::string_view or_folder(std::string_view folder) {
-        std::string_view name = shown(folder);
-        return name.empty() ? folder : name;
+    std::string_view shown(std::string_view folder) { return entry(folder).name; }
+    // The display name, or the folder when the book has none: one copy per account, shared by
+    // the rows that show it.
+    const SharedText& or_folder(std::string_view folder) {
+        Entry& found = entry(folder);
+        if (!found.or_folder) found.or_folder = SharedText(std::string(found.name.empty() ? folder : found.name));
+        return *found.or_folder;
     }
 
 private:
+    struct Entry {
+        std::string_view name;
+        std::optional<SharedText> or_folder;
+    };
+
+    Entry& entry(std::string_view folder) {
+        auto [it, added] = names_.try_emplace(folder);
+        if (added) {
+            auto found = book_.account_names.find(std::string(folder));
+            if (found != book_.account_names.end()) it->second.name = found->second;
+        }
+        return it->second;
+    }
+
     const ledger::book::Book& book_;
-    std::unordered_map<std::string_view, std::string_view, ShortHash> names_;
+    std::unordered_map<std::string_view, Entry, ShortHash> names_;
 };
 
 std::optional<std::string> text_of(std::optional<std::string_view> text) {
@@ -247,7 +322,7 @@ Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book
              .date = store::iso(op.date),
              .time = text_of(op.time()),
              .account = std::string(op.account()),
-             .account_name = std::string(names.or_folder(op.account())),
+             .account_name = names.or_folder(op.account()),
              .currency = std::string(op.currency()),
              .amount = money(op.amount),
              .amount_rub = money(TRY(book.rub(op, {}))),
@@ -258,8 +333,8 @@ Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book
              .party = unnamed ? std::string() : std::string(op.party()),
              .party_unnamed = unnamed,
              .group = std::string(ledger::book::flow_word(op.flow)),
-             .category = std::string(op.category),
-             .category_code = plain(op.category_code),
+             .category = op.category,
+             .category_code = op.category_code,
              .category_manual = op.manual,
              .category_party = op.from_party,
              .income_side = op.amount > Decimal::from_minor(0) && op.flow != Flow::spending,
@@ -269,7 +344,7 @@ Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book
              .fx_unpaired = op.flow == Flow::conversion && !op.pair};
     if (counterpart)
         v.counterpart = Counterpart{.account = std::string(counterpart->account()),
-                                    .account_name = std::string(names.or_folder(counterpart->account())),
+                                    .account_name = names.or_folder(counterpart->account()),
                                     .amount = money(counterpart->amount),
                                     .currency = std::string(counterpart->currency())};
     if (auto fx = fx_title(v)) v.title = std::move(*fx);
@@ -339,6 +414,127 @@ bool newer(const Found& a, const Found& b) {
     return ta && *ta > *tb;
 }
 
+// ---- the reply text ----
+
+// Room for the page's text: its texts' bytes and the fixed part of each row, so that the text is
+// written into one buffer that does not move.
+constexpr std::size_t kRowFrame = 640;
+
+std::size_t room(const OpsPage& page) {
+    std::size_t bytes = 1024;
+    for (const OpView& v : page.items) {
+        bytes += kRowFrame + v.account_name.size() + v.description.size() + v.title.size() + v.party.size() +
+                 v.category.size() + v.card.size() + v.kind.size();
+        if (v.category_code) bytes += v.category_code->size();
+        if (v.counterpart) bytes += v.counterpart->account.size() + v.counterpart->account_name.size();
+        if (v.mark) bytes += v.mark->size();
+    }
+    return bytes;
+}
+
+// Writes the page field by field, as dumping its tree would. Texts are escaped by the JSON
+// library itself, so the bytes are the library's; a shared text is escaped once, found by its
+// address, and its escaped bytes are copied into each row that shows it.
+class ReplyWriter {
+public:
+    explicit ReplyWriter(std::size_t room) { out_.reserve(room); }
+
+    std::string text() && { return std::move(out_); }
+
+    void put(const OpsPage& v) {
+        out_ += '{';
+        field("total", v.total);
+        key("items");
+        out_ += '[';
+        for (const OpView& row : v.items) {
+            separate();
+            put(row);
+        }
+        out_ += ']';
+        key("totals");
+        out_ += dumped(Json(v.totals));
+        out_ += '}';
+    }
+
+private:
+    void put(const OpView& v) {
+        out_ += '{';
+        field("id", v.id);
+        field("day", v.day);
+        field("date", v.date);
+        field("time", v.time);
+        field("account", v.account);
+        field("account_name", v.account_name);
+        field("currency", v.currency);
+        field("amount", v.amount);
+        field("amount_rub", v.amount_rub);
+        field("op_amount", v.op_amount);
+        field("op_currency", v.op_currency);
+        field("description", v.description);
+        field("title", v.title);
+        field("party", v.party);
+        field("party_unnamed", v.party_unnamed);
+        field("group", v.group);
+        field("category", v.category);
+        field("category_code", v.category_code);
+        field("category_manual", v.category_manual);
+        field("category_party", v.category_party);
+        field("income_side", v.income_side);
+        field("kind", v.kind);
+        field("card", v.card);
+        field("counterpart", v.counterpart);
+        field("mark", v.mark);
+        field("fx_unpaired", v.fx_unpaired);
+        out_ += '}';
+    }
+    void put(const Counterpart& v) {
+        out_ += '{';
+        field("account", v.account);
+        field("account_name", v.account_name);
+        field("amount", v.amount);
+        field("currency", v.currency);
+        out_ += '}';
+    }
+    void put(const std::string& v) { out_ += dumped(Json(v)); }
+    void put(const SharedText& v) {
+        auto [at, added] = shared_.add(v.view());
+        if (added) escaped_.push_back(dumped(Json(std::string(v.view()))));
+        out_ += escaped_[at];
+    }
+    void put(bool v) { out_ += v ? "true" : "false"; }
+    void put(std::int64_t v) { fmt::format_to(std::back_inserter(out_), "{}", v); }
+    void put(std::uint64_t v) { fmt::format_to(std::back_inserter(out_), "{}", v); }
+    template <class T>
+    void put(const std::optional<T>& v) {
+        if (v)
+            put(*v);
+        else
+            out_ += "null";
+    }
+
+    template <class T>
+    void field(std::string_view name, const T& value) {
+        key(name);
+        put(value);
+    }
+    void key(std::string_view name) {
+        separate();
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+    }
+    // A comma before every member but an object's or array's first.
+    void separate() {
+        if (out_.back() != '{' && out_.back() != '[') out_ += ',';
+    }
+
+    static std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+    std::string out_;
+    TextIndex shared_;
+    std::vector<std::string> escaped_;
+};
+
 }  // namespace
 
 Result<OpsQuery> OpsQuery::from_json(const json& value) {
@@ -382,7 +578,7 @@ json OpsQuery::to_json() const {
 
 std::optional<std::string> fx_title(const OpView& row) {
     if (row.group != ledger::book::flow_word(Flow::conversion) || row.counterpart) return std::nullopt;
-    return fmt::format("Конвертация {} {}", row.amount.starts_with("-") ? "из" : "в", row.account_name);
+    return fmt::format("Конвертация {} {}", row.amount.starts_with("-") ? "из" : "в", row.account_name.view());
 }
 
 Result<OpsPage> operations(const store::sqlite::Connection& db, const ledger::book::Book& book, const OpsQuery& query) {
@@ -438,41 +634,10 @@ Result<OpsPage> page(const ledger::book::Book& book, const ledger::report::Repor
     return answer;
 }
 
-void to_json(Json& out, const Counterpart& v) {
-    out = Json{{"account", v.account}, {"account_name", v.account_name}, {"amount", v.amount}, {"currency", v.currency}};
-}
-
-void to_json(Json& out, const OpView& v) {
-    out = Json{{"id", v.id},
-               {"day", v.day},
-               {"date", v.date},
-               {"time", nullable(v.time)},
-               {"account", v.account},
-               {"account_name", v.account_name},
-               {"currency", v.currency},
-               {"amount", v.amount},
-               {"amount_rub", nullable(v.amount_rub)},
-               {"op_amount", nullable(v.op_amount)},
-               {"op_currency", nullable(v.op_currency)},
-               {"description", v.description},
-               {"title", v.title},
-               {"party", v.party},
-               {"party_unnamed", v.party_unnamed},
-               {"group", v.group},
-               {"category", v.category},
-               {"category_code", nullable(v.category_code)},
-               {"category_manual", v.category_manual},
-               {"category_party", v.category_party},
-               {"income_side", v.income_side},
-               {"kind", v.kind},
-               {"card", v.card},
-               {"counterpart", nullable(v.counterpart)},
-               {"mark", nullable(v.mark)},
-               {"fx_unpaired", v.fx_unpaired}};
-}
-
-void to_json(Json& out, const OpsPage& v) {
-    out = Json{{"total", v.total}, {"items", v.items}, {"totals", v.totals}};
+std::string reply_text(const OpsPage& page) {
+    ReplyWriter writer(room(page));
+    writer.put(page);
+    return std::move(writer).text();
 }
 
 }  // namespace vornelok::view::operations

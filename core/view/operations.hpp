@@ -1,6 +1,8 @@
 // The operations feed: one page of a period's operations, filtered, searched by text or amount,
 // newest first, with the number of matches and the totals over every match. Transfers and
-// conversions are listed once, by their outgoing leg, with the other leg beside them.
+// conversions are listed once, by their outgoing leg, with the other leg beside them. A row shares
+// its category's name and code and its account's name with every other row that shows them, so
+// that a long one is held once however many rows repeat it.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,8 @@
 #include "core/ledger/book.hpp"
 #include "core/ledger/report.hpp"
 #include "core/result.hpp"
+#include "core/shared_text.hpp"
 #include "core/store/sqlite.hpp"
-#include "core/view/json.hpp"
 #include "core/view/ops_totals.hpp"
 #include "core/view/search.hpp"
 
@@ -44,7 +46,7 @@ struct OpsQuery {
 
 struct Counterpart {
     std::string account = {};
-    std::string account_name = {};
+    SharedText account_name = {};
     std::string amount = {};
     std::string currency = {};
 };
@@ -55,7 +57,7 @@ struct OpView {
     std::string date = {};
     std::optional<std::string> time = {};
     std::string account = {};
-    std::string account_name = {};
+    SharedText account_name = {};
     std::string currency = {};
     std::string amount = {};
     std::optional<std::string> amount_rub = {};
@@ -66,8 +68,8 @@ struct OpView {
     std::string party = {};
     bool party_unnamed = false;
     std::string group = {};
-    std::string category = {};
-    std::optional<std::string> category_code = {};
+    SharedText category = {};
+    std::optional<SharedText> category_code = {};
     bool category_manual = false;
     bool category_party = false;
     bool income_side = false;
@@ -97,8 +99,9 @@ Result<OpsPage> page(const ledger::book::Book& book, const ledger::report::Repor
 // "Конвертация из …" / "Конвертация в …" for a conversion row without its other leg; none otherwise.
 std::optional<std::string> fx_title(const OpView& row);
 
-void to_json(Json& out, const Counterpart& v);
-void to_json(Json& out, const OpView& v);
-void to_json(Json& out, const OpsPage& v);
+// The page as the reply's compact JSON text, records' fields in declaration order, absent values
+// null, bytes that are not UTF-8 written as U+FFFD. Written without a tree: each distinct shared
+// text is escaped once and its escaped bytes copied into every row that shows it.
+std::string reply_text(const OpsPage& page);
 
 }  // namespace vornelok::view::operations

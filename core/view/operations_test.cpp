@@ -209,5 +209,74 @@ TEST(Operations, SearchFindsEveryFormAndTheSameAgain) {
     }
 }
 
+// A needle with a blank finds what it finds in the operation's texts joined with blanks
+// (description, party, category, the other account's name), also across a category too long to be
+// joined whole: the page is the one a search of each row's join gives.
+TEST(Operations, SearchWithABlankIsTheSearchOfTheJoinedTexts) {
+    TestDb t;
+    t.account("a", "Карта");
+    t.account("b", "Вклад мой");
+    const std::string long_name = "Супермаркеты " + std::string(5000, 'z') + " конец";
+    t.exec("INSERT INTO category (name, kind, position) VALUES ('Еда вне дома', 'spending', 100), ('" + long_name +
+           "', 'spending', 101)");
+    t.exec("INSERT INTO category_rule (category, pattern) SELECT id, 'CAFE' FROM category WHERE name = 'Еда вне дома'");
+    t.exec("INSERT INTO category_rule (category, pattern) SELECT id, 'MARKET' FROM category WHERE name LIKE 'Супер%'");
+    auto op = [&](const char* folder, const char* amount, const char* kind, const char* description) {
+        return t.op({.folder = folder, .date = "2024-04-05", .amount = amount, .kind = kind, .description = description});
+    };
+    std::int64_t cafe = op("a", "-10.00", "", "CAFE PUSHKIN");
+    std::int64_t market = op("a", "-20.00", "", "MARKET 24");
+    std::int64_t other_market = op("a", "-30.00", "", "MARKET 7");
+    const std::string long_description = "MARKET " + std::string(3000, 'q') + " END";
+    std::int64_t long_market = op("a", "-50.00", "", long_description.c_str());
+    std::int64_t transfer = op("a", "-40.00", "transfer_out", "Перевод себе");
+    op("b", "40.00", "transfer_in", "Перевод себе");
+    auto book = testing::load_book(t);
+    auto every = operations(t.db(), book, april());
+    ASSERT_TRUE(every) << every.error();
+    ASSERT_EQ(every->items.size(), 5u);
+    ASSERT_TRUE(std::ranges::any_of(every->items, [&](const OpView& v) { return v.category == long_name; }))
+        << "the rule put the long category on the markets";
+    struct Case {
+        const char* needle;
+        std::vector<std::int64_t> found;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"pushkin еда", {}},
+             {"pushkin  еда", {cafe}},
+             {"cafe pushkin  еда вне", {cafe}},
+             {"pushkin  eda vne", {cafe}},
+             {"24  супермаркеты", {market}},
+             {"market 7  супермаркеты zzz", {other_market}},
+             {"market  супермаркеты", {}},
+             {"zzz конец", {market, other_market, long_market}},
+             {"zz конец ", {market, other_market, long_market}},
+             {"qq end  супермаркеты zz", {long_market}},
+             {"qq end  супермаркеты zz конец", {}},
+             {"конец вклад", {}},
+             {"себе   вклад мой", {transfer}},
+             {"zzzz zzzz", {}},
+             {"z z", {}},
+         }) {
+        SCOPED_TRACE(c.needle);
+        OpsQuery q = april();
+        q.text = c.needle;
+        auto page = operations(t.db(), book, q);
+        ASSERT_TRUE(page) << page.error();
+        std::vector<std::int64_t> ids, joined;
+        for (const OpView& v : page->items) ids.push_back(v.id);
+        auto needle = search::Needle::parse(c.needle);
+        for (const OpView& v : every->items) {
+            std::string other = v.counterpart ? std::string(v.counterpart->account_name.view()) : "";
+            if (needle->text(fmt::format("{} {} {} {}", v.description, v.party, v.category.view(), other)))
+                joined.push_back(v.id);
+        }
+        std::ranges::sort(ids);
+        std::ranges::sort(joined);
+        EXPECT_EQ(ids, c.found);
+        EXPECT_EQ(ids, joined);
+    }
+}
+
 }  // namespace
 }  // namespace vornelok::view::operations
