@@ -186,7 +186,7 @@ int run_call(const cli::Call& call) {
         complain("{}\n", reply.error());
         return cli::kFailed;
     }
-    // The line end goes into the answer's own room when there is some, never into a copy of it.
+    // The line end is added in place: `*reply + "\n"` would copy a long answer whole.
     reply->push_back('\n');
     return answer(*reply, cli::kOk);
 }
