@@ -37,7 +37,7 @@ Json tree(const view::operations::OpView& v) {
                 {"op_currency", nullable(v.op_currency)},
                 {"description", v.description},
                 {"title", v.title},
-                {"party", v.party},
+                {"party", v.party.view()},
                 {"party_unnamed", v.party_unnamed},
                 {"group", v.group},
                 {"category", v.category.view()},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
@@ -290,6 +291,13 @@ public:
         return *found.or_folder;
     }
 
+    // A party's label: one copy per distinct label, shared by the rows that show it.
+    const SharedText& party(std::string_view label) {
+        auto [at, added] = party_places_.add(label);
+        if (added) parties_.emplace_back(std::string(label));
+        return parties_[at];
+    }
+
 private:
     struct Entry {
         std::string_view name;
@@ -307,6 +315,8 @@ private:
 
     const ledger::book::Book& book_;
     std::unordered_map<std::string_view, Entry, ShortHash> names_;
+    TextIndex party_places_;
+    std::deque<SharedText> parties_;
 };
 
 std::optional<std::string> text_of(std::optional<std::string_view> text) {
@@ -330,7 +340,7 @@ Result<OpView> row(const Op& op, const Op* counterpart, const ledger::book::Book
              .op_currency = text_of(op.op_currency()),
              .description = std::string(op.stored_description()),
              .title = title::title(op.stored_description(), op.kind()),
-             .party = unnamed ? std::string() : std::string(op.party()),
+             .party = unnamed ? SharedText() : names.party(op.party()),
              .party_unnamed = unnamed,
              .group = std::string(ledger::book::flow_word(op.flow)),
              .category = op.category,

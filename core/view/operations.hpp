@@ -1,8 +1,8 @@
 // The operations feed: one page of a period's operations, filtered, searched by text or amount,
 // newest first, with the number of matches and the totals over every match. Transfers and
 // conversions are listed once, by their outgoing leg, with the other leg beside them. A row shares
-// its category's name and code and its account's name with every other row that shows them, so
-// that a long one is held once however many rows repeat it.
+// its category's name and code, its account's name and its party's label with every other row
+// that shows them, so that a long one is held once however many rows repeat it.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +65,7 @@ struct OpView {
     std::optional<std::string> op_currency = {};
     std::string description = {};
     std::string title = {};
-    std::string party = {};
+    SharedText party = {};
     bool party_unnamed = false;
     std::string group = {};
     SharedText category = {};

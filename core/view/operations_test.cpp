@@ -268,7 +268,7 @@ TEST(Operations, SearchWithABlankIsTheSearchOfTheJoinedTexts) {
         auto needle = search::Needle::parse(c.needle);
         for (const OpView& v : every->items) {
             std::string other = v.counterpart ? std::string(v.counterpart->account_name.view()) : "";
-            if (needle->text(fmt::format("{} {} {} {}", v.description, v.party, v.category.view(), other)))
+            if (needle->text(fmt::format("{} {} {} {}", v.description, v.party.view(), v.category.view(), other)))
                 joined.push_back(v.id);
         }
         std::ranges::sort(ids);
