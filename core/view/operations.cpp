@@ -12,6 +12,7 @@
 #include "core/json_kind.hpp"
 #include "core/shared_text.hpp"
 #include "core/store.hpp"
+#include "core/sys/pages.hpp"
 #include "core/text.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
@@ -447,7 +448,11 @@ std::size_t room(const OpsPage& page) {
 // address, and its escaped bytes are copied into each row that shows it.
 class ReplyWriter {
 public:
-    explicit ReplyWriter(std::size_t room) { out_.reserve(room); }
+    // A page that repeats a long text is a reply of many megabytes written once, front to back.
+    explicit ReplyWriter(std::size_t room) {
+        out_.reserve(room);
+        sys::prefer_huge_pages(out_.data(), room);
+    }
 
     std::string text() && { return std::move(out_); }
 
