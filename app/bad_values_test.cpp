@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,15 @@ using Clock = std::chrono::steady_clock;
 // keep the whole table within a few minutes of processor time there, and a text copied once per
 // operation still shows in memory.
 constexpr std::size_t kOperations = 2000;
+// VORNELOK_BAD_VALUES_OPERATIONS asks for a book of another size: a release build of this program
+// runs the table on the 20,000 operations of a realistic book within the same bounds.
+std::size_t book_operations() {
+    const char* asked = std::getenv("VORNELOK_BAD_VALUES_OPERATIONS");
+    std::size_t count = 0;
+    if (!asked || std::from_chars(asked, asked + std::strlen(asked), count).ec != std::errc() || count == 0)
+        return kOperations;
+    return count;
+}
 constexpr std::string_view kToday = "2025-01-01";
 // The processor time one read may take; past the wall-clock limit a read counts as hung and the
 // child is stopped. Processor time, not the clock, bounds a read, so that a loaded machine cannot
@@ -137,7 +147,8 @@ class SharedBook {
 public:
     static fs::path file() {
         auto stamp = fs::last_write_time("/proc/self/exe").time_since_epoch().count();
-        fs::path made = fs::path(VORNELOK_BINARY_DIR) / "tests" / fmt::format("bad-values-{}.db", stamp);
+        fs::path made =
+            fs::path(VORNELOK_BINARY_DIR) / "tests" / fmt::format("bad-values-{}-{}.db", book_operations(), stamp);
         fs::path lock_file = made;
         lock_file += ".lock";
         int lock = ::open(lock_file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
@@ -152,7 +163,7 @@ private:
     static void make(const fs::path& made) {
         fs::path scratch = made;
         scratch += ".new";
-        auto generated = tools::book_data::generate(scratch, "", {.operations = kOperations});
+        auto generated = tools::book_data::generate(scratch, "", {.operations = book_operations()});
         ASSERT_TRUE(generated) << generated.error();
         auto db = store::sqlite::Connection::open(scratch, store::sqlite::Mode::read_write);
         ASSERT_TRUE(db) << db.error();
