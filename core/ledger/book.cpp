@@ -133,6 +133,12 @@ using TextKey = std::pair<std::string_view, std::string_view>;
 struct Masked {
     std::string_view text;
     std::string_view party;
+
+    // What `shown` makes of the pair, its texts kept in `store` where they differ from the pair's.
+    static Masked of(const TextKey& key, const registry::Shown& shown, TextStore& store) {
+        return {shown.text == key.second ? key.second : store.keep(shown.text),
+                shown.party ? store.keep(*shown.party) : std::string_view()};
+    }
 };
 
 std::size_t workers_for(std::size_t rows, std::size_t asked) {
@@ -255,8 +261,7 @@ private:
             for (std::size_t i = first; i < end; ++i) {
                 const TextKey& key = keys_[i];
                 registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &strikes_);
-                results_[i] = {shown.text == key.second ? key.second : store.keep(shown.text),
-                               shown.party ? store.keep(*shown.party) : std::string_view()};
+                results_[i] = Masked::of(key, shown, store);
             }
             if (end < first + kBatch) return;
         }
@@ -417,8 +422,7 @@ void Loader::mask() {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const TextKey& key = pairs.data()[i];
             registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &strikes);
-            masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
-                         shown.party ? store->keep(*shown.party) : std::string_view()};
+            masked[i] = Masked::of(key, shown, *store);
         }
     }
     // A pair masked before an alias was set aside may carry its match; masked again with every
@@ -431,8 +435,7 @@ void Loader::mask() {
         if ((named[i] & aside) == 0) continue;
         const TextKey& key = pairs.data()[i];
         registry::Shown shown = registry.anonymize_fresh(key.second, key.first, nullptr, &strikes);
-        masked[i] = {shown.text == key.second ? key.second : store->keep(shown.text),
-                     shown.party ? store->keep(*shown.party) : std::string_view()};
+        masked[i] = Masked::of(key, shown, *store);
     }
     // One copy of each party, so that every consumer finds a party's operations by its text's address.
     for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -585,6 +588,10 @@ Result<std::optional<Decimal>> Book::rub(const Op& op, const Rates& overrides) c
         rate = rates.on(op.currency(), op.date);
     if (!rate) return std::nullopt;
     Decimal value = TRY(in_range(op.amount.checked_mul(*rate))).round_dp(2, Rounding::HalfEven);
+    return TRY(bounded(value));
+}
+
+Result<Decimal> Book::bounded(const Decimal& value) {
     if (value > Decimal(kMostRoubles) || value < Decimal(-kMostRoubles)) return fail(std::string(kTooLarge));
     return value;
 }

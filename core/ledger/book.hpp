@@ -170,6 +170,8 @@ public:
     // слишком велико": sums of such values over a whole book stay in the decimal's range.
     Result<std::optional<Decimal>> rub(const Op& op, const Rates& overrides) const;
     static constexpr std::int64_t kMostRoubles = 1'000'000'000'000'000'000;
+    // `value` when it lies within kMostRoubles either way, otherwise "число слишком велико".
+    static Result<Decimal> bounded(const Decimal& value);
     // Copies of the operations booked from `from` to `to`, both included, in book order.
     std::vector<Op> range(Date from, Date to) const;
     // The stored aliases and rules set aside for this book, each once: a pattern that hits its

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -113,15 +112,14 @@ struct TextKeyHash {
     }
 };
 
-// The aliases of the changed registry that the book sets aside; the new one is never set aside:
-// it does not match a text it hits its limit on, and what the preview meets changes no verdict.
-std::unique_ptr<Strikes> judged_as_book(const Book& book, const registry::Registry& changed) {
-    auto verdicts = std::make_unique<Strikes>(changed.aliases.size());
+// Sets aside in `verdicts` the aliases of the changed registry that the book sets aside, and fixes
+// them: the new alias is never set aside, it does not match a text it hits its limit on, and what
+// the preview meets changes no verdict.
+void judge_as_book(const Book& book, const registry::Registry& changed, Strikes& verdicts) {
     for (std::size_t i = 0; i < changed.aliases.size(); ++i)
         if (std::ranges::find(book.set_aside_aliases, changed.aliases[i].text) != book.set_aside_aliases.end())
-            verdicts->set_aside(i);
-    verdicts->freeze();
-    return verdicts;
+            verdicts.set_aside(i);
+    verdicts.freeze();
 }
 
 // The changed registry's party of every operation, found on several threads: recognition is a
@@ -130,7 +128,8 @@ std::unique_ptr<Strikes> judged_as_book(const Book& book, const registry::Regist
 Recognition recognise(const Book& book, const registry::Registry& changed, const Regex& pattern,
                       const std::string& label) {
     Recognition out{std::vector<char>(book.ops.size(), 0), {}};
-    std::unique_ptr<Strikes> verdicts = judged_as_book(book, changed);
+    Strikes verdicts(changed.aliases.size());
+    judge_as_book(book, changed, verdicts);
     std::size_t workers = sys::workers_for(book.ops.size(), kOpsPerWorker, kMostWorkers);
     std::vector<std::map<std::string, std::uint64_t>> taken(workers);
     sys::split(book.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
@@ -143,7 +142,7 @@ Recognition recognise(const Book& book, const registry::Registry& changed, const
             auto [known, added] = parties.try_emplace(TextKey{own, op.stored_description()});
             if (added)
                 known->second =
-                    changed.anonymize_fresh(op.stored_description(), own, nullptr, verdicts.get()).party.value_or("");
+                    changed.anonymize_fresh(op.stored_description(), own, nullptr, &verdicts).party.value_or("");
             const std::string& party = known->second;
             if (party == label)
                 out.labelled[i] = 1;

@@ -60,13 +60,18 @@ struct Part {
 };
 
 // One answer per text of the book, found by the text's place: an open-addressed table that
-// grows by doubling, so that a book of distinct texts costs no allocation per text.
+// grows by doubling, so that a book of distinct texts costs no allocation per text. Every empty
+// text, wherever it lies, shares one answer.
 template <class Answer>
 class PlaceMemo {
 public:
     // The answer for `text`, computed by `compute` on first sight.
     template <class Compute>
     Answer get(std::string_view text, Compute compute) {
+        if (text.empty()) {
+            if (!empty_) empty_ = compute(text);
+            return *empty_;
+        }
         if (2 * (used_ + 1) > slots_.size()) grow();
         for (std::size_t at = slot_of(text);; at = (at + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[at];
@@ -103,6 +108,7 @@ private:
 
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
+    std::optional<Answer> empty_;
 };
 
 // Account folders, hashed by their length and their first and last bytes: cheaper than hashing
@@ -175,10 +181,7 @@ private:
             std::string_view lowered = forms_.lowered(part.index), folded = forms_.folded(part.index);
             return joined_ ? holds_piece(lowered, folded) : needle_.lowered(lowered) || needle_.folded(folded);
         }
-        auto compute = [this](std::string_view text) { return joined_ ? holds_piece(text) : holds(text); };
-        if (!part.text.empty()) return places_.get(part.text, compute);
-        if (!empty_) empty_ = compute(part.text);
-        return *empty_;
+        return places_.get(part.text, [this](std::string_view text) { return joined_ ? holds_piece(text) : holds(text); });
     }
 
     bool holds(std::string_view text) {
@@ -235,9 +238,7 @@ private:
             joined_texts_.push_back(make_joined(part));
             return static_cast<std::uint32_t>(joined_texts_.size() - 1);
         };
-        if (!part.text.empty()) return joined_places_.get(part.text, compute);
-        if (!empty_joined_) empty_joined_ = compute(part.text);
-        return *empty_joined_;
+        return joined_places_.get(part.text, compute);
     }
 
     Joined make_joined(Part part) {
@@ -268,10 +269,8 @@ private:
     std::vector<std::string_view> variant_pieces_;
     std::size_t reach_ = 0;                                   // the longest form of the needle, less one byte
     PlaceMemo<bool> places_;                                  // texts of the book and the report
-    std::optional<bool> empty_;                               // the answer for an empty text
     std::vector<Joined> joined_texts_;                        // each distinct text a joined test met
     PlaceMemo<std::uint32_t> joined_places_;                  // their places, by the text's place
-    std::optional<std::uint32_t> empty_joined_;
     std::vector<std::uint32_t> seen_;                         // the texts of the operation at hand
     std::string lowered_, folded_, stretch_;                  // room reused from text to text
 };

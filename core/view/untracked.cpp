@@ -25,7 +25,7 @@ struct Sums {
 }  // namespace
 
 Result<Untracked> untracked(const ledger::book::Book& book, const std::vector<ledger::book::Op>& ops,
-                    std::set<std::string>& missing) {
+                            std::set<std::string>& missing) {
     Untracked result;
     if (book.untracked.empty()) return result;
     std::map<std::string_view, Sums> labels;

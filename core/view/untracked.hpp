@@ -34,7 +34,7 @@ struct Untracked {
 // `ops` must be classified. Currencies met without a rate join `missing`; their operations still
 // count. "число слишком велико" from an operation's rouble value.
 Result<Untracked> untracked(const ledger::book::Book& book, const std::vector<ledger::book::Op>& ops,
-                    std::set<std::string>& missing);
+                            std::set<std::string>& missing);
 
 // A mark preview for an own account without statements, plus how many operations now counted as
 // income or spending the label would turn into own transfers.

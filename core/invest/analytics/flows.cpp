@@ -18,7 +18,7 @@ bool ahead(Date day, Date today, const std::optional<Date>& cut) { return day > 
 }  // namespace
 
 Result<std::vector<Flow>> future(const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
-                         const std::vector<bond::Event>& events, Date today, bool use_call) {
+                                 const std::vector<bond::Event>& events, Date today, bool use_call) {
     std::optional<Date> cut;
     if (use_call && info.call_date && *info.call_date > today) cut = info.call_date;
     std::vector<Flow> out;

@@ -26,6 +26,6 @@ struct Flow {
 // Coupons and events as stored (ascending day); the flows sorted by date, stable. "число слишком
 // велико" when the repayments leave the decimal's range.
 Result<std::vector<Flow>> future(const bond::BondInfo& info, const std::vector<bond::Coupon>& coupons,
-                         const std::vector<bond::Event>& events, Date today, bool use_call);
+                                 const std::vector<bond::Event>& events, Date today, bool use_call);
 
 }  // namespace vornelok::invest::analytics::flows
