@@ -1,6 +1,7 @@
 // Browser-test harness: the built bundle served on 127.0.0.1 with the shell's content security
 // policy, Debian's Chromium driven by playwright-core, and a fake bridge that answers each call
-// from a recording (command plus canonical JSON of its arguments, in recorded order).
+// from a recording (command plus canonical JSON of its arguments, in recorded order); an answer
+// recorded as held comes only when the test releases it.
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { extname, join, normalize, resolve, dirname } from "node:path";
@@ -172,10 +173,10 @@ export async function startHarness() {
       // Calls held by their recording (`held: true`) so far, and the answer to those whose key
       // starts with `prefix` ("command {args…"), once the page has taken them in.
       held: () => page.evaluate(() => window.__vrkHeld()),
+      release: (prefix) => page.evaluate((p) => window.__vrkRelease(p), prefix),
       // Stops the page's timers (its date stays the scenario's day); page.clock.runFor moves
       // them on and page.clock.resume lets them run again.
       pauseClock: () => page.clock.pauseAt(new Date(today)),
-      release: (prefix) => page.evaluate((p) => window.__vrkRelease(p), prefix),
       shot: (name) => page.screenshot({ path: join(OUT, `${name}.png`) }),
       // Fails on console errors, page errors, CSP violations, outside requests and unrecorded calls.
       async check() {

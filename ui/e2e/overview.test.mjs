@@ -138,7 +138,8 @@ test("two quick period changes show the second period even when the first answer
   await s.page.locator("[data-card=period]").getByText(`222${NBSP}222`).first().waitFor();
   // February answers only now, after January has been shown.
   assert.equal((await s.held()).length, 2);
-  await s.release("");
+  await s.release("overview");
+  await s.release("operations");
   const period = await s.page.locator("[data-card=period]").innerText();
   assert.ok(period.includes(`222${NBSP}222${NBSP}₽`), period);
   assert.ok(!period.includes(`111${NBSP}111`));

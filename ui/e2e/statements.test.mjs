@@ -79,6 +79,7 @@ test("three PDFs in order; the unknown contract is adopted after the third", asy
   const rows = page.locator("[data-reply]");
   await rows.first().waitFor();
   assert.deepEqual(await rows.evaluateAll((list) => list.map((r) => r.getAttribute("data-reply"))), ["march.pdf"]);
+  assert.ok(!(await s.calls()).some((c) => c.includes('"name":"april.pdf"')));
   await s.release("import_pdf");
   const dialog = page.getByRole("dialog", { name: "Новый договор" });
   await dialog.waitFor();
