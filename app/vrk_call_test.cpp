@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
@@ -419,10 +420,14 @@ TEST_F(VrkCall, AnAnswerThatCannotBeWrittenFailsTheCall) {
                   std::vector<std::string>{c.label});
     }
 
-    // A reader that went away before the answer came.
-    auto piped = sys::run(sys::Command{"/bin/sh", {"-c", "exec 3>&1; { sleep 0.3; \"$0\" call about; echo $? >&3; } | "
-                                                         "{ exec 0<&-; sleep 0.6; }",
-                                                   (fs::path(std::getenv("VORNELOK_BIN")) / "vrk").string()}},
+    // A reader that went away before the answer came: it closes its end of the pipe and only
+    // then, through a fifo, lets the call start.
+    auto gone = dir_.path() / "reader-gone";
+    ASSERT_EQ(::mkfifo(gone.c_str(), 0600), 0);
+    auto piped = sys::run(sys::Command{"/bin/sh", {"-c", "exec 3>&1; { cat \"$1\"; \"$0\" call about; echo $? >&3; } | "
+                                                         "{ exec 0<&-; : >\"$1\"; }",
+                                                   (fs::path(std::getenv("VORNELOK_BIN")) / "vrk").string(),
+                                                   gone.string()}},
                           std::nullopt);
     ASSERT_TRUE(piped) << piped.error();
     EXPECT_EQ(piped->out, "1\n");

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <future>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "app/bank/scripts.hpp"
 #include "app/testing/bank_window.hpp"
@@ -340,6 +346,16 @@ TEST(RunDecode, SizeBoundaries) {
     EXPECT_EQ(run::decode(data).error(), "файл слишком большой");
 }
 
+// Whether the thread `tid` of this process sleeps in the kernel on the futex word at `word`, as a
+// thread does that waits for a locked std::mutex.
+bool waits_on(pid_t tid, const void* word) {
+    std::ifstream in(fmt::format("/proc/self/task/{}/syscall", tid));
+    long number = -1;
+    std::string address;
+    in >> number >> address;
+    return number == SYS_futex && address == fmt::format("{:#x}", reinterpret_cast<std::uintptr_t>(word));
+}
+
 TEST(RunTurn, RunsOneAfterTheOther) {
     FakeClock first_clock, second_clock;
     ScriptedPage first(first_clock, "https://bank.test/mybank/"), second(second_clock, "https://bank.test/mybank/");
@@ -354,10 +370,19 @@ TEST(RunTurn, RunsOneAfterTheOther) {
     first.answer({"true"});
     second.answer({"true"});
     auto none = [](std::size_t, Result<std::vector<unsigned char>>) {};
+    std::atomic<pid_t> second_thread{0};
+    std::atomic<bool> second_evaluated{false};
+    second.on_evaluate = [&](std::size_t) { second_evaluated = true; };
     std::thread one([&] { EXPECT_TRUE(run::fetch(first, kBank, {}, none, first_clock)); });
     started.get_future().wait();
-    std::thread two([&] { EXPECT_TRUE(run::fetch(second, kBank, {}, none, second_clock)); });
-    std::this_thread::sleep_for(100ms);
+    std::thread two([&] {
+        second_thread = ::gettid();
+        EXPECT_TRUE(run::fetch(second, kBank, {}, none, second_clock));
+    });
+    // The second run either waits for the turn or, were the turn not kept, evaluates at once.
+    while (!second_evaluated && (second_thread == 0 || !waits_on(second_thread, &run::TURN)))
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(second_evaluated);
     EXPECT_TRUE(second.scripts.empty());
     release.set_value();
     one.join();

@@ -84,12 +84,20 @@ public:
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         EXPECT_EQ(::posix_spawn(&pid_, "/usr/bin/python3", nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 200 && !fs::exists(dir_.path() / "port"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The port file appears once the server listens; a server that ended never writes it.
+        int status = 0;
+        while (!fs::exists(dir_.path() / "port")) {
+            if (::waitpid(pid_, &status, WNOHANG) != 0) {
+                pid_ = 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         std::ifstream(dir_.path() / "port") >> port_;
         EXPECT_NE(port_, 0) << "the fake update server did not start";
     }
     ~Server() {
+        if (pid_ == 0) return;
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);

@@ -270,11 +270,13 @@ TEST(Sqlite, WriteTransactionWaitsForAHeldLockUntilItsTimeout) {
     auto held = Transaction::write(*holder);
     ASSERT_TRUE(held);
     ASSERT_TRUE(holder->run("INSERT INTO t(v) VALUES (1)"));
+    // The hold is measured from before the releasing thread starts, so the wait seen is at
+    // least the hold however the threads are scheduled; the timeout is fifty times the hold.
+    auto start = std::chrono::steady_clock::now();
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(held->commit());
     });
-    auto start = std::chrono::steady_clock::now();
     auto waited = Transaction::write(*waiter);
     auto elapsed = std::chrono::steady_clock::now() - start;
     release.join();

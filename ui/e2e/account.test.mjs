@@ -99,6 +99,8 @@ test("a snapshot moved from 1 to 2 March, then undone", async () => {
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("placeholder")), "12 345,67");
   await dialog.getByLabel("На конец дня").fill("2026-03-02");
   await s.shot("dialog-balance");
+  // The toast's own timer stands still until the test is done with it.
+  await s.pauseClock();
   await dialog.getByRole("button", { name: "Сохранить" }).click();
   await page.getByText("Остаток изменён").waitFor();
   assert.ok(await page.getByText("Black на 02.03.2026").isVisible());

@@ -139,7 +139,7 @@ test("a party's pay days compared without blanks; a deleted party's panel closes
   const s = await openDirectory([
     ...base,
     call("registry_edit", { edit: { op: "set_source", party: 4, distribute: true, days: "5, 25" } }, null),
-    { command: "registry_edit", args: { edit: { op: "delete_party", id: 4 } }, error: "сторона используется в правилах", delay: 400 },
+    { command: "registry_edit", args: { edit: { op: "delete_party", id: 4 } }, error: "сторона используется в правилах", held: true },
   ]);
   const { page } = s;
   await page.getByRole("tab", { name: "Стороны · 4" }).click();
@@ -159,6 +159,8 @@ test("a party's pay days compared without blanks; a deleted party's panel closes
   await panel.getByRole("button", { name: "Удалить сторону" }).click();
   await panel.getByRole("button", { name: "Удалить сторону?" }).click();
   assert.equal(await page.locator("aside").count(), 0);
+  assert.equal((await s.held()).length, 1);
+  await s.release("registry_edit");
   await page.getByRole("alert").getByText("сторона используется в правилах").waitFor();
   await s.check();
 });
@@ -192,6 +194,8 @@ test("categories by kind with their rules; proposals applied with the effect", a
   assert.ok(await gone.getByText("операции больше нет в базе — выписку перечитали · предложено 01.03.2026").isVisible());
   assert.ok(await gone.getByRole("button", { name: "Применить" }).isDisabled());
   await s.shot("directory-proposals");
+  // The toast's own timer stands still until the test is done with it.
+  await s.pauseClock();
   await card.getByRole("button", { name: "Применить" }).click();
   await page.getByText("Предложение применено").waitFor();
   assert.ok(await page.getByText("категория сменилась у 3 операций").isVisible());

@@ -5,6 +5,7 @@ import { after, before, test } from "node:test";
 import { about, call, directory, MONTH, op, ops, opsPage, overview } from "./fixtures/data.mjs";
 import { startHarness } from "./harness.mjs";
 
+const PREVIEW_PAUSE = 300;
 const coffee = op(1, "2026-03-20");
 const unnamed = op(0, "2026-03-20", { id: 5, party: "", party_unnamed: true, title: "ООО ВЕКТОР", category_party: true, category: "<организация>" });
 const effect = {
@@ -57,6 +58,8 @@ test("a new category is chosen at once and undone from its toast", async () => {
   assert.ok(await dialog.getByText("Трата: входит в траты; входящие уменьшают траты категории").isVisible());
   await dialog.getByRole("textbox", { name: "Название" }).fill("Кофейни");
   await s.shot("dialog-new-category");
+  // The toast's own timer stands still until the test is done with it.
+  await s.pauseClock();
   await dialog.getByRole("button", { name: "Создать и выбрать" }).click();
   await page.getByText("Категория создана").waitFor();
   assert.ok(await page.getByText("«Кофейни» выбрана у операции").isVisible());
@@ -88,8 +91,13 @@ test("the rule dialog asks one preview per pause", async () => {
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("placeholder")), "текст из выписки, re:шаблон или mcc:5411");
   await s.shot("dialog-rule");
   const rule = dialog.getByRole("textbox", { name: "Правило" });
+  // Typed on a stopped clock: no pause passes between two keys, and the one preview goes out
+  // when the test runs the pause. The clock stays stopped for the toast after it.
+  await s.pauseClock();
   await rule.fill("");
-  await rule.pressSequentially("KOFE MOS", { delay: 40 });
+  await rule.pressSequentially("KOFE MOS");
+  assert.equal((await s.calls()).filter((c) => c.startsWith("category_rule_preview")).length, 1);
+  await page.clock.runFor(PREVIEW_PAUSE);
   await dialog.getByText("Сменит категорию у 9 операций").waitFor();
   const previews = (await s.calls()).filter((c) => c.startsWith("category_rule_preview"));
   assert.equal(previews.length, 2, previews.join("\n"));
@@ -123,6 +131,7 @@ test("naming a counterparty", async () => {
   assert.ok(await dialog.getByText("Ещё 2 совпали, но их узнаёт «Вектор Плюс» — его правило длиннее.").isVisible());
   assert.ok(await dialog.getByText("Вектор · по стороне").isVisible());
   await s.shot("dialog-name-party");
+  await s.pauseClock();
   await dialog.getByRole("button", { name: "Назвать · 3" }).click();
   await page.getByText("Сторона названа").waitFor();
   assert.ok(await page.getByText("«Вектор» — у 3 операций").isVisible());

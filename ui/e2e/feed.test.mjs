@@ -6,6 +6,7 @@ import { about, call, directory, MONTH, op, ops, opsPage, overview } from "./fix
 import { NBSP, startHarness } from "./harness.mjs";
 
 const many = ops(750);
+const SEARCH_PAUSE = 250;
 const base = [
   call("about", {}, about),
   call("overview", MONTH, overview(MONTH)),
@@ -68,7 +69,13 @@ test("a search sends one request after the pause; nothing found offers the whole
   ]);
   const { page } = s;
   await page.getByRole("button", { name: /Показать ещё/ }).waitFor();
-  await page.getByRole("textbox", { name: "Поиск операций" }).pressSequentially("кофейня", { delay: 60 });
+  // The page's clock stands while the word is typed, so no pause can pass between two keys;
+  // the search goes out only once the test lets the pause run.
+  await s.pauseClock();
+  await page.getByRole("textbox", { name: "Поиск операций" }).pressSequentially("кофейня");
+  assert.deepEqual((await s.calls()).filter((c) => c.includes("коф")), []);
+  await page.clock.runFor(SEARCH_PAUSE);
+  await page.clock.resume();
   await page.getByText("Ничего не найдено").waitFor();
   await page.getByText("За выбранный период таких операций нет.").waitFor();
   const searches = (await s.calls()).filter((c) => c.includes("кофе"));

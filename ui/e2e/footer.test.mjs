@@ -40,7 +40,7 @@ test("a released build: what's new since 1.21.0, a check, the download's progres
     call("about", {}, { ...about, dev: false, previous_version: "1.21.0" }),
     ...base,
     call("update_check", {}, { version: "1.23.0", notes: "- Новое" }),
-    call("update_install", {}, null, { delay: 600000 }),
+    call("update_install", {}, null, { held: true }),
   ]);
   const { page } = s;
   const news = page.getByRole("dialog", { name: "Ворнелок обновился до 1.22.2" });

@@ -1,6 +1,7 @@
 // Browser-test harness: the built bundle served on 127.0.0.1 with the shell's content security
 // policy, Debian's Chromium driven by playwright-core, and a fake bridge that answers each call
-// from a recording (command plus canonical JSON of its arguments, in recorded order).
+// from a recording (command plus canonical JSON of its arguments, in recorded order); an answer
+// recorded as held comes only when the test releases it.
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { extname, join, normalize, resolve, dirname } from "node:path";
@@ -63,6 +64,26 @@ function fakeBridge(recording) {
   const listeners = new Map();
   const calls = [];
   const misses = [];
+  const held = [];
+  const channel = new MessageChannel();
+  const tasks = [];
+  channel.port1.onmessage = () => tasks.shift()();
+  const nextTask = (work) => {
+    tasks.push(work);
+    channel.port2.postMessage(null);
+  };
+  // Answers the held calls whose key starts with `prefix`; resolves once the page has had a
+  // task to take the answers in.
+  window.__vrkRelease = (prefix) => {
+    const now = held.filter((h) => h.key.startsWith(prefix));
+    if (!now.length) return Promise.reject(new Error("нет задержанного ответа: " + prefix));
+    for (const h of now) held.splice(held.indexOf(h), 1);
+    return new Promise((done) => {
+      for (const h of now) nextTask(h.answer);
+      nextTask(() => nextTask(done));
+    });
+  };
+  window.__vrkHeld = () => held.map((h) => h.key);
   window.__vrkCalls = calls;
   window.__vrkMisses = misses;
   window.__vrkEmit = (event, payload) => (listeners.get(event) ?? []).slice().forEach((h) => h(payload));
@@ -76,9 +97,13 @@ function fakeBridge(recording) {
         return Promise.reject("нет записи: " + key);
       }
       const r = queue.length > 1 ? queue.shift() : queue[0];
-      return new Promise((ok, fail) =>
-        setTimeout(() => ("error" in r ? fail(r.error) : ok(JSON.parse(JSON.stringify(r.answer)))), r.delay ?? 0),
-      );
+      return new Promise((ok, fail) => {
+        const answer = () => ("error" in r ? fail(r.error) : ok(JSON.parse(JSON.stringify(r.answer))));
+        // A held answer waits for the test to release it; the others come in a task of their
+        // own, as the shell's do, and never on the page's clock, which a test may stop.
+        if (r.held) held.push({ key, answer });
+        else nextTask(answer);
+      });
     },
     listen(event, handler) {
       if (!listeners.has(event)) listeners.set(event, []);
@@ -145,6 +170,13 @@ export async function startHarness() {
       misses: () => page.evaluate(() => window.__vrkMisses.slice()),
       calls: () => page.evaluate(() => window.__vrkCalls.slice()),
       emit: (event, payload) => page.evaluate(([e, p]) => window.__vrkEmit(e, p), [event, payload]),
+      // Calls held by their recording (`held: true`) so far, and the answer to those whose key
+      // starts with `prefix` ("command {args…"), once the page has taken them in.
+      held: () => page.evaluate(() => window.__vrkHeld()),
+      release: (prefix) => page.evaluate((p) => window.__vrkRelease(p), prefix),
+      // Stops the page's timers (its date stays the scenario's day); page.clock.runFor moves
+      // them on and page.clock.resume lets them run again.
+      pauseClock: () => page.clock.pauseAt(new Date(today)),
       shot: (name) => page.screenshot({ path: join(OUT, `${name}.png`) }),
       // Fails on console errors, page errors, CSP violations, outside requests and unrecorded calls.
       async check() {

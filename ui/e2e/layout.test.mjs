@@ -175,11 +175,39 @@ function measure() {
   };
 }
 
+// Resolves after the page's fonts have loaded and it has drawn two more frames: widths that the
+// page observes take one frame to be seen and the next to be drawn. A resize observer's first
+// call marks a frame; the page's clock, which a test may stop, plays no part.
+function twoFrames() {
+  const frame = () =>
+    new Promise((done) => {
+      const probe = document.createElement("div");
+      document.body.append(probe);
+      const observer = new ResizeObserver(() => {
+        observer.disconnect();
+        probe.remove();
+        done();
+      });
+      observer.observe(probe);
+    });
+  return document.fonts.ready.then(frame).then(frame);
+}
+
+// The measure of a page that has settled: two in a row, each after two frames, that agree.
+async function settledMeasure(page) {
+  let last = null;
+  for (;;) {
+    await page.evaluate(twoFrames);
+    const m = await page.evaluate(measure);
+    if (last !== null && JSON.stringify(m) === JSON.stringify(last)) return m;
+    last = m;
+  }
+}
+
 // A page that does not fit leaves its screenshot behind.
 async function assertFits(s, where) {
   const { page } = s;
-  await page.waitForTimeout(50);
-  const m = await page.evaluate(measure);
+  const m = await settledMeasure(page);
   const fits = m.document === m.window && m.main === 0 && !m.sideways.length && !m.repeated.length;
   if (!fits) await s.shot(`layout-unfit-${page.viewportSize().width}-${where.replace(/[^\p{L}\d]+/gu, "-")}`);
   assert.equal(m.document, m.window, `${where}: the document is wider than the window`);

@@ -125,8 +125,8 @@ test("private mode blurs numbers and survives a restart", async () => {
 test("two quick period changes show the second period even when the first answers last", async () => {
   const s = await h.open([
     ...base,
-    call("overview", FEB, overview(FEB, "111111.00"), { delay: 900 }),
-    call("operations", { query: { ...FEB, limit: 8 } }, opsPage(8, ops(8, FEB.end)), { delay: 900 }),
+    call("overview", FEB, overview(FEB, "111111.00"), { held: true }),
+    call("operations", { query: { ...FEB, limit: 8 } }, opsPage(8, ops(8, FEB.end)), { held: true }),
     call("overview", JAN, overview(JAN, "222222.00")),
     call("operations", { query: { ...JAN, limit: 8 } }, opsPage(8, ops(8, JAN.end))),
   ]);
@@ -135,7 +135,11 @@ test("two quick period changes show the second period even when the first answer
   await back.click();
   await back.click();
   await s.page.getByText("Январь 2026").waitFor();
-  await s.page.waitForTimeout(1300);
+  await s.page.locator("[data-card=period]").getByText(`222${NBSP}222`).first().waitFor();
+  // February answers only now, after January has been shown.
+  assert.equal((await s.held()).length, 2);
+  await s.release("overview");
+  await s.release("operations");
   const period = await s.page.locator("[data-card=period]").innerText();
   assert.ok(period.includes(`222${NBSP}222${NBSP}₽`), period);
   assert.ok(!period.includes(`111${NBSP}111`));

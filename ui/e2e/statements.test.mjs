@@ -66,7 +66,7 @@ test("three PDFs in order; the unknown contract is adopted after the third", asy
     base([
       call("banks", {}, []),
       call("import_pdf", { name: "march.pdf", data: bytes(0) }, reply("march.pdf", { added: 12, snapshot: "2026-03-05" })),
-      call("import_pdf", { name: "new.pdf", data: bytes(1) }, reply("new.pdf", { ok: false, account: null, inbox: "inbox/new.pdf", unknown }), { delay: 200 }),
+      call("import_pdf", { name: "new.pdf", data: bytes(1) }, reply("new.pdf", { ok: false, account: null, inbox: "inbox/new.pdf", unknown }), { held: true }),
       call("import_pdf", { name: "april.pdf", data: bytes(2) }, reply("april.pdf", { known: true })),
       call("adopt_pdf", { inbox: "inbox/new.pdf", folder: "t-bank-black", name: "" }, reply("statement_7788.pdf", { added: 40 })),
     ]),
@@ -74,9 +74,15 @@ test("three PDFs in order; the unknown contract is adopted after the third", asy
   const { page } = s;
   assert.ok(await page.getByText("6 выписок · 5 счетов").isVisible());
   await page.locator("input[type=file]").setInputFiles(files);
+  // The second file answers late: the third is not sent before it.
+  await page.waitForFunction(() => window.__vrkCalls.some((c) => c.includes('"name":"new.pdf"')));
+  const rows = page.locator("[data-reply]");
+  await rows.first().waitFor();
+  assert.deepEqual(await rows.evaluateAll((list) => list.map((r) => r.getAttribute("data-reply"))), ["march.pdf"]);
+  assert.ok(!(await s.calls()).some((c) => c.includes('"name":"april.pdf"')));
+  await s.release("import_pdf");
   const dialog = page.getByRole("dialog", { name: "Новый договор" });
   await dialog.waitFor();
-  const rows = page.locator("[data-reply]");
   assert.deepEqual(await rows.evaluateAll((list) => list.map((r) => r.getAttribute("data-reply"))), ["march.pdf", "new.pdf", "april.pdf"]);
   assert.ok(await page.getByText("+12 операций, остаток на 05.03.2026").isVisible());
   assert.ok(await page.getByText("Т-Банк, договор …7788 не в справочнике").isVisible());

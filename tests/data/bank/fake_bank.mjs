@@ -8,8 +8,8 @@
 // MODES, comma-separated, one probe run each:
 //   hostile    the main page tries once a second, while a statement script of the application
 //              runs in it, to send the window to the other site (it tells the bank each try, at
-//              /tried); the bank holds every statement order for 2.5 s, so tries fall on orders
-//              still pending
+//              /tried); the bank holds every statement order until it has heard of two tries,
+//              so tries fall on orders still pending however slowly the page's timer runs
 //   close      while the fetch runs, the probe closes the bank window; the bank holds the order
 //   untrusted  the window is not told to trust the certificate; the first failed TLS handshake
 //              ends the probe's wait for "ready"
@@ -29,11 +29,13 @@ const ACCOUNTS = [
 ];
 const API = "/api/supreme/cx-evolution-api/v3/documents/";
 const HOLD_MS = 20000;
-const HOSTILE_HOLD_MS = 2500;
 const PROBE_MS = 120000;
 
 // The run in progress: its index and mode, and what it waits for.
 let current = { index: -1, mode: "", stop: null };
+// The tries to leave heard so far, and the held orders that wait for a count of them.
+let tries = 0;
+let awaitingTries = [];
 let awayAddress = "";
 const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms).unref());
 
@@ -55,7 +57,10 @@ const idOf = (account) => `00000000-0000-4000-8000-00${account.slice(-10)}`;
 
 // Holds a statement order while the run's interference happens (bounded).
 const hold = (response) => {
-  if (current.mode === "hostile") return later(HOSTILE_HOLD_MS);
+  if (current.mode === "hostile") {
+    const heard = new Promise((resolve) => awaitingTries.push({ count: tries + 2, resolve }));
+    return Promise.race([heard, later(HOLD_MS)]);
+  }
   if (current.mode === "close") return Promise.race([new Promise((resolve) => response.on("close", resolve)), later(HOLD_MS)]);
   return Promise.resolve();
 };
@@ -85,7 +90,11 @@ const bank = https.createServer({ cert: readFileSync(cert), key: readFileSync(ke
   if (url.pathname === "/login/enter") {
     return send(302, "text/plain", "", { location: "/mybank/", "set-cookie": "session=ok; Path=/; Max-Age=86400; Secure; HttpOnly" });
   }
-  if (url.pathname === "/tried") return json({});
+  if (url.pathname === "/tried") {
+    tries += 1;
+    awaitingTries = awaitingTries.filter((w) => (w.count <= tries ? (w.resolve(), false) : true));
+    return json({});
+  }
   if (url.pathname === "/report") {
     entry.seen = Object.fromEntries(url.searchParams);
     return json({});

@@ -8,7 +8,14 @@ const check = (ok, what) => {
 };
 const seen = { "check-updates": 0 };
 const bridge = window.__vrk;
-const unlisten = bridge ? bridge.listen("check-updates", () => seen["check-updates"]++) : null;
+let asked = () => {};
+const updatesAsked = new Promise((resolve) => (asked = resolve));
+const unlisten = bridge
+  ? bridge.listen("check-updates", () => {
+      seen["check-updates"]++;
+      asked();
+    })
+  : null;
 
 async function rejection(promise) {
   try {
@@ -43,7 +50,8 @@ async function run() {
   await pause(300);
   check(location.href.startsWith("vrk://app/"), "navigation allowed");
 
-  for (let i = 0; i < 50 && seen["check-updates"] === 0; i++) await pause(100);
+  // The shell sends the menu's event once the page has loaded; the report waits for it.
+  await updatesAsked;
   unlisten();
 
   const block = document.getElementById("block");

@@ -10,7 +10,8 @@ import { spawn } from "node:child_process";
 import net from "node:net";
 
 const [driver, program, waitFor = "", calls = '[["about", {}]]'] = process.argv.slice(2);
-const STEP_MS = 30000;
+// A bound for a stuck step only: far above what a step takes even on a machine ten times busier.
+const STEP_MS = 120000;
 const report = { url: null, text: null, calls: [], after: null, error: null };
 
 const freePort = () =>
