@@ -31,7 +31,9 @@ constexpr const char* kCsp =
     "connect-src 'none'";
 constexpr int kWidth = 1320, kHeight = 860, kMinWidth = 980, kMinHeight = 620;
 constexpr guint kReadyPollMs = 100;
-constexpr int kReadyPolls = 300;   // at most 30 s for the page to settle before a screenshot
+// At most 2 min for the page to settle before a screenshot: a busy machine draws the first page
+// in ten times the few seconds it takes on a quiet one.
+constexpr int kReadyPolls = 1200;
 constexpr int kSteadyPolls = 3;    // polls in a row that saw the same text
 constexpr guint kPaintMs = 300;    // one more frame after the page said it is ready
 
