@@ -2,6 +2,7 @@
 
 #include "core/store.hpp"
 #include "core/store/invest.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::store::invest_bonds {
 namespace {
@@ -53,14 +54,14 @@ Status save_events(const sqlite::Connection& db, const std::string& uid, const s
     return {};
 }
 
-}  // namespace
-
-std::optional<Decimal> dec(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    auto value = Decimal::parse(*text);
-    if (!value) return std::nullopt;
-    return *value;
+// A bond's stored value, named by its row when it is refused: "купон \"uid\" 3: {}".
+template <class T>
+Result<T> named(std::string_view what, std::string_view uid, std::int64_t number, Result<T> read) {
+    if (!read) return fail("{} {} {}: {}", what, text::quote(uid), number, read.error());
+    return read;
 }
+
+}  // namespace
 
 Result<std::optional<bond::BondInfo>> info(const sqlite::Connection& db, const std::string& uid) {
     auto query = TRY(db.prepare(kInfo));
@@ -91,7 +92,7 @@ Result<std::vector<bond::Coupon>> coupons(const sqlite::Connection& db, const st
             .instrument = uid,
             .number = TRY(query.integer(0)),
             .day = TRY(parse_iso(TRY(query.text_view(1)))),
-            .pay = dec(TRY(query.text(2))).value_or(Decimal()),
+            .pay = TRY(named("купон", uid, TRY(query.integer(0)), invest::value(TRY(query.text_view(2))))),
             .currency = TRY(query.text(3)),
             .kind = TRY(query.text(4)),
             .period = TRY(query.integer(5)),
@@ -110,8 +111,8 @@ Result<std::vector<bond::Event>> events(const sqlite::Connection& db, const std:
             .kind = TRY(query.text(0)),
             .number = TRY(query.integer(1)),
             .day = TRY(parse_iso(TRY(query.text_view(2)))),
-            .pay = dec(TRY(query.optional_text(3))),
-            .value = dec(TRY(query.optional_text(4))),
+            .pay = TRY(named("событие", uid, TRY(query.integer(1)), invest::value(TRY(query.optional_text(3))))),
+            .value = TRY(named("событие", uid, TRY(query.integer(1)), invest::value(TRY(query.optional_text(4))))),
             .note = TRY(query.text(5)),
         });
     }
