@@ -54,6 +54,10 @@ Result<model::Operation> operation_row(const sqlite::Query& row) {
         if (!read) return fail("операция брокера {}: {}", text::quote(id), read.error());
         return read;
     };
+    // Read before the record is made: a refusal then leaves nothing half-built.
+    Decimal payment = TRY(named(value(TRY(row.text_view(8)))));
+    auto price = TRY(named(present(TRY(row.optional_text_view(10)))));
+    auto commission = TRY(named(present(TRY(row.optional_text_view(11)))));
     return model::Operation{
         .id = std::move(id),
         .account = TRY(row.text(1)),
@@ -63,10 +67,10 @@ Result<model::Operation> operation_row(const sqlite::Query& row) {
         .kind = TRY(row.text(5)),
         .state = TRY(row.text(6)),
         .instrument = TRY(row.optional_text(7)),
-        .payment = TRY(named(value(TRY(row.text_view(8))))),
+        .payment = payment,
         .currency = TRY(row.text(9)),
-        .price = TRY(named(present(TRY(row.optional_text_view(10))))),
-        .commission = TRY(named(present(TRY(row.optional_text_view(11))))),
+        .price = price,
+        .commission = commission,
         .quantity = TRY(row.integer(12)),
         .name = TRY(row.text(13)),
         .description = TRY(row.text(14)),

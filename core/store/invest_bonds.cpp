@@ -87,16 +87,16 @@ Result<std::vector<bond::Coupon>> coupons(const sqlite::Connection& db, const st
     auto query = TRY(db.prepare(kCoupons));
     TRY(query.bind_all(uid));
     std::vector<bond::Coupon> list;
+    // Each value is read before the record is made: a refusal then leaves nothing half-built.
     while (TRY(query.step())) {
-        list.push_back(bond::Coupon{
-            .instrument = uid,
-            .number = TRY(query.integer(0)),
-            .day = TRY(parse_iso(TRY(query.text_view(1)))),
-            .pay = TRY(named("купон", uid, TRY(query.integer(0)), invest::value(TRY(query.text_view(2))))),
-            .currency = TRY(query.text(3)),
-            .kind = TRY(query.text(4)),
-            .period = TRY(query.integer(5)),
-        });
+        std::int64_t number = TRY(query.integer(0));
+        Date day = TRY(parse_iso(TRY(query.text_view(1))));
+        Decimal pay = TRY(named("купон", uid, number, invest::value(TRY(query.text_view(2)))));
+        std::string currency = TRY(query.text(3));
+        std::string kind = TRY(query.text(4));
+        std::int64_t period = TRY(query.integer(5));
+        list.push_back(bond::Coupon{.instrument = uid, .number = number, .day = day, .pay = pay,
+                                    .currency = std::move(currency), .kind = std::move(kind), .period = period});
     }
     return list;
 }
@@ -106,15 +106,14 @@ Result<std::vector<bond::Event>> events(const sqlite::Connection& db, const std:
     TRY(query.bind_all(uid));
     std::vector<bond::Event> list;
     while (TRY(query.step())) {
-        list.push_back(bond::Event{
-            .instrument = uid,
-            .kind = TRY(query.text(0)),
-            .number = TRY(query.integer(1)),
-            .day = TRY(parse_iso(TRY(query.text_view(2)))),
-            .pay = TRY(named("событие", uid, TRY(query.integer(1)), invest::value(TRY(query.optional_text(3))))),
-            .value = TRY(named("событие", uid, TRY(query.integer(1)), invest::value(TRY(query.optional_text(4))))),
-            .note = TRY(query.text(5)),
-        });
+        std::string kind = TRY(query.text(0));
+        std::int64_t number = TRY(query.integer(1));
+        Date day = TRY(parse_iso(TRY(query.text_view(2))));
+        auto pay = TRY(named("событие", uid, number, invest::value(TRY(query.optional_text(3)))));
+        auto value = TRY(named("событие", uid, number, invest::value(TRY(query.optional_text(4)))));
+        std::string note = TRY(query.text(5));
+        list.push_back(bond::Event{.instrument = uid, .kind = std::move(kind), .number = number, .day = day,
+                                   .pay = pay, .value = value, .note = std::move(note)});
     }
     return list;
 }

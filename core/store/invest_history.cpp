@@ -81,8 +81,9 @@ Result<std::vector<Row>> history(const sqlite::Connection& db, const std::string
     while (TRY(query.step())) {
         std::string_view day_text = TRY(query.text_view(0));
         Date day = TRY(parse_iso(day_text));
-        rows.push_back(Row{day, TRY(history_value(TRY(query.text_view(1)), account, day_text)),
-                           TRY(history_value(TRY(query.text_view(2)), account, day_text))});
+        Decimal cash = TRY(history_value(TRY(query.text_view(1)), account, day_text));
+        Decimal securities = TRY(history_value(TRY(query.text_view(2)), account, day_text));
+        rows.push_back(Row{day, cash, securities});
     }
     return rows;
 }
