@@ -28,6 +28,12 @@ using sys::NextThread;
 constexpr std::size_t kOperations = 3000;
 constexpr std::string_view kNotStarted = "не удалось запустить поток: ";
 
+struct Fault {
+    NextThread what;
+    std::string_view error;  // what the command answers
+};
+constexpr Fault kFaults[] = {{NextThread::overflows, kTooLarge}, {NextThread::fails_to_start, kNotStarted}};
+
 constexpr std::string_view kOverview = R"({"start":"2024-01-01","end":"2024-12-31"})";
 constexpr std::string_view kAnalytics = R"({"start":"2015-01-01","end":"2025-12-31"})";
 
@@ -62,6 +68,17 @@ protected:
         return got ? *got : "ошибка: " + got.error();
     }
 
+    // With `fault` on the next thread the command starts it answers the fault's error; asked again,
+    // what it answers where nothing failed.
+    static void fails_once_then_answers(state::AppState& state, const Fault& fault, std::string_view command,
+                                        std::string_view args, const std::string& want) {
+        SCOPED_TRACE(fault.error);
+        sys::next_thread(fault.what);
+        std::string got = answer(state, command, args);
+        EXPECT_TRUE(got.starts_with(fmt::format("ошибка: {}", fault.error))) << got.substr(0, 200);
+        EXPECT_EQ(answer(state, command, args), want);
+    }
+
     // What the command answers in a process where nothing failed.
     static std::string usual(std::string_view command, std::string_view args) {
         state::AppState state{today()};
@@ -72,18 +89,10 @@ protected:
 TEST_F(ThreadFailures, OneInTheMaskingPoolEndsTheLoadingCommandOnly) {
     std::string want = usual("overview", kOverview);
     ASSERT_FALSE(want.starts_with("ошибка")) << want;
-    struct Case {
-        NextThread fault;
-        std::string_view error;
-    };
-    for (auto [fault, error] : {Case{NextThread::overflows, kTooLarge}, Case{NextThread::fails_to_start, kNotStarted}}) {
-        SCOPED_TRACE(error);
-        state::AppState state{today()};
+    for (const Fault& fault : kFaults) {
         // The loader starts its masking pool before anything else of the command.
-        sys::next_thread(fault);
-        std::string got = answer(state, "overview", kOverview);
-        EXPECT_TRUE(got.starts_with(fmt::format("ошибка: {}", error))) << got.substr(0, 200);
-        EXPECT_EQ(answer(state, "overview", kOverview), want);
+        state::AppState state{today()};
+        fails_once_then_answers(state, fault, "overview", kOverview, want);
     }
 }
 
@@ -92,17 +101,7 @@ TEST_F(ThreadFailures, OneOnAWorkerOfALoadedBookEndsItsCommandOnly) {
     ASSERT_FALSE(want.starts_with("ошибка")) << want;
     state::AppState state{today()};
     ASSERT_FALSE(answer(state, "overview", kOverview).starts_with("ошибка"));
-    struct Case {
-        NextThread fault;
-        std::string_view error;
-    };
-    for (auto [fault, error] : {Case{NextThread::overflows, kTooLarge}, Case{NextThread::fails_to_start, kNotStarted}}) {
-        SCOPED_TRACE(error);
-        sys::next_thread(fault);
-        std::string got = answer(state, "analytics", kAnalytics);
-        EXPECT_TRUE(got.starts_with(fmt::format("ошибка: {}", error))) << got.substr(0, 200);
-        EXPECT_EQ(answer(state, "analytics", kAnalytics), want);
-    }
+    for (const Fault& fault : kFaults) fails_once_then_answers(state, fault, "analytics", kAnalytics, want);
 }
 
 TEST_F(ThreadFailures, TheWindowsDispatcherAnswersThemAndGoesOn) {
