@@ -89,7 +89,8 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 
 // Rows of the tables the generator leaves empty, so that a bad value there is read too: a
 // snapshot, a card, a salary party with pay days, a category rule and a proposal, the budget, the
-// key rate, and a broker account holding one bond with its coupons, maturity and history.
+// key rate, and a broker account holding one bond with its coupons, maturity and history (a
+// coupon paid in the year the tax year is asked for).
 constexpr std::string_view kSeed = R"sql(
     INSERT INTO snapshot (account, day, amount, note) VALUES
         ('sber/card', '2024-06-30', 1500000, 'сверка'), ('t-bank/card', '2023-12-31', 250000, NULL);
@@ -121,7 +122,9 @@ constexpr std::string_view kSeed = R"sql(
         ('op-3', 'broker-1', NULL, '2023-06-01T07:00:00Z', '2023-06-01', 'COUPON', 'EXECUTED', 'bond-a', '4000',
          'RUB', NULL, NULL, 0, 'Облигация А', ''),
         ('op-4', 'broker-1', NULL, '2023-07-03T07:00:00Z', '2023-07-03', 'BUY', 'EXECUTED', 'share-b', '-25000',
-         'RUB', '250', NULL, 100, 'Сбербанк', '');
+         'RUB', '250', NULL, 100, 'Сбербанк', ''),
+        ('op-5', 'broker-1', NULL, '2024-06-01T07:00:00Z', '2024-06-01', 'COUPON', 'EXECUTED', 'bond-a', '4000',
+         'RUB', NULL, NULL, 0, 'Облигация А', '');
     INSERT INTO invest_position (account, day, instrument, kind, quantity, average, price, nkd, currency, yield) VALUES
         ('broker-1', '2024-12-30', 'bond-a', 'bond', '100', '990', '985.5', '12.3', 'RUB', '1200'),
         ('broker-1', '2024-12-30', 'share-b', 'share', '100', '250', '270', NULL, 'RUB', '2000');
@@ -427,6 +430,21 @@ constexpr std::string_view kMissingId = "999999";
 // A valid text followed by a megabyte of digits.
 std::string megabyte(std::string_view head) { return fmt::format("{} || hex(zeroblob(524288))", head); }
 
+// Numbers past their column's places or past what a book may reach: 10, 28 and 38 places, 18, 28
+// and 38 digits before the point.
+struct NumberForm {
+    std::string_view name;
+    std::string_view digits;
+};
+constexpr NumberForm kNumberForms[] = {
+    {"Places10", "1.0000000001"},
+    {"Places28", "2000000000.0000000000000000000000000001"},
+    {"Places38", "0.12345678901234567890123456789012345678"},
+    {"Digits18", "999999999999999999"},
+    {"Digits28", "9999999999999999999999999999"},
+    {"Digits38", "99999999999999999999999999999999999999"},
+};
+
 // Rows the bad value goes into: each is read by the month views as well as by all-time ones.
 constexpr std::string_view kLastCardOp = "id = (SELECT MAX(id) FROM operation WHERE account = 'sber/card')";
 constexpr std::string_view kLastCardStatement = "id = (SELECT MAX(id) FROM statement WHERE account = 'sber/card')";
@@ -444,11 +462,36 @@ constexpr std::string_view kBond = "instrument = 'bond-a'";
 constexpr std::string_view kFirstMaturity = "instrument = 'bond-a' AND number = 1";
 constexpr std::string_view kBondPosition = "instrument = 'bond-a'";
 constexpr std::string_view kBuy = "id = 'op-2'";
+constexpr std::string_view kCouponOfTheYear = "id = 'op-5'";  // paid in the year tax_year asks
 
 Case set(std::string name, std::string_view table, std::string_view column, std::string_view value,
          std::string_view row, std::vector<Expect> expect = {}) {
     return Case{std::move(name), fmt::format("UPDATE {} SET {} = {} WHERE {}", table, column, value, row), Cut::none,
                 std::move(expect)};
+}
+
+// A stored number's place: the case's name, its table, column and row.
+struct Column {
+    std::string_view name;
+    std::string_view table;
+    std::string_view column;
+    std::string_view row;
+};
+
+// Every number form in each of the columns, the sign alternating along both: each column meets
+// both signs, and each form meets both among the columns (a case costs a second or two here).
+std::vector<Case> numbers(std::initializer_list<Column> columns) {
+    std::vector<Case> out;
+    std::size_t column = 0;
+    for (const Column& c : columns) {
+        for (std::size_t form = 0; form < std::size(kNumberForms); ++form) {
+            bool negative = (column + form) % 2 == 1;
+            out.push_back(set(fmt::format("{}{}{}", c.name, kNumberForms[form].name, negative ? "Negative" : ""), c.table,
+                              c.column, fmt::format("'{}{}'", negative ? "-" : "", kNumberForms[form].digits), c.row));
+        }
+        ++column;
+    }
+    return out;
 }
 
 Case shown(Case c) {
@@ -470,6 +513,17 @@ std::vector<Family> families() {
     std::vector<Expect> analytics_fails{{"analytics", ""}};
     std::vector<Expect> overflow_rate{{"overview", "число слишком велико"}, {"analytics", "число слишком велико"}};
     std::vector<Expect> overflow_invest{{"invest", "число слишком велико"}, {"invest_bond", "число слишком велико"}};
+    std::vector<Case> payments = numbers({
+        {"PaymentOfTheYear", "invest_operation", "payment", kCouponOfTheYear},
+        {"PurchasePayment", "invest_operation", "payment", kBuy},
+        {"CouponPay", "invest_coupon", "pay", "instrument = 'bond-a' AND number = 3"},
+        {"BondEventPay", "invest_event", "pay", kFirstMaturity},
+        {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'"},
+        {"HistorySecurities", "invest_history", "securities", "day = '2024-12-30'"},
+    });
+    // A whole number written with 28 zero places: the year's tax multiplies it.
+    payments.push_back(set("PaymentOfTheYearWholeIn28Places", "invest_operation", "payment",
+                           "'2000000000.0000000000000000000000000000'", kCouponOfTheYear));
     return {
         {"LedgerDates",
          {
@@ -511,6 +565,32 @@ std::vector<Family> families() {
              set("BondPaymentMinus2To127", "invest_event", "pay", kMinus2To127, kFirstMaturity, overflow_invest),
              set("PositionQuantity38Digits", "invest_position", "quantity", kDigits38, kBondPosition),
          }},
+        {"BookNumbers", numbers({
+                            {"OperationAmount", "operation", "amount", kLastCardOp},
+                            {"OperationOpAmount", "operation", "op_amount", kLastCardOp},
+                            {"SnapshotAmount", "snapshot", "amount", "account = 'sber/card'"},
+                            {"StatementOpening", "statement", "opening", kLastCardStatement},
+                            {"BudgetItemAmount", "budget_item", "amount", "name = 'Кружок'"},
+                        })},
+        {"RateNumbers", numbers({
+                            {"Rate", "cbr_rate", "rate", kLastUsdRate},
+                            {"KeyRate", "cbr_macro", "key_rate", "month = '2024-12'"},
+                            {"Inflation", "cbr_macro", "inflation", "month = '2024-12'"},
+                        })},
+        {"BrokerPayments", payments},
+        {"BrokerPrices", numbers({
+                             {"PurchasePrice", "invest_operation", "price", kBuy},
+                             {"PurchaseCommission", "invest_operation", "commission", kBuy},
+                             {"PositionPrice", "invest_position", "price", kBondPosition},
+                             {"PositionAverage", "invest_position", "average", kBondPosition},
+                             {"PositionNkd", "invest_position", "nkd", kBondPosition},
+                             {"CandleClose", "invest_candle", "close", kBond},
+                             {"InstrumentNominal", "invest_instrument", "nominal", "uid = 'bond-a'"},
+                         })},
+        {"BrokerQuantities", numbers({
+                                 {"PositionQuantity", "invest_position", "quantity", kBondPosition},
+                                 {"PurchaseQuantity", "invest_operation", "quantity", kBuy},
+                             })},
         {"UnknownKinds",
          {
              set("OperationCurrencyUnknown", "operation", "currency", kUnknown, kLastCardOp),
@@ -678,13 +758,14 @@ const Case* named(std::string_view name) {
 }
 
 // The reads that used to end the process, end to end: `vrk call` exits with status 1 and the
-// command's error on standard error.
+// command's error on standard error, or answers when the value is in its column's domain.
 TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
     struct Probe {
         std::string_view name;
         std::string_view command;
         std::string_view args;
         std::string_view error;
+        int code = 1;
     };
     testing::FakeSecretTool keychain;
     for (const Probe& p : {
@@ -693,6 +774,8 @@ TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
              Probe{"BondPaymentMinus2To127", "invest", "{}", "число слишком велико"},
              Probe{"BondPaymentMinus2To127", "invest_bond", R"({"uid":"bond-a"})", "число слишком велико"},
              Probe{"FileCutInHalf", "overview", R"({"start":"2024-12-01","end":"2024-12-31"})", ""},
+             Probe{"PaymentOfTheYearPlaces28Negative", "tax_year", R"({"year":2024})", "больше 9 знаков после точки"},
+             Probe{"PaymentOfTheYearWholeIn28Places", "tax_year", R"({"year":2024})", "", 0},
          }) {
         SCOPED_TRACE(fmt::format("{}: {}", p.name, p.command));
         const Case* c = named(p.name);
@@ -703,7 +786,11 @@ TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
                                           std::string(p.command), std::string(p.args)}});
         ASSERT_TRUE(out) << out.error();
         EXPECT_EQ(out->exit.signal, std::nullopt);
-        EXPECT_EQ(out->exit.code, 1) << out->out.substr(0, 200);
+        EXPECT_EQ(out->exit.code, p.code) << out->err.substr(0, 200);
+        if (p.code == 0) {
+            EXPECT_TRUE(nlohmann::json::accept(out->out)) << out->out.substr(0, 200);
+            continue;
+        }
         EXPECT_NE(out->err.find(p.error), std::string::npos) << out->err.substr(0, 200);
         EXPECT_TRUE(out->err.ends_with("\n")) << out->err.substr(0, 200);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #include "app/commands/about.hpp"
 #include "core/cbr/macros.hpp"
@@ -13,6 +12,7 @@
 #include "core/store/schema.hpp"
 #include "core/store/startup.hpp"
 #include "core/sys/console.hpp"
+#include "core/sys/workers.hpp"
 #include "core/version.hpp"
 
 namespace vornelok::state {
@@ -90,7 +90,9 @@ void refresh_rates(AppState& state, const cbr::fetch::Site& site) {
 }
 
 void sync_rates(std::shared_ptr<AppState> state) {
-    std::thread([state = std::move(state)] { refresh_rates(*state, rate_site()); }).detach();
+    auto failed = [](std::string_view what) { sys::to_stderr(fmt::format("курсы ЦБ не загружены: {}\n", what)); };
+    auto started = sys::detach([state = std::move(state)] { refresh_rates(*state, rate_site()); }, failed);
+    if (!started) failed(started.error());
 }
 
 }  // namespace vornelok::state

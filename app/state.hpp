@@ -1,9 +1,10 @@
 // The application state: the one value shared by the window, every command task and the rate
 // thread. Its heart is the book cache, one mutex around an optional `Book`: the first book-backed
 // command loads it, every write empties it, and a computation that ends by an exception while
-// holding it poisons it for the rest of the process. Besides the cache it carries what this run
-// was started with: the start-up error and previous version that `about` shows, where events go,
-// how a link is opened, and for tests a fixed "today", broker address and keychain program.
+// holding it poisons it for the rest of the process (a `Failure` answers its text instead).
+// Besides the cache it carries what this run was started with: the start-up error and previous
+// version that `about` shows, where events go, how a link is opened, and for tests a fixed
+// "today", broker address and keychain program.
 #pragma once
 
 #include <exception>
@@ -85,12 +86,17 @@ public:
         std::unique_lock lock(mutex_);
         if (poisoned_) return fail(std::string(kBookUnavailable));
         try {
-            if (!book_) {
-                auto loaded = load(*db);
-                if (!loaded) return std::unexpected(loaded.error());
-                book_.emplace(std::move(*loaded));
-            }
-            return std::forward<Computation>(computation)(*db, *book_);
+            // A Failure ends only the command: the book's lazy parts are filled under `call_once`,
+            // so one that raises leaves them unfilled, to be filled by the next command.
+            return answered([&]() -> std::invoke_result_t<Computation, const store::sqlite::Connection&,
+                                                          const ledger::book::Book&> {
+                if (!book_) {
+                    auto loaded = load(*db);
+                    if (!loaded) return std::unexpected(loaded.error());
+                    book_.emplace(std::move(*loaded));
+                }
+                return std::forward<Computation>(computation)(*db, *book_);
+            });
         } catch (...) {
             poisoned_ = true;
             return fail(std::string(kBookUnavailable));

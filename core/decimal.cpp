@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 
 namespace vornelok {
@@ -54,10 +52,8 @@ int digits(Magnitude m) {
     return n;
 }
 
-[[noreturn]] void overflow(const char* what) {
-    std::fprintf(stderr, "Decimal: переполнение (%s)\n", what);
-    std::abort();
-}
+// An operator's value outside the range: the command that computes it answers kTooLarge.
+[[noreturn]] void overflow() { throw Failure(std::string(kTooLarge)); }
 
 // Brings both mantissas to the larger scale; nullopt when that overflows.
 std::optional<std::pair<Mantissa, Mantissa>> aligned(const Decimal& a, const Decimal& b) {
@@ -215,31 +211,31 @@ std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
 }
 
 Decimal Decimal::operator-() const {
-    if (mantissa_ == Mantissa(Magnitude(1) << 127)) overflow("смена знака");
+    if (mantissa_ == Mantissa(Magnitude(1) << 127)) overflow();
     return *from_parts(-mantissa_, scale_);
 }
 
 Decimal operator+(const Decimal& a, const Decimal& b) {
     auto r = a.checked_add(b);
-    if (!r) overflow("сложение");
+    if (!r) overflow();
     return *r;
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) {
     auto r = a.checked_sub(b);
-    if (!r) overflow("вычитание");
+    if (!r) overflow();
     return *r;
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
     auto r = a.checked_mul(b);
-    if (!r) overflow("умножение");
+    if (!r) overflow();
     return *r;
 }
 
 Decimal operator/(const Decimal& a, const Decimal& b) {
     auto r = a.checked_div(b);
-    if (!r) overflow("деление");
+    if (!r) overflow();
     return *r;
 }
 

@@ -2,8 +2,8 @@
 // scale of 0..28. Every amount of money in the program is one of these (or integer minor units);
 // floating point never touches money. The scale is kept as written ("20.00" stays 20.00) while
 // comparison is by value (20 == 20.00). Arithmetic is exact; nothing ever wraps: the checked_*
-// functions answer nullopt on overflow, and the operators stop the program with a message (use
-// them only where the operands are known to be in range).
+// functions answer nullopt on overflow, and the operators raise `Failure` with kTooLarge, which
+// ends the command that computes the value with that text (never the process).
 #pragma once
 
 #include <compare>
@@ -64,6 +64,7 @@ public:
     // To kDivisionDigits significant digits, halves to even; nullopt for a zero divisor.
     std::optional<Decimal> checked_div(const Decimal& other) const;
 
+    // As the checked ones, an overflow (or a zero divisor) raising Failure(kTooLarge).
     Decimal operator-() const;
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
     Decimal& operator-=(const Decimal& other) { return *this = *this - other; }

@@ -1,6 +1,9 @@
 #include "core/decimal.hpp"
 
+#include <functional>
 #include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -105,10 +108,27 @@ TEST(Decimal, OverflowIsReportedNeverWrapped) {
     EXPECT_EQ(max.checked_add(D("-1"))->to_string(), "170141183460469231731687303715884105726");
 }
 
-TEST(DecimalDeathTest, OperatorsStopInsteadOfWrapping) {
+TEST(Decimal, OperatorsRaiseTooLargeInsteadOfWrapping) {
     Decimal max = D("170141183460469231731687303715884105727");
-    EXPECT_DEATH(max + Decimal(1), "переполнение");
-    EXPECT_DEATH(Decimal(1) / Decimal(0), "переполнение");
+    Decimal min = D("-170141183460469231731687303715884105728");
+    for (const auto& [name, operation] : std::initializer_list<std::pair<std::string_view, std::function<Decimal()>>>{
+             {"sum", [&] { return max + Decimal(1); }},
+             {"difference", [&] { return min - Decimal(1); }},
+             {"aligned sum", [&] { return max + D("0.1"); }},
+             {"product", [&] { return max * Decimal(2); }},
+             {"quotient", [&] { return max / D("0.1"); }},
+             {"zero divisor", [&] { return Decimal(1) / Decimal(0); }},
+             {"negation", [&] { return -min; }},
+             {"in place", [&] { return Decimal(min) -= Decimal(1); }},
+         }) {
+        SCOPED_TRACE(name);
+        try {
+            (void)operation();
+            ADD_FAILURE() << "no failure raised";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.text(), kTooLarge);
+        }
+    }
 }
 
 TEST(Decimal, MultiplicationBeyondTwentyEightPlacesRoundsHalfEven) {

@@ -22,6 +22,16 @@ Result<std::int64_t> minor(const Decimal& amount) {
     return static_cast<std::int64_t>(cents->mantissa());
 }
 
+Result<Decimal> number(std::string_view text, int places) {
+    auto value = Decimal::parse(text);
+    if (!value) return fail("не число {}: {}", text::quote(text), value.error());
+    if (value->normalize().scale() > places)
+        return fail("не число {}: больше {} знаков после точки", text::quote(text), places);
+    if (*value >= Decimal(kMostStored) || *value <= Decimal(-kMostStored))
+        return fail("не число {}: {}", text::quote(text), kTooLarge);
+    return value->round_dp(places);  // only zeros go
+}
+
 std::string db_err(std::string_view message) { return fmt::format("база: {}", message); }
 
 }  // namespace vornelok::store

@@ -19,6 +19,15 @@ std::string iso(Date day);
 Result<Date> parse_iso(std::string_view text);
 // The amount in hundredths, halves to even: 0.015 → 2; "сумма в пределах i64" beyond int64.
 Result<std::int64_t> minor(const Decimal& amount);
+// The digits after the point a stored number's column holds: the book's money is kept in
+// hundredths, a broker's values as units + nano × 10⁻⁹.
+inline constexpr int kMoneyPlaces = 2;
+inline constexpr int kBrokerPlaces = 9;
+// No stored number reaches this either way: it is past what a book's rouble values may be.
+inline constexpr std::int64_t kMostStored = 1'000'000'000'000'000'000;
+// Reads a stored number into its column's domain: at most `places` digits after the point and
+// within kMostStored; "не число {}: {}" with the quoted text and the cause.
+Result<Decimal> number(std::string_view text, int places);
 // "база: {}" with the database layer's own message.
 std::string db_err(std::string_view message);
 

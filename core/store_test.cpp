@@ -64,6 +64,31 @@ TEST(Store, MinorUnitsOutsideInt64Fail) {
     }
 }
 
+TEST(Store, StoredNumbersAreReadIntoTheirColumnsDomain) {
+    struct Case {
+        std::string_view text;
+        int places;
+        std::string_view want;  // the value, or the error
+    };
+    for (auto [text, places, want] : std::initializer_list<Case>{
+             {"1234.50", 2, "1234.50"},
+             {"-0.000000001", 9, "-0.000000001"},
+             {"2000000000.0000000000000000000000000000", 9, "2000000000.000000000"},  // only zeros go
+             {"999999999999999999.99", 2, "999999999999999999.99"},
+             {"1.0000000001", 9, "не число \"1.0000000001\": больше 9 знаков после точки"},
+             {"0.125", 2, "не число \"0.125\": больше 2 знаков после точки"},
+             {"1000000000000000000", 2, "не число \"1000000000000000000\": число слишком велико"},
+             {"-1000000000000000000.00", 28, "не число \"-1000000000000000000.00\": число слишком велико"},
+             {"-170141183460469231731687303715884105728", 0,
+              "не число \"-170141183460469231731687303715884105728\": число слишком велико"},
+             {"12,5", 2, "не число \"12,5\": недопустимый символ в числе"},
+         }) {
+        SCOPED_TRACE(text);
+        auto got = store::number(text, places);
+        EXPECT_EQ(got ? got->to_string() : got.error(), want);
+    }
+}
+
 TEST(Store, DatabaseErrorKeepsTheLibraryText) {
     EXPECT_EQ(store::db_err("database is locked"), "база: database is locked");
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "app/bank/commands.hpp"
 #include "app/commands/about.hpp"
@@ -17,6 +15,8 @@
 #include "app/commands/tax.hpp"
 #include "app/commands/update.hpp"
 #include "core/file_name.hpp"
+#include "core/sys/console.hpp"
+#include "core/sys/workers.hpp"
 
 namespace vornelok::commands::dispatch {
 namespace {
@@ -202,7 +202,7 @@ Result<args::Object> parse(const Command& command, std::string_view text, std::s
 Result<std::string> run(const Command& command, state::AppState& state, const args::Object& args) {
     Answer answer;
     try {
-        answer = command.run(state, args);
+        answer = answered([&] { return command.run(state, args); });
     } catch (const std::exception& error) {
         return fail(internal_error(error.what()));
     } catch (...) {
@@ -239,10 +239,13 @@ bool Dispatcher::dispatch(std::string_view name, std::string text, Reply reply) 
         reply(call(state_, name, text, max_bytes_));
         finished();
     };
-    try {
-        std::thread(std::move(task)).detach();
-    } catch (const std::system_error& error) {
-        reply(fail(internal_error(error.what())));
+    // A reply that fails to be delivered still ends the command's count.
+    auto lost = [this](std::string_view what) {
+        sys::to_stderr(fmt::format("ответ не доставлен: {}\n", what));
+        finished();
+    };
+    if (auto started = sys::detach(std::move(task), std::move(lost)); !started) {
+        reply(fail(lossy(started.error())));
         finished();
     }
     return true;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/decimal.hpp"
+#include "core/store/sqlite.hpp"
 #include "core/testing/db.hpp"
 
 namespace vornelok::commands::dispatch {
@@ -216,6 +218,26 @@ TEST_F(Dispatch, AThrowingBodyIsRejectedOnceAndBadBytesBecomeReplacementCharacte
     EXPECT_EQ(run(answer, state_, {}), Result<std::string>("{\"note\":\"к\uFFFD\"}"));
     auto refusal = command("probe", {}, [](state::AppState&) -> Answer { return fail("нет \xD0\xBA\xFF"); });
     EXPECT_EQ(run(refusal, state_, {}), Result<std::string>(fail("нет к\uFFFD")));
+}
+
+// An overflow in the middle of a write answers "число слишком велико" and stores nothing of it.
+TEST_F(Dispatch, AnOverflowInAWriteAnswersItsTextAndStoresNothing) {
+    auto file = dir_.path() / "scratch.db";
+    auto db = store::sqlite::Connection::open(file, store::sqlite::Mode::read_write);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("CREATE TABLE t (x TEXT)"));
+    auto writing = command("probe", {}, [&](state::AppState&) -> Answer {
+        auto tx = TRY(store::sqlite::Transaction::write(*db));
+        TRY(db->exec("INSERT INTO t VALUES ('half')"));
+        Decimal huge = *Decimal::from_parts(Decimal::Mantissa(1) << 126, 0);
+        TRY(db->run("INSERT INTO t VALUES (?)", (huge * huge).to_string()));
+        TRY(tx.commit());
+        return Json(nullptr);
+    });
+    EXPECT_EQ(run(writing, state_, {}), Result<std::string>(fail(std::string(kTooLarge))));
+    auto rows = db->prepare("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(rows && rows->step());
+    EXPECT_EQ(rows->integer(0), Result<std::int64_t>(0));
 }
 
 TEST_F(Dispatch, TheDispatcherAnswersEachCallOnceFromATaskOfItsOwn) {

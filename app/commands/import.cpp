@@ -182,9 +182,13 @@ ImportReply import_inbox(const Invalidate& invalidate, std::string_view label, c
         invalidate();
         return refused(label, registry.error());
     }
-    auto outcome = pipeline::import_file(file, *registry, *db);
+    // An amount past the decimal's range refuses the file; its transaction is rolled back.
+    auto outcome = answered([&] { return pipeline::import_file(file, *registry, *db); });
     std::optional<pipeline::UnknownContract> unknown;
-    if (!outcome) unknown = pipeline::unknown_contract(file, *registry);
+    if (!outcome) {
+        using Found = Result<std::optional<pipeline::UnknownContract>>;
+        unknown = answered([&]() -> Found { return pipeline::unknown_contract(file, *registry); }).value_or(std::nullopt);
+    }
     invalidate();
 
     if (outcome) return stored(label, *outcome);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/regex.hpp"
+#include "core/store.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::cbr::macros {
@@ -15,6 +16,8 @@ using store::sqlite::Connection;
 constexpr std::string_view kAgent = "Mozilla/5.0";
 // The table starts on 1 December this many years back.
 constexpr int kYearsBack = 2;
+// The bank gives its key rate and inflation in hundredths of a percent at most.
+constexpr int kPercentPlaces = 2;
 
 constexpr std::string_view kTableExists = R"sql(
     SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cbr_macro'))sql";
@@ -68,8 +71,8 @@ std::optional<Month> read_latest(const Connection& db) {
     auto key_rate = query->text(1);
     auto inflation = query->text(2);
     if (!month || !key_rate || !inflation) return std::nullopt;
-    auto key = Decimal::parse(*key_rate);
-    auto infl = Decimal::parse(*inflation);
+    auto key = store::number(*key_rate, kPercentPlaces);
+    auto infl = store::number(*inflation, kPercentPlaces);
     if (!key || !infl) return std::nullopt;
     return Month{*month, *key, *infl};
 }
@@ -106,8 +109,12 @@ Result<std::map<std::string, Decimal>> key_rates(const Connection& db) {
     auto query = TRY(db.prepare(kKeyRates));
     while (TRY(query.step())) {
         std::string month = TRY(query.text(0));
-        auto key_rate = Decimal::parse(TRY(query.text(1)));
-        if (key_rate) rates.emplace(std::move(month), *key_rate);
+        std::string_view text = TRY(query.text_view(1));
+        // One that does not read is passed over; one past its column's domain is refused.
+        if (!Decimal::parse(text)) continue;
+        auto key_rate = store::number(text, kPercentPlaces);
+        if (!key_rate) return fail("ключевая ставка {}: {}", text::quote(month), key_rate.error());
+        rates.emplace(std::move(month), *key_rate);
     }
     return rates;
 }

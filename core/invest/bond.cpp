@@ -3,6 +3,7 @@
 #include "core/invest/model.hpp"
 #include "core/invest/wire.hpp"
 #include "core/store.hpp"
+#include "core/store/invest.hpp"
 #include "core/store/invest_bonds.hpp"
 #include "core/text.hpp"
 
@@ -131,7 +132,7 @@ std::vector<Event> events(const json& answer, const std::string& uid) {
 }
 
 Result<BondInfo> from_row(const store::sqlite::Query& row, const std::string& uid) {
-    auto nominal = store::invest_bonds::dec(TRY(row.optional_text(10)));
+    auto nominal = TRY(store::invest::value(TRY(row.optional_text(10))));
     return BondInfo{
         .uid = uid,
         .coupons_per_year = TRY(row.integer(0)),

@@ -233,7 +233,7 @@ TEST_F(Post, AFailedImportKeepsThePreviousPosting) {
     store({{"1", "2025-01-01T07:00:00Z", "INPUT", "100"}});
     ASSERT_TRUE(post(t.db(), ymd(2025, 1, 10)));
     std::string before = ledger();
-    store({{"2", "2025-01-02T07:00:00Z", "INPUT", "100000000000000000000"}});
+    store({{"2", "2025-01-02T07:00:00Z", "INPUT", "100000000000000000"}});  // within the column, not in kopecks
     EXPECT_EQ(post(t.db(), ymd(2025, 1, 10)), fail("сумма в пределах i64"));
     EXPECT_EQ(ledger(), before);
     EXPECT_TRUE(t.db().autocommit());

@@ -5,7 +5,6 @@
 #include <bit>
 #include <chrono>
 #include <initializer_list>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -212,7 +211,7 @@ public:
              std::uint64_t* named, std::size_t workers)
         : registry_(registry), strikes_(strikes), keys_(keys), results_(results), named_(named) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
-        for (std::size_t w = 1; w < workers; ++w) threads_.emplace_back([this, w] { work(*stores_[w]); });
+        for (std::size_t w = 1; w < workers; ++w) crew_.start([this, w] { work(*stores_[w]); });
     }
     MaskPool(const MaskPool&) = delete;
     MaskPool& operator=(const MaskPool&) = delete;
@@ -232,7 +231,7 @@ public:
         ready_.store(count | kClosed, std::memory_order_release);
         ready_.notify_all();
         work(*stores_[0]);
-        threads_.clear();
+        crew_.join();
         for (auto& store : stores_) into.adopt(*store);
     }
 
@@ -276,7 +275,7 @@ private:
     alignas(64) std::atomic<std::size_t> ready_ = 0;  // published pairs, with kClosed once no more come
     alignas(64) std::atomic<std::size_t> next_ = 0;   // the first pair not yet taken
     std::vector<std::unique_ptr<TextStore>> stores_;
-    std::vector<std::jthread> threads_;  // declared last: joined before the stores go
+    sys::Crew crew_;  // declared last: joined before the stores go
 };
 
 // What a row holds before the book's order is known.
@@ -540,9 +539,10 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     Loader loader(registry, book.account_names, count, workers_for(count, workers));
     // The big arrays are mapped on another thread while this one reads, in the order it fills them.
     // It is handed the arrays' places, not the vectors: this thread moves them away while it may run.
-    std::jthread mapping([records = loader.records(), texts = loader.text_block(), pairs = loader.pair_list(),
-                          row_block = std::pair<const void*, std::size_t>(rows.data(), count * sizeof(Row)),
-                          op_block = std::pair<const void*, std::size_t>(ops.data(), count * sizeof(Op))] {
+    sys::Crew mapping;
+    mapping.start([records = loader.records(), texts = loader.text_block(), pairs = loader.pair_list(),
+                   row_block = std::pair<const void*, std::size_t>(rows.data(), count * sizeof(Row)),
+                   op_block = std::pair<const void*, std::size_t>(ops.data(), count * sizeof(Op))] {
         populate_together({records, texts, pairs, row_block});
         sys::populate(op_block.first, op_block.second);
     });
@@ -558,6 +558,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     book.categories = TRY(category::Categories::load(db));
     for (const auto& [label, category] : registry.party_categories) book.categories.set_party(label, category);
     book.rates = TRY(cbr::CbrRates::load(db));
+    mapping.join();
     return book;
 }
 

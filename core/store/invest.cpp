@@ -1,6 +1,7 @@
 #include "core/store/invest.hpp"
 
 #include "core/store.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::store::invest {
 namespace {
@@ -39,19 +40,26 @@ constexpr auto kAccounts = R"sql(
 constexpr auto kLatestValue = R"sql(
     SELECT day, total, currency, synced FROM invest_value WHERE account = ? ORDER BY day DESC LIMIT 1)sql";
 
-Decimal lenient(std::string_view text) { return Decimal::parse(text).value_or(Decimal()); }
-
 // A present price or commission that does not read is a present zero.
-std::optional<Decimal> lenient_present(const std::optional<std::string>& text) {
+Result<std::optional<Decimal>> present(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    return lenient(*text);
+    return TRY(value(std::string_view(*text)));
 }
 
 Result<model::Operation> operation_row(const sqlite::Query& row) {
     auto time = wire::parse_time(TRY(row.text_view(3)));
     if (!time) return fail("время операции брокера: {}", time.error());
+    std::string id = TRY(row.text(0));
+    auto named = [&](auto read) -> decltype(read) {
+        if (!read) return fail("операция брокера {}: {}", text::quote(id), read.error());
+        return read;
+    };
+    // Read before the record is made: a refusal then leaves nothing half-built.
+    Decimal payment = TRY(named(value(TRY(row.text_view(8)))));
+    auto price = TRY(named(present(TRY(row.optional_text_view(10)))));
+    auto commission = TRY(named(present(TRY(row.optional_text_view(11)))));
     return model::Operation{
-        .id = TRY(row.text(0)),
+        .id = std::move(id),
         .account = TRY(row.text(1)),
         .parent = TRY(row.optional_text(2)),
         .time = *time,
@@ -59,10 +67,10 @@ Result<model::Operation> operation_row(const sqlite::Query& row) {
         .kind = TRY(row.text(5)),
         .state = TRY(row.text(6)),
         .instrument = TRY(row.optional_text(7)),
-        .payment = lenient(TRY(row.text_view(8))),
+        .payment = payment,
         .currency = TRY(row.text(9)),
-        .price = lenient_present(TRY(row.optional_text(10))),
-        .commission = lenient_present(TRY(row.optional_text(11))),
+        .price = price,
+        .commission = commission,
         .quantity = TRY(row.integer(12)),
         .name = TRY(row.text(13)),
         .description = TRY(row.text(14)),
@@ -74,12 +82,27 @@ Result<std::optional<Value>> latest_value(const sqlite::Connection& db, const st
     TRY(query.bind_all(account));
     if (!TRY(query.step())) return std::nullopt;
     Date day = TRY(parse_iso(TRY(query.text_view(0))));
-    auto total = Decimal::parse(TRY(query.text_view(1)));
+    auto total = number(TRY(query.text_view(1)), kBrokerPlaces);
     if (!total) return fail("стоимость портфеля: {}", total.error());
     return Value{day, *total, TRY(query.text(2)), TRY(query.text(3))};
 }
 
 }  // namespace
+
+Result<Decimal> value(std::string_view text) {
+    if (!Decimal::parse(text)) return Decimal();
+    return number(text, kBrokerPlaces);
+}
+
+Result<std::optional<Decimal>> value(const std::optional<std::string>& text) {
+    if (!text || !Decimal::parse(*text)) return std::nullopt;
+    return TRY(value(std::string_view(*text)));
+}
+
+Status checked(const std::optional<std::string>& text) {
+    TRY(value(text));
+    return {};
+}
 
 std::optional<std::string> stored(const std::optional<Date>& day) {
     if (!day) return std::nullopt;

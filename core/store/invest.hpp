@@ -31,6 +31,14 @@ struct Value {
 std::optional<std::string> stored(const std::optional<Date>& day);
 std::optional<std::string> stored(const std::optional<Decimal>& amount);
 
+// A stored broker value: one that does not read as a number is a zero, or none where the value
+// may be absent; one with more places than units + nano × 10⁻⁹ give, or past what a book may
+// reach, is refused with its quoted text.
+Result<Decimal> value(std::string_view text);
+Result<std::optional<Decimal>> value(const std::optional<std::string>& text);
+// The same check on a value kept as its text.
+Status checked(const std::optional<std::string>& text);
+
 // A broker account as the rest of the program reads it.
 struct AccountState {
     std::string id;

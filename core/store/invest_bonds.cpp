@@ -2,6 +2,7 @@
 
 #include "core/store.hpp"
 #include "core/store/invest.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::store::invest_bonds {
 namespace {
@@ -53,14 +54,14 @@ Status save_events(const sqlite::Connection& db, const std::string& uid, const s
     return {};
 }
 
-}  // namespace
-
-std::optional<Decimal> dec(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    auto value = Decimal::parse(*text);
-    if (!value) return std::nullopt;
-    return *value;
+// A bond's stored value, named by its row when it is refused: "купон \"uid\" 3: {}".
+template <class T>
+Result<T> named(std::string_view what, std::string_view uid, std::int64_t number, Result<T> read) {
+    if (!read) return fail("{} {} {}: {}", what, text::quote(uid), number, read.error());
+    return read;
 }
+
+}  // namespace
 
 Result<std::optional<bond::BondInfo>> info(const sqlite::Connection& db, const std::string& uid) {
     auto query = TRY(db.prepare(kInfo));
@@ -86,16 +87,16 @@ Result<std::vector<bond::Coupon>> coupons(const sqlite::Connection& db, const st
     auto query = TRY(db.prepare(kCoupons));
     TRY(query.bind_all(uid));
     std::vector<bond::Coupon> list;
+    // Each value is read before the record is made: a refusal then leaves nothing half-built.
     while (TRY(query.step())) {
-        list.push_back(bond::Coupon{
-            .instrument = uid,
-            .number = TRY(query.integer(0)),
-            .day = TRY(parse_iso(TRY(query.text_view(1)))),
-            .pay = dec(TRY(query.text(2))).value_or(Decimal()),
-            .currency = TRY(query.text(3)),
-            .kind = TRY(query.text(4)),
-            .period = TRY(query.integer(5)),
-        });
+        std::int64_t number = TRY(query.integer(0));
+        Date day = TRY(parse_iso(TRY(query.text_view(1))));
+        Decimal pay = TRY(named("купон", uid, number, invest::value(TRY(query.text_view(2)))));
+        std::string currency = TRY(query.text(3));
+        std::string kind = TRY(query.text(4));
+        std::int64_t period = TRY(query.integer(5));
+        list.push_back(bond::Coupon{.instrument = uid, .number = number, .day = day, .pay = pay,
+                                    .currency = std::move(currency), .kind = std::move(kind), .period = period});
     }
     return list;
 }
@@ -105,15 +106,14 @@ Result<std::vector<bond::Event>> events(const sqlite::Connection& db, const std:
     TRY(query.bind_all(uid));
     std::vector<bond::Event> list;
     while (TRY(query.step())) {
-        list.push_back(bond::Event{
-            .instrument = uid,
-            .kind = TRY(query.text(0)),
-            .number = TRY(query.integer(1)),
-            .day = TRY(parse_iso(TRY(query.text_view(2)))),
-            .pay = dec(TRY(query.optional_text(3))),
-            .value = dec(TRY(query.optional_text(4))),
-            .note = TRY(query.text(5)),
-        });
+        std::string kind = TRY(query.text(0));
+        std::int64_t number = TRY(query.integer(1));
+        Date day = TRY(parse_iso(TRY(query.text_view(2))));
+        auto pay = TRY(named("событие", uid, number, invest::value(TRY(query.optional_text(3)))));
+        auto value = TRY(named("событие", uid, number, invest::value(TRY(query.optional_text(4)))));
+        std::string note = TRY(query.text(5));
+        list.push_back(bond::Event{.instrument = uid, .kind = std::move(kind), .number = number, .day = day,
+                                   .pay = pay, .value = value, .note = std::move(note)});
     }
     return list;
 }

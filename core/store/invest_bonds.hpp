@@ -13,9 +13,6 @@
 
 namespace vornelok::store::invest_bonds {
 
-// A stored decimal text; none when absent or unreadable.
-std::optional<Decimal> dec(const std::optional<std::string>& text);
-
 Result<std::optional<vornelok::invest::bond::BondInfo>> info(const sqlite::Connection& db, const std::string& uid);
 // Writes the bond and replaces its coupons and events. A bond whose instrument is not stored is
 // skipped (the answer is false): its row could not reference the instrument.

@@ -1,6 +1,8 @@
 #include "core/store/invest_history.hpp"
 
 #include "core/store.hpp"
+#include "core/store/invest.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::store::invest_history {
 namespace {
@@ -16,9 +18,14 @@ constexpr auto kHistoryTable = R"sql(
     SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invest_history'))sql";
 constexpr auto kLinked = R"sql(SELECT id FROM invest_account WHERE folder = ?)sql";
 constexpr auto kLatestSecurities = R"sql(
-    SELECT securities FROM invest_history WHERE account = ? AND day <= ? ORDER BY day DESC LIMIT 1)sql";
+    SELECT day, securities FROM invest_history WHERE account = ? AND day <= ? ORDER BY day DESC LIMIT 1)sql";
 
-Decimal lenient(std::string_view text) { return Decimal::parse(text).value_or(Decimal()); }
+// A history row's value, named by its account and day when it is refused.
+Result<Decimal> history_value(std::string_view text, std::string_view account, std::string_view day) {
+    auto read = store::invest::value(text);
+    if (!read) return fail("история счёта брокера {} {}: {}", text::quote(account), text::quote(day), read.error());
+    return read;
+}
 
 }  // namespace
 
@@ -48,7 +55,7 @@ Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std:
     std::map<Date, Decimal> closes;
     while (TRY(query.step())) {
         Date day = TRY(parse_iso(TRY(query.text_view(0))));
-        auto close = Decimal::parse(TRY(query.text_view(1)));
+        auto close = number(TRY(query.text_view(1)), kBrokerPlaces);
         if (!close) return fail("цена бумаги: {}", close.error());
         closes.insert_or_assign(day, *close);
     }
@@ -72,8 +79,11 @@ Result<std::vector<Row>> history(const sqlite::Connection& db, const std::string
     TRY(query.bind_all(account));
     std::vector<Row> rows;
     while (TRY(query.step())) {
-        Date day = TRY(parse_iso(TRY(query.text_view(0))));
-        rows.push_back(Row{day, lenient(TRY(query.text_view(1))), lenient(TRY(query.text_view(2)))});
+        std::string_view day_text = TRY(query.text_view(0));
+        Date day = TRY(parse_iso(day_text));
+        Decimal cash = TRY(history_value(TRY(query.text_view(1)), account, day_text));
+        Decimal securities = TRY(history_value(TRY(query.text_view(2)), account, day_text));
+        rows.push_back(Row{day, cash, securities});
     }
     return rows;
 }
@@ -93,10 +103,7 @@ Result<std::optional<Decimal>> securities(const sqlite::Connection& db, const st
         TRY(latest.reset());
         TRY(latest.bind_all(account, iso(day)));
         if (!TRY(latest.step())) continue;
-        auto value = lenient(TRY(latest.text_view(0)));
-        auto added = sum.checked_add(value);
-        if (!added) return fail("число слишком велико");
-        sum = *added;
+        sum += TRY(history_value(TRY(latest.text_view(1)), account, TRY(latest.text_view(0))));
     }
     return sum;
 }

@@ -2,11 +2,66 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+
+#include "core/decimal.hpp"
 
 namespace vornelok::sys {
+namespace {
+
+std::atomic<NextThread> next_start{NextThread::usual};
+
+// A multiplication past the decimal's range, made by the operator itself.
+void overflow() {
+    Decimal huge = *Decimal::from_parts(Decimal::Mantissa(1) << 126, 0);
+    (void)(huge * huge);
+}
+
+}  // namespace
+
+Result<std::jthread> launch(std::function<void()> job, std::function<void(std::exception_ptr)> thrown) {
+    bool overflows = false;
+    try {
+        switch (next_start.exchange(NextThread::usual, std::memory_order_relaxed)) {
+            case NextThread::usual: break;
+            case NextThread::fails_to_start:
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            case NextThread::overflows: overflows = true; break;
+        }
+        return std::jthread([job = std::move(job), thrown = std::move(thrown), overflows] {
+            try {
+                if (overflows) overflow();
+                job();
+            } catch (...) {
+                thrown(std::current_exception());
+            }
+        });
+    } catch (const std::system_error& error) {
+        return fail("не удалось запустить поток: {}", error.code().message());
+    }
+}
+
+Status detach(std::function<void()> job, std::function<void(std::string_view)> failed) {
+    auto told = [failed = std::move(failed)](std::exception_ptr thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception& error) {
+            failed(error.what());
+        } catch (...) {
+            failed("неизвестное исключение");
+        }
+    };
+    auto started = launch(std::move(job), std::move(told));
+    if (!started) return fail(std::move(started.error()));
+    started->detach();
+    return {};
+}
+
+void next_thread(NextThread what) { next_start.store(what, std::memory_order_relaxed); }
 
 std::size_t usable_cores() {
     if (const char* asked = std::getenv("VORNELOK_WORKERS")) {

@@ -3,11 +3,12 @@
 // writes only to its own elements and its own results; nothing is shared while they run. A
 // worker's failure, an error it answers or an exception it throws, is handed back to the caller
 // once every worker has returned, so no worker ends the process and nothing a worker reads is
-// freed under it.
+// freed under it. Every thread the program starts goes through `launch` below.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -27,37 +28,76 @@ std::size_t usable_cores();
 // threads than `most` or the usable processors.
 std::size_t workers_for(std::size_t count, std::size_t least, std::size_t most);
 
+// Every thread of the program starts here: `job` on a new thread, what it throws handed to `thrown`
+// there (which must not throw itself); or the error of a thread that could not start ("не удалось
+// запустить поток: {}").
+Result<std::jthread> launch(std::function<void()> job, std::function<void(std::exception_ptr)> thrown);
+
+// Threads started to run beside the caller. What each job throws is kept, and a thread that could
+// not start counts as a job that raised its error as Failure; `join` waits for every job and then
+// rethrows the failure of the job started first among those that failed. A crew destroyed without
+// `join` waits for its jobs and drops their failures: that happens only while another leaves.
+class Crew {
+public:
+    Crew() = default;
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    ~Crew() { threads_.clear(); }
+
+    void start(std::function<void()> job) {
+        std::exception_ptr& thrown = thrown_.emplace_back();
+        auto started = launch(std::move(job), [&thrown](std::exception_ptr failure) { thrown = failure; });
+        if (started)
+            threads_.push_back(std::move(*started));
+        else
+            thrown = std::make_exception_ptr(Failure(std::move(started.error())));
+    }
+
+    // Waits for every job; the failure of each, in the order they were started (null: none).
+    const std::deque<std::exception_ptr>& wait() {
+        threads_.clear();
+        return thrown_;
+    }
+
+    void join() {
+        for (const std::exception_ptr& thrown : wait())
+            if (thrown) std::rethrow_exception(thrown);
+    }
+
+private:
+    std::deque<std::exception_ptr> thrown_;  // a deque: a running job writes to its own
+    std::vector<std::jthread> threads_;      // declared last: joined before what they write goes
+};
+
 // Calls `each(worker, begin, end)` for `workers` contiguous stretches of [0, count) at once, and
 // returns when every call has. Stretch `worker` precedes stretch `worker + 1`. `each` returns
 // nothing or a Status; `split` returns the same: the failure of the earliest stretch that failed,
-// whichever finished first. An exception thrown by a call counts as its stretch's failure and is
-// rethrown here.
+// whichever finished first. An exception thrown by a call, or a thread that could not start for
+// it, counts as its stretch's failure and is rethrown here.
 template <class Each>
 auto split(std::size_t count, std::size_t workers, Each&& each) {
     using Answer = std::invoke_result_t<Each&, std::size_t, std::size_t, std::size_t>;
     static_assert(std::is_void_v<Answer> || std::is_same_v<Answer, Status>, "a worker answers nothing or a Status");
     workers = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
     auto bound = [&](std::size_t w) { return count * w / workers; };
-    std::vector<std::exception_ptr> thrown(workers);
     std::vector<Status> answers(workers);
-    auto run = [&](std::size_t w) noexcept {
-        try {
-            if constexpr (std::is_void_v<Answer>)
-                each(w, bound(w), bound(w + 1));
-            else
-                answers[w] = each(w, bound(w), bound(w + 1));
-        } catch (...) {
-            thrown[w] = std::current_exception();
-        }
+    auto run = [&](std::size_t w) {
+        if constexpr (std::is_void_v<Answer>)
+            each(w, bound(w), bound(w + 1));
+        else
+            answers[w] = each(w, bound(w), bound(w + 1));
     };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers - 1);
-        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(run, w);
+    std::exception_ptr own;
+    Crew crew;
+    for (std::size_t w = 1; w < workers; ++w) crew.start([&run, w] { run(w); });
+    try {
         run(0);
+    } catch (...) {
+        own = std::current_exception();
     }
+    const auto& thrown = crew.wait();
     for (std::size_t w = 0; w < workers; ++w) {
-        if (thrown[w]) std::rethrow_exception(thrown[w]);
+        if (auto failure = w == 0 ? own : thrown[w - 1]) std::rethrow_exception(failure);
         if constexpr (!std::is_void_v<Answer>)
             if (!answers[w]) return answers[w];
     }
@@ -70,5 +110,15 @@ template <class Here, class Beside>
 auto together(Here&& here, Beside&& beside) {
     return split(2, 2, [&](std::size_t w, std::size_t, std::size_t) { return w == 0 ? here() : beside(); });
 }
+
+// Runs `job` on a thread that nobody waits for. An exception `job` throws ends only that thread,
+// its text handed to `failed` there (an exception of `failed` itself ends the process); a thread
+// that cannot start answers its error here.
+Status detach(std::function<void()> job, std::function<void(std::string_view)> failed);
+
+// What the next thread `launch` is asked for does: start as usual, fail to start, or start and
+// overflow a Decimal before its work. Only checks of the paths that carry such failures set it.
+enum class NextThread { usual, fails_to_start, overflows };
+void next_thread(NextThread what);
 
 }  // namespace vornelok::sys

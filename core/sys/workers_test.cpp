@@ -1,11 +1,14 @@
 #include "core/sys/workers.hpp"
 
 #include <atomic>
+#include <future>
 #include <set>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "core/decimal.hpp"
 
 namespace vornelok::sys {
 namespace {
@@ -101,6 +104,81 @@ TEST(Together, AnswersHeresFailureFirstAndJoinsBoth) {
         EXPECT_TRUE(beside_done);
     }
     EXPECT_THROW(together([] {}, [] { throw std::runtime_error("рядом"); }), std::runtime_error);
+}
+
+// The text of the Failure `work` raises, or "ok".
+template <class Work>
+std::string failure_of(Work work) {
+    try {
+        work();
+        return "ok";
+    } catch (const Failure& failure) {
+        return failure.text();
+    }
+}
+
+TEST(Split, AnOverflowOnAWorkerReachesTheCallerAsTooLarge) {
+    Decimal huge = *Decimal::from_parts(Decimal::Mantissa(1) << 120, 0);
+    std::vector<int> done(kWorkers, 0);
+    std::string got = failure_of([&] {
+        split(kWorkers, kWorkers, [&](std::size_t w, std::size_t, std::size_t) {
+            done[w] = 1;
+            if (w == 2) (void)(huge * huge);
+        });
+    });
+    EXPECT_EQ(got, kTooLarge);
+    EXPECT_EQ(done, std::vector<int>(kWorkers, 1));
+}
+
+TEST(Split, AThreadThatCannotStartFailsTheCallAndTheNextOneRuns) {
+    std::atomic<int> ran = 0;
+    auto each = [&](std::size_t, std::size_t, std::size_t) { ++ran; };
+    next_thread(NextThread::fails_to_start);
+    std::string got = failure_of([&] { split(kWorkers, kWorkers, each); });
+    EXPECT_TRUE(got.starts_with("не удалось запустить поток: ")) << got;
+    EXPECT_EQ(ran.load(), int(kWorkers) - 1);  // the others ran and were waited for
+    EXPECT_EQ(failure_of([&] { split(kWorkers, kWorkers, each); }), "ok");
+    EXPECT_EQ(ran.load(), 2 * int(kWorkers) - 1);
+}
+
+TEST(Split, AnOverflowingThreadFailsTheCallAsTooLarge) {
+    next_thread(NextThread::overflows);
+    EXPECT_EQ(failure_of([] { together([] {}, [] {}); }), kTooLarge);
+    EXPECT_EQ(failure_of([] { together([] {}, [] {}); }), "ok");
+}
+
+TEST(Crew, JoinRethrowsTheFailureOfTheFirstStartedJobThatFailed) {
+    Crew crew;
+    std::promise<void> later_failed;
+    crew.start([] {});
+    crew.start([&] {
+        later_failed.get_future().wait();
+        throw Failure("второй");
+    });
+    crew.start([&] {
+        try {
+            throw Failure("третий");
+        } catch (...) {
+            later_failed.set_value();
+            throw;
+        }
+    });
+    EXPECT_EQ(failure_of([&] { crew.join(); }), "второй");
+}
+
+TEST(Detach, HandsTheJobsExceptionToItsThreadAndAStartFailureToTheCaller) {
+    std::promise<std::string> told;
+    auto started = detach([] { throw Failure(std::string(kTooLarge)); },
+                          [&](std::string_view what) { told.set_value(std::string(what)); });
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(told.get_future().get(), kTooLarge);
+
+    next_thread(NextThread::fails_to_start);
+    bool ran = false;
+    auto refused = detach([&] { ran = true; }, [](std::string_view) {});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("не удалось запустить поток: ")) << refused.error();
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

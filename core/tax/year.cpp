@@ -56,9 +56,6 @@ Result<Broker> broker_figures(const store::sqlite::Connection& db, Date from, Da
     Broker broker;
     for (const auto& op : TRY(store::invest::operations(db, std::nullopt))) {
         if (op.state != "EXECUTED" || op.currency != "RUB" || op.day < from || upto < op.day) continue;
-        // Stored payments are not bounded: one past what a book's rouble values may reach is too
-        // large, so that the year's sums and taxes stay in the decimal's range.
-        TRY(ledger::book::Book::bounded(op.payment));
         auto kind = invest::analytics::result::class_of(op.kind);
         bool on_iis = iis[op.account];
         if (kind == "in" && on_iis && op.kind == "INPUT") {

@@ -178,7 +178,7 @@ TEST(Analytics, AFailingReadAnswersItsErrorEveryTime) {
              {"UPDATE statement SET opening = '12.50' WHERE id = 1", "база: столбец 3 (opening): ожидался INTEGER, а не REAL"},
              {"PRAGMA foreign_keys = OFF; UPDATE statement SET account = X'FF' WHERE id = 1",
               "база: столбец 0 (account): ожидался TEXT, а не BLOB"},
-             {"UPDATE cbr_rate SET rate = '12345678901234567890123456789012345678' "
+             {"UPDATE cbr_rate SET rate = '99999999999999999.99999999999999999999' "
               "WHERE currency = 'USD' AND day = (SELECT MAX(day) FROM cbr_rate WHERE currency = 'USD')",
               "число слишком велико"},
          }) {

@@ -58,10 +58,10 @@ TEST(Capital, PricesEachAccountAndNamesTheMissing) {
     EXPECT_FALSE(got->back().unknown);
 }
 
-// A stored rate whose product with a balance, or whose sum with the others, leaves the decimal's
+// A stored rate within its column's domain whose product with a balance leaves the decimal's
 // range ends the curve with the overflow's text.
 TEST(Capital, AnOverflowingStoredRateEndsTheCurve) {
-    for (const char* rate : {"12345678901234567890123456789012345678", "100000000000000000000000000000000000"}) {
+    for (const char* rate : {"99999999999999999.99999999999999999999", "999999999999999999.9999999999999999999"}) {
         SCOPED_TRACE(rate);
         TestDb t;
         t.account("a-usd", "Доллары");

@@ -1,6 +1,7 @@
 #include "core/view/invest.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "core/store.hpp"
 #include "core/store/invest.hpp"
 #include "core/store/invest_bonds.hpp"
+#include "core/text.hpp"
 #include "core/view.hpp"
 #include "core/view/query.hpp"
 
@@ -51,11 +53,20 @@ struct PositionRow {
     std::optional<std::string> maturity;
 };
 
+// The stored values of a row read into their domain; a refused one named by the row.
+Status checked(std::string_view row, std::initializer_list<std::optional<std::string>> values) {
+    for (const auto& value : values)
+        if (auto done = store::invest::checked(value); !done) return fail("{}: {}", row, done.error());
+    return {};
+}
+
 Result<PositionRow> position_row(const Query& q) {
-    return PositionRow{TRY(q.text(0)),          TRY(q.text(1)),          TRY(q.text(2)),          TRY(q.text(3)),
-                       TRY(q.text(4)),          TRY(q.optional_text(5)), TRY(q.optional_text(6)),
-                       TRY(q.optional_text(7)), TRY(q.optional_text(8)), TRY(q.text(9)),
-                       TRY(q.optional_text(10))};
+    PositionRow row{TRY(q.text(0)),          TRY(q.text(1)),          TRY(q.text(2)),          TRY(q.text(3)),
+                    TRY(q.text(4)),          TRY(q.optional_text(5)), TRY(q.optional_text(6)),
+                    TRY(q.optional_text(7)), TRY(q.optional_text(8)), TRY(q.text(9)),
+                    TRY(q.optional_text(10))};
+    TRY(checked(fmt::format("позиция {}", text::quote(row.uid)), {row.quantity, row.price, row.nkd, row.average, row.yield}));
+    return row;
 }
 
 struct LatestRow {
@@ -65,12 +76,16 @@ struct LatestRow {
 };
 
 Result<LatestRow> latest_row(const Query& q) {
-    return LatestRow{TRY(q.text(0)), TRY(q.optional_text(1)), TRY(q.optional_text(2)), TRY(q.optional_text(3)),
-                     TRY(q.text(4))};
+    LatestRow row{TRY(q.text(0)), TRY(q.optional_text(1)), TRY(q.optional_text(2)), TRY(q.optional_text(3)),
+                  TRY(q.text(4))};
+    TRY(checked(fmt::format("позиция счёта {}", text::quote(row.account)), {row.quantity, row.price, row.nkd, row.average}));
+    return row;
 }
 
 Result<TradeView> trade_row(const Query& q) {
-    return TradeView{TRY(q.text(0)), TRY(q.text(1)), TRY(q.integer(2)), TRY(q.optional_text(3)), TRY(q.text(4))};
+    TradeView trade{TRY(q.text(0)), TRY(q.text(1)), TRY(q.integer(2)), TRY(q.optional_text(3)), TRY(q.text(4))};
+    TRY(checked(fmt::format("сделка {}", text::quote(trade.day)), {trade.price, trade.payment}));
+    return trade;
 }
 
 std::optional<Decimal> read(const std::optional<std::string>& text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include "core/cbr/macros.hpp"
 #include "core/invest/analytics/number.hpp"
@@ -69,10 +70,13 @@ Result<std::optional<BondFacts>> bond_facts(const store::sqlite::Connection& db,
                                             const std::optional<Decimal>& average, Date today) {
     auto info = TRY(store::invest_bonds::info(db, uid));
     if (!info) return std::nullopt;
+    // Read before the position is made: a refused event then leaves nothing half-built.
+    auto coupons = TRY(store::invest_bonds::coupons(db, uid));
+    auto events = TRY(store::invest_bonds::events(db, uid));
     metrics::BondPosition position{
         .info = *info,
-        .coupons = TRY(store::invest_bonds::coupons(db, uid)),
-        .events = TRY(store::invest_bonds::events(db, uid)),
+        .coupons = std::move(coupons),
+        .events = std::move(events),
         .quantity = quantity,
         .price = price,
         .nkd = nkd,

@@ -137,16 +137,18 @@ TEST_F(InvestViews, DamagedStoredDataEndsTheCall) {
     EXPECT_TRUE(bad_total.error().starts_with("стоимость портфеля: ")) << bad_total.error();
 }
 
-// A stored repayment at the decimal's limit (-2^127) leaves the range of the bond's future flows.
+// A stored repayment at the decimal's limit (-2^127) is refused where it is read, named by its row.
 TEST_F(InvestViews, AnOverflowingStoredPaymentEndsTheCall) {
     t_.exec("INSERT INTO invest_event (instrument, kind, number, day, pay) "
             "VALUES ('b1', 'MTY', 1, '2024-06-01', '-170141183460469231731687303715884105728')");
+    constexpr std::string_view kRefused =
+        R"(событие "b1" 1: не число "-170141183460469231731687303715884105728": число слишком велико)";
     auto whole = overview();
     ASSERT_FALSE(whole);
-    EXPECT_EQ(whole.error(), "число слишком велико");
+    EXPECT_EQ(whole.error(), kRefused);
     auto detail = bond_detail(t_.db(), "b1", kToday);
     ASSERT_FALSE(detail);
-    EXPECT_EQ(detail.error(), "число слишком велико");
+    EXPECT_EQ(detail.error(), kRefused);
 }
 
 TEST(InvestViewsEmpty, NoBrokerAccounts) {
