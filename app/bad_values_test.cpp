@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,11 +65,13 @@ std::size_t book_operations() {
     return count;
 }
 constexpr std::string_view kToday = "2025-01-01";
-// The processor time one read may take; past the wall-clock limit a read counts as hung and the
-// child is stopped. Processor time, not the clock, bounds a read, so that a loaded machine cannot
-// fail the test.
+// The processor time one read may take; past the hang limit of the child's processor time (all
+// its threads) a read counts as hung and the child is stopped. Processor time, not the clock,
+// bounds a read, so that a loaded machine cannot fail the test; the clock only stops a read that
+// waits on something for minutes without working.
 constexpr auto kReadTime = std::chrono::milliseconds(5000);
-constexpr auto kHangLimit = std::chrono::seconds(60);
+constexpr auto kHangLimit = std::chrono::seconds(120);
+constexpr auto kStuckLimit = std::chrono::seconds(300);
 // What one read may add to the child's resident memory: a few times what the reads of the valid
 // book add in the sanitized build; a megabyte copied once per operation goes far past it.
 constexpr std::size_t kReadMemory = std::size_t{96} << 20;
@@ -276,6 +279,22 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
     ::_exit(0);
 }
 
+// The processor time the process `pid` has used so far, all its threads together.
+std::chrono::milliseconds processor_time(pid_t pid) {
+    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+    std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    // The name in parentheses may hold blanks: the fields are counted after its ')'; utime and
+    // stime are the 14th and 15th, the state after the name the 3rd.
+    std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return {};
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
 std::size_t resident_bytes(pid_t pid) {
     std::ifstream statm(fmt::format("/proc/{}/statm", pid));
     std::size_t pages = 0, resident = 0;
@@ -313,6 +332,7 @@ public:
         std::size_t at = first;  // the read running or about to start
         bool running = false;
         Clock::time_point since;
+        std::chrono::milliseconds spent{};  // the child's processor time when the read started
         std::optional<std::string> stopped;
         for (;;) {
             pollfd p{in_, POLLIN, 0};
@@ -325,10 +345,13 @@ public:
                     running = record->started;
                     at = record->started ? record->index : record->index + 1;
                     since = Clock::now();
+                    spent = processor_time(pid_);
                 }
             }
-            if (running && Clock::now() - since > kHangLimit)
-                stopped = fmt::format("still running after {} s", kHangLimit.count());
+            if (running && processor_time(pid_) - spent > kHangLimit)
+                stopped = fmt::format("still running after {} s of processor time", kHangLimit.count());
+            else if (running && Clock::now() - since > kStuckLimit)
+                stopped = fmt::format("still waiting after {} s", kStuckLimit.count());
             else if (resident_bytes(pid_) > kMemoryLimit)
                 stopped = fmt::format("over {} MB of memory", kMemoryLimit >> 20);
             if (stopped) {
