@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/judge.hpp"
 #include "core/title.hpp"
 
 namespace vornelok::anon {
@@ -95,8 +96,11 @@ view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledg
     std::vector<std::string_view> processed = processed_texts(book, ids_of(preview.samples));
     for (std::size_t i = 0; i < preview.samples.size(); ++i)
         preview.samples[i].title = title::title(processed[i], preview.samples[i].kind);
+    if (preview.set_aside) preview.set_aside = set_aside_text();
     return preview;
 }
+
+std::string set_aside_text() { return judge::set_aside_text(kHidden); }
 
 std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list) {
     for (auto& suggestion : list) suggestion.pattern = mask_digits(suggestion.pattern);

@@ -27,6 +27,8 @@ view::operations::OpsPage operations(view::operations::OpsPage page, const ledge
 view::overview::Overview overview(view::overview::Overview answer);
 // Samples titled from the processed texts of the book's operations.
 view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledger::book::Book& book);
+// The warning of a pattern set aside, with the pattern hidden.
+std::string set_aside_text();
 // Suggested patterns without digits.
 std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list);
 // Contract numbers without digits; every alias, rule and proposal pattern hidden, since a pattern

@@ -15,9 +15,11 @@
 
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
+#include "core/judge.hpp"
 #include "core/regex.hpp"
 #include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/pattern_shapes.hpp"
 #include "tools/book_data.hpp"
 
 namespace vornelok {
@@ -172,7 +174,7 @@ std::vector<Call> pattern_calls() {
     std::vector<Call> calls = {
         {"overview", R"({"start":"2015-01-01","end":"2025-12-31"})"},
         {"overview", R"({"start":"2024-01-01","end":"2024-12-31"})"},
-        {"operations", R"({"query":{"start":"2020-01-01","end":"2025-12-31","search":"Z","limit":50}})"},
+        {"operations", R"({"query":{"start":"2020-01-01","end":"2025-12-31","text":"Z","limit":50}})"},
         {"analytics", R"({"start":"2015-01-01","end":"2025-12-31"})"},
     };
     for (const Shape& shape : kShapes) {
@@ -210,13 +212,17 @@ TEST_P(PatternsNearTheirLimit, AnswersDependOnTheBookAlone) {
     }
     std::vector<Call> calls = pattern_calls();
     std::vector<std::string> one = folder.fresh(calls, 1);
+    // The search is a real one: it finds the costly texts.
+    auto found = nlohmann::json::parse(one[2], nullptr, false);
+    ASSERT_FALSE(found.is_discarded()) << one[2].substr(0, 200);
+    EXPECT_GT(found["total"].get<std::size_t>(), 0u);
     // A pattern is set aside once it hits its limit on more than a handful of distinct texts.
     auto overview = nlohmann::json::parse(one[0], nullptr, false);
     ASSERT_FALSE(overview.is_discarded()) << one[0];
     for (const Shape& shape : kShapes) {
         std::string warning = fmt::format("шаблон «{}» слишком сложный и не применяется", shape.pattern);
         bool warned = std::ranges::any_of(overview["warnings"], [&](const auto& w) { return w["text"] == warning; });
-        EXPECT_EQ(warned, costly > Strikes::kHandful) << shape.name;
+        EXPECT_EQ(warned, costly > judge::kHandful) << shape.name;
     }
     EXPECT_EQ(folder.fresh(calls, 8), one);
     EXPECT_EQ(folder.fresh(calls, 8), one);
@@ -231,6 +237,45 @@ TEST_P(PatternsNearTheirLimit, AnswersDependOnTheBookAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Costly, PatternsNearTheirLimit, ::testing::Values(1, 2, 4, 8, 16));
 
+// Every pattern of the judge's table stored behind the save check's back, as a rule and as an
+// alias, each costly one with its costly text on two operations: the reads and the previews
+// answer alike on one thread and on eight.
+TEST(PatternTable, StoredBehindTheSaveCheckAnswersAlikeOnOneThreadAndOnEight) {
+    Folder folder(generated(Distinct::realistic));
+    std::vector<testing::shapes::Shape> table = testing::shapes::costly();
+    for (const testing::shapes::Shape& shape : testing::shapes::ordinary()) table.push_back(shape);
+    std::string sql;
+    std::size_t n = 0;
+    for (const testing::shapes::Shape& shape : table) {
+        sql += fmt::format("INSERT OR IGNORE INTO party (label) VALUES ({});", sql_text(shape.label));
+        sql += fmt::format("INSERT INTO alias (pattern, party) SELECT {}, id FROM party WHERE label = {};",
+                           sql_text(shape.pattern), sql_text(shape.label));
+        sql += fmt::format(
+            "INSERT INTO category_rule (category, pattern) SELECT id, {} FROM category WHERE name = 'Развлечения';",
+            sql_text(shape.pattern));
+        if (shape.costly.empty()) continue;
+        for (int twice = 0; twice < 2; ++twice)
+            sql += fmt::format(
+                "UPDATE operation SET description = {} WHERE id = (SELECT id FROM operation WHERE kind = 'card_purchase' "
+                "ORDER BY id LIMIT 1 OFFSET {});",
+                sql_text(shape.costly), 211 * n++ + 5);
+    }
+    folder.sql(sql);
+    std::vector<Call> calls = {
+        {"overview", R"({"start":"2015-01-01","end":"2025-12-31"})"},
+        {"overview", R"({"start":"2024-01-01","end":"2024-12-31"})"},
+        {"operations", R"({"query":{"start":"2015-01-01","end":"2025-12-31","text":"RUS","limit":100}})"},
+        {"analytics", R"({"start":"2015-01-01","end":"2025-12-31"})"},
+        {"mark_preview", R"({"label":"Превью","pattern":"re:(?:\\w+ ?){1,3}RUS"})"},
+        {"category_rule_preview", R"({"category":1,"pattern":"re:(?:.*?\\s){3}RUS"})"},
+    };
+    std::vector<std::string> one = folder.fresh(calls, 1);
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_FALSE(one[i].starts_with("ошибка")) << calls[i].command << ": " << one[i].substr(0, 300);
+    EXPECT_EQ(folder.fresh(calls, 8), one);
+    EXPECT_EQ(after(folder, std::vector<Call>(calls.rbegin(), calls.rend()), calls, 8), one);
+}
+
 // ---- ordinary books ----
 
 std::vector<Call> read_calls() {
@@ -240,7 +285,7 @@ std::vector<Call> read_calls() {
         {"analytics", R"({"start":"2015-01-01","end":"2025-12-31"})"},
         {"analytics", R"({"start":"2023-01-01","end":"2023-12-31"})"},
         {"operations", R"({"query":{"start":"2023-03-01","end":"2023-03-31"}})"},
-        {"operations", R"({"query":{"start":"2015-01-01","end":"2025-12-31","search":"перевод","limit":100}})"},
+        {"operations", R"({"query":{"start":"2015-01-01","end":"2025-12-31","text":"перевод","limit":100}})"},
         {"completeness", "{}"},
         {"history", R"({"account":"sber/card","from":"2022-01-01","to":"2022-12-31"})"},
         {"directory", "{}"},

@@ -12,6 +12,7 @@
 #include "core/sys/process.hpp"
 #include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/pattern_shapes.hpp"
 #include "core/testing/rows.hpp"
 
 namespace vornelok {
@@ -41,6 +42,22 @@ protected:
         auto db = store::schema::connect(dir_.path() / "data-dir" / "data" / "vornelok.db");
         EXPECT_TRUE(db) << db.error();
         return db ? testing::scalar(*db, sql) : "";
+    }
+
+    // A book of one account holding `texts`: the save check judges a pattern over them.
+    void holding(const std::vector<std::string>& texts) {
+        edit(R"({"op":"delete_card","tail":"0000"})");  // the data directory is made on first call
+        auto db = store::schema::connect(dir_.path() / "data-dir" / "data" / "vornelok.db");
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->exec(R"sql(
+            INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+            INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', 'sber/card', 'RUB', '2024-01-01', '2024-12-31', 'sha', '2024-01-01T00:00:00');)sql"));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(db->run(R"sql(
+                INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+                VALUES (1, 'sber/card', 'sber/card', 'RUB', '2024-03-01', '2024-03-01', -1000, ?, ?))sql",
+                                texts[i], "fp" + std::to_string(i)));
     }
 
     testing::TempDir dir_;
@@ -87,18 +104,27 @@ TEST_F(VrkRegistryEdit, ProposalAppliedAndUndone) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM category_rule WHERE pattern = 'ZERNO'"), "0");
 }
 
+// The book's texts decide: a shape that hits its limit on one of them is not stored by a mark; a
+// shape that only a text no statement holds would make costly (a run of forty "a") is stored.
 TEST_F(VrkRegistryEdit, RunawayPatternsAreNotStored) {
-    for (std::string_view pattern : {R"(re:^(\w+\s?)+\d$)", R"(re:(a|aa)+$)", R"(re:(.*a){20})"}) {
+    holding({testing::shapes::costly()[0].costly, "Покупка продуктов на дому по адресу улица 12 !"});
+    for (std::string_view pattern : {R"(re:^(\w+\s?)+\d$)", R"(re:ЗЗ\s+(\w+\s?)+!)"}) {
         EXPECT_EQ(edit(fmt::format(R"({{"op":"mark","label":"Зерно","pattern":{}}})", nlohmann::json(pattern).dump())),
                   fmt::format("error: шаблон слишком сложный: {}\n", pattern));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM alias"), "0");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM party"), "1");
+    EXPECT_EQ(edit(R"({"op":"mark","label":"Зерно","pattern":"re:(a|aa)+$"})"), R"({"op":"delete_party","id":2,"alias":1})");
 }
 
-// The runaway shapes are refused by every edit that stores a pattern, and nothing is stored; the
-// seeded rules and ordinary aliases are stored by each of them.
+// The shapes that hit their limit on the book's texts are refused by every edit that stores a
+// pattern, and nothing is stored; the seeded rules and ordinary patterns are stored by each.
 TEST_F(VrkRegistryEdit, PatternsJudgedAlikeByEveryEditThatStoresOne) {
+    std::vector<testing::shapes::Shape> costly = testing::shapes::costly();
+    costly.resize(6);
+    std::vector<std::string> texts = testing::shapes::ordinary_texts();
+    for (const testing::shapes::Shape& shape : costly) texts.push_back(shape.costly);
+    holding(texts);
     std::string category = edit(R"({"op":"add_category","name":"Проверка","kind":"spending"})");
     ASSERT_EQ(category.substr(0, 6), R"({"op":)");
     std::string checks = scalar("SELECT id FROM category WHERE name = 'Проверка'");
@@ -113,18 +139,19 @@ TEST_F(VrkRegistryEdit, PatternsJudgedAlikeByEveryEditThatStoresOne) {
     };
     auto stored = [&] { return scalar("SELECT (SELECT COUNT(*) FROM alias) || '/' || (SELECT COUNT(*) FROM category_rule) || '/' || (SELECT COUNT(*) FROM party)"); };
     std::string before = stored();
-    for (std::string_view pattern : {R"(re:^(\w+\s?)+\d$)", R"(re:(a|aa)+$)", R"(re:(.*a){20})", R"(re:(.*e){20})",
-                                     R"(re:(.*о){20})", R"(re:(.*\d){12})", R"(re:(x+x+)+y)", R"(re:([a-z]+)*!)"}) {
-        for (const std::string& e : edits(pattern)) {
+    for (const testing::shapes::Shape& shape : costly) {
+        for (const std::string& e : edits(shape.pattern)) {
             SCOPED_TRACE(e);
-            EXPECT_EQ(edit(e), fmt::format("error: шаблон слишком сложный: {}\n", pattern));
+            EXPECT_EQ(edit(e), fmt::format("error: шаблон слишком сложный: {}\n", shape.pattern));
         }
     }
     EXPECT_EQ(stored(), before);
 
-    for (std::string_view pattern : {"ZERNO COFFEE", "Иванов Иван", R"(re:^ООО\s+Ромашка)", "phone:+7 900 123-45-67",
-                                     "phone:89001234567", R"(re:(?<=Перевод )Иванов)", R"(re:(?<!\d)(?:\d{4}\s?){4})",
-                                     R"(re:(?:\d{4}\s?){4})"}) {
+    std::vector<std::string> accepted = {"ZERNO COFFEE", "Иванов Иван", R"(re:^ООО\s+Ромашка)", "phone:+7 900 123-45-67",
+                                         "phone:89001234567", R"(re:(?<=Перевод )Иванов)", R"(re:(?<!\d)(?:\d{4}\s?){4})",
+                                         R"(re:(?:\d{4}\s?){4})"};
+    for (const testing::shapes::Shape& shape : testing::shapes::ordinary()) accepted.push_back(shape.pattern);
+    for (const std::string& pattern : accepted) {
         for (const std::string& e : edits(pattern)) {
             SCOPED_TRACE(e);
             EXPECT_EQ(edit(e).find("error"), std::string::npos);
@@ -139,8 +166,8 @@ TEST_F(VrkRegistryEdit, PatternsJudgedAlikeByEveryEditThatStoresOne) {
         SCOPED_TRACE(row.rule);
         EXPECT_EQ(edit(edits(row.rule)[1]).find("error"), std::string::npos);
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM category_rule WHERE category = " + checks), "40");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM alias"), "24");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM category_rule WHERE category = " + checks), "44");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM alias"), "36");
 }
 
 }  // namespace

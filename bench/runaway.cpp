@@ -12,7 +12,9 @@
 #include "bench/loaded_book.hpp"
 #include "core/category/categories.hpp"
 #include "core/category/seeds.hpp"
+#include "core/judge.hpp"
 #include "core/ledger/report.hpp"
+#include "core/store/tame.hpp"
 #include "core/registry.hpp"
 
 namespace {
@@ -71,8 +73,14 @@ BENCHMARK(BM_MonthReport)
     ->UseRealTime()
     ->Iterations(5);
 
-// The save check of the seeded rules and of the runaway shapes, per pattern.
+// The save check of the seeded rules and of the runaway shapes, per pattern, over the realistic
+// book's texts.
 void BM_SaveCheck(benchmark::State& state) {
+    auto db = store::schema::open_readonly(database(false, kNone), store::schema::Threads::one);
+    if (!db) std::abort();
+    auto texts = store::tame::book_texts(*db);
+    if (!texts) std::abort();
+    std::vector<std::string_view> views(texts->begin(), texts->end());
     std::vector<std::string> patterns;
     for (const category::seeds::Base& row : category::seeds::base())
         if (row.rule) patterns.emplace_back(*row.rule);
@@ -83,7 +91,11 @@ void BM_SaveCheck(benchmark::State& state) {
     std::size_t refused = 0;
     for (auto _ : state) {
         refused = 0;
-        for (const std::string& pattern : patterns) refused += category::rule_regex(pattern)->runs_away();
+        for (const std::string& pattern : patterns) {
+            Regex rule = *category::rule_regex(pattern);
+            refused += !judge::save_check(
+                pattern, rule, [&](std::string_view text) { return judge::rule_look(rule, text); }, views);
+        }
     }
     state.counters["refused"] = static_cast<double>(refused);
     state.counters["per_pattern"] = benchmark::Counter(static_cast<double>(patterns.size()),

@@ -2,24 +2,21 @@
 #include "core/regex.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include <pcre2.h>
 
-#include "core/regex_probes.hpp"
 #include "core/text.hpp"
 
 namespace vornelok {
 namespace {
 
 // Generous for every pattern of the program; a catastrophic backtracking pattern reaches them
-// within milliseconds and then simply does not match.
+// within milliseconds and then simply does not match. A user pattern is bounded far below by its
+// counted steps; these stay as the engine's own guard.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
-// A user pattern runs on every text of the book. Honest ones stay in the hundreds of steps on
-// the longest statement lines; a runaway one reaches this in some tens of microseconds.
-constexpr std::uint32_t kUserMatchLimit = 10'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 // PCRE2's default JIT stack (32 KiB on the machine stack) is too small for a repeated group over
@@ -56,6 +53,33 @@ pcre2_match_data* whole_match_data() {
     return own.data;
 }
 
+// The steps of the look running on this thread: every match of a user pattern runs on one thread
+// from start to end, so the engine's calls back find their count here.
+struct Steps {
+    static constexpr std::size_t kNoAttempt = ~std::size_t{0};
+    std::uint64_t look = 0;     // since the look began
+    std::uint64_t attempt = 0;  // since the current match attempt began
+    std::size_t start = kNoAttempt;  // where that attempt began
+};
+
+thread_local Steps steps;
+
+// Called by the engine before every item of a user pattern it tries; a negative answer abandons
+// the match, which then reads as a limit.
+int count_step(pcre2_callout_block* block, void*) {
+    Steps& s = steps;
+    if (block->start_match != s.start) {
+        s.start = block->start_match;
+        s.attempt = 0;
+    }
+    ++s.look;
+    ++s.attempt;
+    return s.attempt > Regex::kStepsPerAttempt || s.look > Regex::kStepsPerLook ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+// A new look begins: its steps count from zero.
+void begin_look() { steps.look = 0; }
+
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
     int n = pcre2_get_error_message(code, buffer, sizeof buffer);
@@ -63,38 +87,116 @@ std::string error_text(int code) {
     return std::string(reinterpret_cast<const char*>(buffer), std::size_t(n));
 }
 
-}  // namespace
-
-namespace detail {
-struct RegexCode {
+// One compiled form of a pattern with the context it is matched in.
+struct Form {
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;
-    std::uint32_t flags = 0;
-    bool user = false;
 
-    ~RegexCode() {
+    Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    ~Form() {
         pcre2_match_context_free(context);
         pcre2_code_free(code);
     }
+};
+
+Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, std::uint32_t match_limit,
+                    bool counted) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    if (counted) flags |= PCRE2_AUTO_CALLOUT;
+    form.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error, &offset,
+                              nullptr);
+    if (!form.code) return fail("{} (позиция {})", error_text(error), offset);
+    // Without JIT support the interpreter runs the same pattern, only slower.
+    pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE);
+    form.context = pcre2_match_context_create(nullptr);
+    if (!form.context) return fail("PCRE2: нет памяти");
+    pcre2_set_match_limit(form.context, match_limit);
+    if (counted) pcre2_set_callout(form.context, count_step, nullptr);
+    pcre2_set_depth_limit(form.context, kDepthLimit);
+    pcre2_set_heap_limit(form.context, kHeapLimitKib);
+    pcre2_jit_stack_assign(form.context, thread_jit_stack, nullptr);
+    return {};
+}
+
+// Syntax after which the engine's own count says nothing of the work done: a look-around, a
+// back reference or a call may search the rest of the text once per step it counts. Read from the
+// pattern's text, so that an escaped bracket counts too: a pattern wrongly held to need counting
+// only costs its counted run.
+bool needs_counting(std::string_view pattern) {
+    for (std::string_view mark : {"(?=", "(?!", "(?<=", "(?<!", "(*", "(?(", "(?R", "(?&", "(?P>", "(?C", "\\g",
+                                  "\\k", "\\1", "\\2", "\\3", "\\4", "\\5", "\\6", "\\7", "\\8", "\\9"})
+        if (pattern.find(mark) != std::string_view::npos) return true;
+    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
+        char next = at + 2 < pattern.size() ? pattern[at + 2] : '\0';
+        if ((next >= '0' && next <= '9') || next == '+' || next == '-') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace detail {
+// A program pattern has its plain form, matched under the engine's generous limits. A user
+// pattern is matched first in its plain form under a small limit of the engine's own count, when
+// its syntax lets that count bound the work; a match that needs more, or a pattern whose syntax
+// does not, runs in its counted form, compiled on first need, whose steps decide (see
+// `Regex::look`).
+struct RegexCode {
+    Form plain;
+    bool user = false;
+    bool screened = false;  // a user pattern whose plain run may decide
+    std::string pattern;
+    std::uint32_t flags = 0;
+
+    const Form& counted() const {
+        std::call_once(counted_once_, [&] {
+            if (!compile_form(counted_, pattern, flags, kMatchLimit, true)) std::abort();  // it compiled plain
+        });
+        return counted_;
+    }
+
+private:
+    mutable std::once_flag counted_once_;
+    mutable Form counted_;
 };
 }  // namespace detail
 
 namespace {
 
 // PCRE2's answer to one match from `start` (`start` within the subject).
-int match_rc(const pcre2_code* code, const pcre2_match_context* context, std::string_view subject,
-             std::size_t start, pcre2_match_data* data) {
-    auto* ctx = const_cast<pcre2_match_context*>(context);
+int match_rc(const Form& form, std::string_view subject, std::size_t start, pcre2_match_data* data) {
+    auto* ctx = form.context;
     auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    int rc = pcre2_match(code, text, subject.size(), start, 0, data, ctx);
+    steps.start = Steps::kNoAttempt;
+    int rc = pcre2_match(form.code, text, subject.size(), start, 0, data, ctx);
     // The interpreter keeps its backtracking on the heap, bounded by the depth and heap limits.
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, text, subject.size(), start, PCRE2_NO_JIT, data, ctx);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        steps.start = Steps::kNoAttempt;
+        rc = pcre2_match(form.code, text, subject.size(), start, PCRE2_NO_JIT, data, ctx);
+    }
     return rc;
 }
 
 bool limit_hit(int rc) {
     return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-           rc == PCRE2_ERROR_JIT_STACKLIMIT;
+           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_CALLOUT;
+}
+
+// PCRE2's answer for the pattern: its plain form's, or for a user pattern the screened plain run's
+// when it finished within its limit (counted as that many steps), else the counted form's.
+int pattern_rc(const detail::RegexCode& code, std::string_view subject, std::size_t start, pcre2_match_data* data) {
+    if (!code.user) return match_rc(code.plain, subject, start, data);
+    if (code.screened) {
+        int rc = match_rc(code.plain, subject, start, data);
+        if (rc != PCRE2_ERROR_MATCHLIMIT) {
+            steps.look += Regex::kScreenSteps;
+            return rc;
+        }
+    }
+    return match_rc(code.counted(), subject, start, data);
 }
 
 // Runs one match from `start`. Zero from PCRE2 means matched, with more groups than `data`
@@ -102,7 +204,7 @@ bool limit_hit(int rc) {
 Outcome run_outcome(const detail::RegexCode& code, std::string_view subject, std::size_t start,
                     pcre2_match_data* data) {
     if (start > subject.size()) return Outcome::no;
-    int rc = match_rc(code.code, code.context, subject, start, data);
+    int rc = pattern_rc(code, subject, start, data);
     if (rc >= 0) return Outcome::yes;
     return limit_hit(rc) ? Outcome::limit : Outcome::no;
 }
@@ -126,23 +228,14 @@ std::optional<std::size_t> next_start(std::string_view subject, const Match& m) 
     return m.end + text::decode(subject, m.end).size;
 }
 
-Result<std::shared_ptr<detail::RegexCode>> compiled(std::string_view pattern, std::uint32_t flags,
-                                                   std::uint32_t match_limit) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
+Result<std::shared_ptr<detail::RegexCode>> compiled(std::string_view pattern, std::uint32_t flags, bool user) {
     auto code = std::make_shared<detail::RegexCode>();
+    code->user = user;
+    code->screened = user && !needs_counting(pattern);
+    code->pattern = std::string(pattern);
     code->flags = flags;
-    code->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
-                               &offset, nullptr);
-    if (!code->code) return fail("{} (позиция {})", error_text(error), offset);
-    // Without JIT support the interpreter runs the same pattern, only slower.
-    pcre2_jit_compile(code->code, PCRE2_JIT_COMPLETE);
-    code->context = pcre2_match_context_create(nullptr);
-    if (!code->context) return fail("PCRE2: нет памяти");
-    pcre2_set_match_limit(code->context, match_limit);
-    pcre2_set_depth_limit(code->context, kDepthLimit);
-    pcre2_set_heap_limit(code->context, kHeapLimitKib);
-    pcre2_jit_stack_assign(code->context, thread_jit_stack, nullptr);
+    TRY(compile_form(code->plain, pattern, flags, code->screened ? Regex::kScreenLimit : kMatchLimit, false));
+    if (user && !code->screened) code->counted();
     return code;
 }
 
@@ -151,8 +244,7 @@ Result<std::shared_ptr<detail::RegexCode>> compiled(std::string_view pattern, st
 Result<Regex> Regex::compile(std::string_view pattern, Options options) {
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (options.caseless) flags |= PCRE2_CASELESS;
-    auto code = TRY(compiled(pattern, flags, options.user ? kUserMatchLimit : kMatchLimit));
-    code->user = options.user;
+    auto code = TRY(compiled(pattern, flags, options.user));
     return Regex(std::move(code), std::string(pattern));
 }
 
@@ -178,30 +270,16 @@ std::string Regex::escape(std::string_view text) {
     return out;
 }
 
-bool Regex::runs_away() const {
-    pcre2_match_data* data = whole_match_data();
-    if (!data) return false;
-    auto hits = [&](const detail::RegexCode& code, std::string_view probe) {
-        return limit_hit(match_rc(code.code, code.context, probe, 0, data));
-    };
-    for (const std::string& probe : regex_probes::fixed())
-        if (hits(*code_, probe)) return true;
-    // The derived runs start at the text's start; tried from every later start too, an honest
-    // pattern would pay for each run once per character.
-    std::uint32_t limit = code_->user ? kUserMatchLimit : kMatchLimit;
-    auto anchored = compiled(pattern_, code_->flags | PCRE2_ANCHORED, limit);
-    if (!anchored) return false;
-    return regex_probes::any_derived(pattern_, [&](std::string_view probe) { return hits(**anchored, probe); });
-}
-
 std::optional<Match> Regex::find(std::string_view subject, std::size_t start) const {
+    begin_look();
     pcre2_match_data* data = whole_match_data();
     if (!data || !run(*code_, subject, start, data)) return std::nullopt;
     return whole(subject, data);
 }
 
 std::optional<Captures> Regex::captures(std::string_view subject, std::size_t start) const {
-    MatchData md(code_->code);
+    begin_look();
+    MatchData md(code_->plain.code);
     if (!md.data || !run(*code_, subject, start, md.data)) return std::nullopt;
     Captures caps;
     caps.code_ = code_;
@@ -222,13 +300,16 @@ std::vector<Match> Regex::find_all(std::string_view subject) const {
     return std::move(scan.found);
 }
 
-Outcome Regex::test(std::string_view subject) const {
+Look Regex::look(std::string_view subject) const {
+    begin_look();
     pcre2_match_data* data = whole_match_data();
-    if (!data) return Outcome::no;
-    return run_outcome(*code_, subject, 0, data);
+    if (!data) return {};
+    Outcome outcome = run_outcome(*code_, subject, 0, data);
+    return {outcome, steps.look};
 }
 
 Scan Regex::scan(std::string_view subject) const {
+    begin_look();
     Scan out;
     pcre2_match_data* data = whole_match_data();
     if (!data) return out;
@@ -241,6 +322,7 @@ Scan Regex::scan(std::string_view subject) const {
         out.found.push_back(whole(subject, data));
         start = next_start(subject, out.found.back());
     }
+    out.steps = steps.look;
     return out;
 }
 
@@ -278,7 +360,7 @@ std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view nam
 }
 }  // namespace
 
-std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->code, name); }
+std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }
 
 std::optional<Match> Captures::group(std::size_t index) const {
     if (index >= groups_.size()) return std::nullopt;
@@ -287,20 +369,9 @@ std::optional<Match> Captures::group(std::size_t index) const {
 
 std::optional<Match> Captures::named(std::string_view name) const {
     if (!code_) return std::nullopt;
-    auto index = index_of(code_->code, name);
+    auto index = index_of(code_->plain.code, name);
     if (!index) return std::nullopt;
     return group(*index);
-}
-
-Strikes::Strikes(std::size_t patterns) : aside_(patterns), texts_(patterns) {}
-
-void Strikes::strike(std::size_t pattern, std::string_view text) {
-    if (frozen_.load(std::memory_order_acquire) || aside(pattern)) return;
-    std::scoped_lock hold(lock_);
-    if (frozen_.load(std::memory_order_relaxed)) return;
-    auto& texts = texts_[pattern];
-    texts.emplace(text);
-    if (texts.size() > kHandful) set_aside(pattern);
 }
 
 }  // namespace vornelok

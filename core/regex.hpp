@@ -1,9 +1,18 @@
 // Regular expressions through PCRE2: every pattern is compiled with UTF and UCP (so \d \w \s \b
 // follow Unicode), JIT-compiled when the platform allows, and matched with explicit match and
 // depth limits. A match that hits a limit, or fails in any other way, counts as no match, so a
-// runaway user pattern never freezes the program; callers that must tell a limit apart (to set a
-// user pattern aside, see `Strikes`) ask `test` or `scan`. Subjects that are not valid UTF-8 are
+// runaway user pattern never freezes the program; callers that must tell a limit apart (to judge
+// a user pattern, see core/judge.hpp) ask `look` or `scan`. Subjects that are not valid UTF-8 are
 // matched as far as they are valid.
+//
+// A user pattern (an alias, a category rule, a mark) also counts its steps: in its counted form
+// PCRE2 calls back at every item of the pattern it tries (auto-callouts), so a step is one item
+// tried at one place of the subject, backtracking included, which measures the work of any shape
+// alike (nested quantifiers, look-arounds over the rest of the text, back references). One look
+// at a subject stops as a limit once one match attempt takes more than `kStepsPerAttempt` steps
+// or the whole look more than `kStepsPerLook`. Most looks never need that form: see
+// `kScreenLimit`. Either way the count depends on the pattern and the subject alone, never on the
+// clock or the thread.
 //
 // Patterns of the program itself are compiled once per process through a function-local static:
 //     const Regex& account_pattern() {
@@ -14,14 +23,12 @@
 // takes its own match data.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/result.hpp"
@@ -53,23 +60,45 @@ private:
 
 struct RegexOptions {
     bool caseless = false;
-    // Typed by the user (an alias, a category rule, a mark): the match runs under a limit far
-    // below the engine's, so one text costs a runaway pattern tens of microseconds at most.
+    // Typed by the user (an alias, a category rule, a mark): its steps are counted and bounded
+    // (see above), so one text costs a runaway pattern a fraction of a millisecond at most.
     bool user = false;
 };
 
 // What one search found: a match, none, or nothing known because it hit a limit.
 enum class Outcome { no, yes, limit };
 
-// Every match of a subject, or none known because one of the searches hit a limit.
+// One look of a pattern at a subject: its outcome, and the steps it took (a user pattern's only).
+struct Look {
+    Outcome outcome = Outcome::no;
+    std::uint64_t steps = 0;
+};
+
+// Every match of a subject, or none known because one of the searches hit a limit; with the
+// steps the searches took together (a user pattern's only).
 struct Scan {
     std::vector<Match> found;
     bool limit = false;
+    std::uint64_t steps = 0;
 };
 
 class Regex {
 public:
     using Options = RegexOptions;
+
+    // A user pattern's bounds on one look: steps in one match attempt (one starting place), and
+    // in the whole look (every attempt, every match of a scan). A pattern of nested quantifiers
+    // reaches the first within tens of microseconds; an honest pattern stays far below both on a
+    // statement line of some hundreds of characters.
+    static constexpr std::uint64_t kStepsPerAttempt = 20'000;
+    static constexpr std::uint64_t kStepsPerLook = 250'000;
+    // Counting costs a step of work a call back; a pattern whose syntax lets the engine's own
+    // match count bound its work (no look-around, back reference or call, where one unit of that
+    // count may stand for a search of the whole rest of the text) first runs uncounted under this
+    // many units of it. A match it finishes so took little work and costs `kScreenSteps` steps;
+    // one that needs more runs again counted, and its steps decide.
+    static constexpr std::uint32_t kScreenLimit = 100;
+    static constexpr std::uint64_t kScreenSteps = 100;
 
     // A pattern from outside (a user's alias or rule): the error is PCRE2's own message.
     static Result<Regex> compile(std::string_view pattern, Options options);
@@ -88,15 +117,10 @@ public:
     std::vector<Captures> captures_all(std::string_view subject) const;
     // Every match replaced by `replacement` taken literally ("$1" stays "$1").
     std::string replace_all(std::string_view subject, std::string_view replacement) const;
-    // `matches` and `find_all` that tell a limit apart from no match.
-    Outcome test(std::string_view subject) const;
+    // `matches` and `find_all` that tell a limit apart from no match, with the steps they took.
+    Look look(std::string_view subject) const;
+    Outcome test(std::string_view subject) const { return look(subject).outcome; }
     Scan scan(std::string_view subject) const;
-
-    // Whether the pattern hits its match limit on one of the probe texts: the fixed ones, and
-    // runs of the characters it names itself, each led by the text its alternative opens with,
-    // matched from the start of the text. A sign of backtracking without bound, which would cost
-    // every text it is tried on the full limit. Judged by the limits alone, never by the clock.
-    bool runs_away() const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
     // Whether both are copies of one compiled pattern.
@@ -109,36 +133,6 @@ private:
 
     std::shared_ptr<const detail::RegexCode> code_;
     std::string pattern_;
-};
-
-// The distinct texts on which each pattern of a list of user patterns hit its match limit, over
-// one body of texts: a loaded book, or a preview of one. A pattern that hit it on more than a
-// handful of texts is set aside for that whole body: it matches none of its texts, so a runaway
-// pattern costs that handful, not the book's size; another pattern applies to every text but those
-// it hit the limit on. Counted per distinct text, never per run, and kept by whoever runs the
-// patterns rather than by the compiled pattern: since a count only grows, whether a pattern is set
-// aside depends only on the patterns and the texts, never on threads, on the order the texts are
-// met, or on what another book or preview met. Safe to use from several threads.
-class Strikes {
-public:
-    static constexpr std::size_t kHandful = 8;
-
-    explicit Strikes(std::size_t patterns = 0);
-
-    bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
-    // Records that `pattern` hit its limit on `text`; once frozen, records nothing.
-    void strike(std::size_t pattern, std::string_view text);
-    void set_aside(std::size_t pattern) { aside_[pattern].store(true, std::memory_order_release); }
-    // From now on the verdicts stay as they are: a later text the pattern hits its limit on is
-    // only no match.
-    void freeze() { frozen_.store(true, std::memory_order_release); }
-    bool counting() const { return !frozen_.load(std::memory_order_acquire); }
-
-private:
-    std::vector<std::atomic<bool>> aside_;
-    std::atomic<bool> frozen_ = false;
-    std::mutex lock_;
-    std::vector<std::unordered_set<std::string>> texts_;  // by pattern; few, as counting stops at a handful
 };
 
 }  // namespace vornelok

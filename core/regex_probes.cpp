@@ -12,11 +12,6 @@ namespace vornelok::regex_probes {
 
 namespace {
 
-// Short texts prove nothing: nested quantifiers blow up only over a long run.
-constexpr std::size_t kFixedRun = 64;
-constexpr std::array<std::string_view, 14> kFixedUnits = {
-    "a", "Z", "а", "Ж", "7", " ", "a ", "аб ", "a1", "1 ", "x.", "-", "\t", "ab"};
-constexpr std::array<std::string_view, 6> kFixedEnds = {"", "!", "1", "a", " ", "\n"};
 constexpr std::array<std::string_view, 4> kStatements = {
     "Оплата товаров и услуг PYATEROCHKA 1234 MOSCOW RUS 12.03.2024 1 234,56 RUR MCC5411 ",
     "Перевод по номеру телефона +7 (900) 123-45-67 Иван Иванович И. ",
@@ -24,17 +19,15 @@ constexpr std::array<std::string_view, 4> kStatements = {
     "Retail SAMOKAT.RU Moscow RUS Card 5536 91** **** 1234 Operation 000123456789 ",
 };
 
-// Derived runs are long: a repeated group of wildcards ("(.*\d){12}") costs the most once the
-// run holds more of its character than the group needs.
-constexpr std::size_t kDerivedRun = 2000;  // characters
-constexpr std::size_t kMostMembers = 16;
+// A word of a probe, in characters.
+constexpr std::size_t kWord = 10;
 constexpr std::size_t kMostLiterals = 64;  // bytes of the tail
 // Endings tried in this order; the first the pattern does not name is used.
 constexpr std::array<std::string_view, 5> kEnds = {"#", "~", "§", "¤", "\x01"};
-// Runs after a prefix: taken from the few characters the rest of the pattern names, for a few
-// places of the pattern (each alternative has one), and the paths through nested alternatives
-// walked to find them.
-constexpr std::size_t kMostLeadMembers = 8;
+// Probes after a lead: taken from the few characters the rest of the pattern names, for a few
+// places of the pattern (each alternative has one or more), and the paths through nested
+// alternatives walked to find them.
+constexpr std::size_t kMostMembers = 8;
 constexpr std::size_t kMostLeads = 16;
 constexpr std::size_t kMostWalks = 64;
 
@@ -312,6 +305,36 @@ private:
     std::string_view p_;
 };
 
+// The character of a code given in numbers: "\x{5A}", "\x5A", "\N{U+005A}", "\o{132}"; none for
+// another escape.
+std::optional<std::string> coded(const Syntax& s, std::size_t pos, std::size_t end) {
+    char letter = s.at(pos + 1);
+    std::string_view digits = s.text(pos + 2, end);
+    int base = 16;
+    if (letter == 'N' && digits.starts_with("{U+")) {
+        digits = digits.substr(3);
+    } else if ((letter == 'x' || letter == 'o') && digits.starts_with('{')) {
+        digits = digits.substr(1);
+        base = letter == 'o' ? 8 : 16;
+    } else if (letter != 'x') {
+        return std::nullopt;
+    }
+    if (digits.ends_with('}')) digits.remove_suffix(1);
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    char32_t code = 0;
+    for (char d : digits) {
+        int value = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                    : std::isxdigit(static_cast<unsigned char>(d)) ? (std::tolower(static_cast<unsigned char>(d)) - 'a' + 10)
+                                                                   : base;
+        if (value >= base) return std::nullopt;
+        code = code * static_cast<char32_t>(base) + static_cast<char32_t>(value);
+    }
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    std::string out;
+    text::append(out, code);
+    return out;
+}
+
 // What a subject may have where the escape at `pos` (ending at `end`) stands: see `shown`.
 std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::size_t end) {
     char letter = s.at(pos + 1);
@@ -321,7 +344,8 @@ std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::s
         return std::string(quoted);
     }
     if (!std::isalnum(static_cast<unsigned char>(letter))) return std::string(s.text(pos + 1, end));
-    if (std::string_view("dwshvRNtnDSWHV").find(letter) == std::string_view::npos) return std::nullopt;
+    if (auto code = coded(s, pos, end)) return code;
+    if (std::string_view("dwshvRNtnDSWHV").find(letter) == std::string_view::npos || end > pos + 2) return std::nullopt;
     return std::string(class_escape(letter).front());
 }
 
@@ -376,9 +400,11 @@ Opening opening(const Syntax& s, std::size_t pos, std::size_t end) {
 }
 
 // Where a pattern stops being plain text: for each alternative (at every level), the text a
-// subject must open with to reach the first item that repeats or branches beyond a plain choice,
-// and the pattern from that item on. "ZZMARK|ZZCOSTLY\d (\w+\s?)+!" gives "ZZCOSTLY7 " before
-// "(\w+\s?)+!"; an alternative that is plain text to its end gives nothing.
+// subject must open with to reach each item that repeats or branches beyond a plain choice, and
+// the pattern from that item on. A repeated character is taken its least number of times and a
+// group that may be left out is left out, and the walk goes on after them. "ZZMARK|ZZCOSTLY\d
+// (\w+\s?)+!" gives "ZZCOSTLY7 " before "(\w+\s?)+!", "KFC(?: \d+)? (\w+\s?)+$" gives "KFC" before
+// the optional group and "KFC " before the repeated one; a plain alternative gives nothing.
 class Leads {
 public:
     explicit Leads(std::string_view pattern) : s_(pattern) {}
@@ -414,36 +440,58 @@ private:
             }
             std::size_t end = s_.item_end(at);
             std::size_t after = s_.quantifier_end(end);
-            std::optional<std::size_t> times = exact_times(end, after);
+            std::optional<Times> times = times_of(end, after);
+            if (!times) return lead(at, prefix, resume);
             if (c == '(') {
                 Opening open = opening(s_, at, end);
                 if (open.kind == Opening::passed) {
                     at = after;
                     continue;
                 }
-                if (open.kind == Opening::opaque || times != 1u) return stop(at, prefix, resume);
+                if (open.kind == Opening::opaque) return lead(at, prefix, resume);
+                if (times->least != 1 || !times->exact) {
+                    lead(at, prefix, resume);
+                    if (times->least != 0) return;
+                    at = after;
+                    continue;
+                }
                 resume.push_back(after);
                 for (std::size_t branch = open.body; branch < end; branch = s_.alternative_end(branch) + 1)
                     walk(branch, prefix, resume);
                 return;
             }
             std::optional<std::string> one = shown(s_, at, end);
-            if (!one || !times) return stop(at, prefix, resume);
-            for (std::size_t n = 0; n < *times; ++n) prefix += *one;
+            if (!one) return lead(at, prefix, resume);
+            if (!times->exact) lead(at, prefix, resume);
+            for (std::size_t n = 0; n < times->least; ++n) prefix += *one;
             at = after;
         }
     }
 
-    // How many times the item before `after` stands exactly: once without a quantifier, n for "{n}".
-    std::optional<std::size_t> exact_times(std::size_t end, std::size_t after) const {
-        if (after == end) return 1;
+    // How many times the item before `after` stands at least, and whether exactly so: once
+    // without a quantifier, none for "?" and "*", once for "+", n for "{n}", "{n,}" and "{n,m}".
+    struct Times {
+        std::size_t least;
+        bool exact;
+    };
+    std::optional<Times> times_of(std::size_t end, std::size_t after) const {
+        if (after == end) return Times{1, true};
+        char q = s_.at(end);
+        if (q == '?' || q == '*') return Times{0, false};
+        if (q == '+') return Times{1, false};
         auto inside = s_.counts(end);
-        if (!inside || inside->find(',') != std::string_view::npos || inside->size() > 2) return std::nullopt;
-        return std::stoul(std::string(*inside));
+        if (!inside) return std::nullopt;
+        std::size_t comma = inside->find(',');
+        std::string_view least = inside->substr(0, comma);
+        if (least.empty() || least.size() > 2) return std::nullopt;
+        std::size_t n = std::stoul(std::string(least));
+        bool exact = comma == std::string_view::npos || inside->substr(comma + 1) == least;
+        return Times{n, exact};
     }
 
-    void stop(std::size_t at, const std::string& prefix, const std::vector<std::size_t>& resume) {
-        if (prefix.empty()) return;
+    // A lead at `at`: what the walk took so far, then the pattern from there on.
+    void lead(std::size_t at, const std::string& prefix, const std::vector<std::size_t>& resume) {
+        if (prefix.empty() || out_.size() >= kMostLeads) return;
         std::string rest(s_.text(at, s_.alternative_end(at)));
         for (auto go_on = resume.rbegin(); go_on != resume.rend(); ++go_on)
             rest += s_.text(*go_on, s_.alternative_end(*go_on));
@@ -455,50 +503,93 @@ private:
     std::size_t walks_ = 0;
 };
 
-// Hands `hits` each member repeated after `prefix`, then each alternating with an ending the
-// pattern does not name, each run followed by the literal characters; true once `hits` is. The
-// texts are built one at a time in `text`, whose room is kept from one to the next.
-bool any_run(std::string_view prefix, Pieces pieces, std::size_t most_members, std::string& text, const Hits& hits) {
-    if (pieces.members.size() > most_members) pieces.members.resize(most_members);
+// The pattern without the blanks and comments of extended syntax, when it asks for that syntax in
+// its leading settings ("(?x)", "(?ix)"); otherwise as it is.
+std::string plain_syntax(std::string_view pattern) {
+    std::size_t at = 0;
+    bool extended = false;
+    while (pattern.substr(at).starts_with("(?")) {
+        std::size_t close = pattern.find(')', at);
+        std::string_view flags = pattern.substr(at + 2, close == std::string_view::npos ? 0 : close - at - 2);
+        if (flags.empty() || !std::ranges::all_of(flags, [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '-'; }))
+            break;
+        std::size_t minus = flags.find('-');
+        extended = extended || flags.substr(0, minus).find('x') != std::string_view::npos;
+        at = close + 1;
+    }
+    if (!extended) return std::string(pattern);
+    std::string out(pattern.substr(0, at));
+    bool in_class = false;
+    for (; at < pattern.size(); ++at) {
+        char c = pattern[at];
+        if (c == '\\' && at + 1 < pattern.size()) {
+            out += pattern.substr(at, 2);
+            ++at;
+            continue;
+        }
+        if (in_class) {
+            in_class = c != ']';
+        } else if (c == '[') {
+            in_class = true;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            continue;
+        } else if (c == '#') {
+            while (at < pattern.size() && pattern[at] != '\n') ++at;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Appends `piece` until `text` holds `size` characters, counting `text`'s own.
+void fill_to(std::string& text, std::string_view piece, std::size_t size) {
+    std::size_t length = text::length(text);
+    for (std::size_t at = 0; length < size; ++length) {
+        std::size_t step = text::decode(piece, at).size;
+        text.append(piece.substr(at, step));
+        at = (at + step) % piece.size();
+    }
+}
+
+// The probes led by `prefix`, made of the characters `pieces` names: for each, words of it
+// separated by blanks; each text `size` characters, its end a character the pattern does not name
+// followed by its literal characters.
+void add_probes(std::string_view prefix, Pieces pieces, std::size_t size, std::vector<std::string>& out) {
+    if (pieces.members.size() > kMostMembers) pieces.members.resize(kMostMembers);
     auto named = [&](std::string_view end) { return std::ranges::find(pieces.members, end) != pieces.members.end(); };
     std::string_view end = *std::ranges::find_if(kEnds.begin(), kEnds.end() - 1, std::not_fn(named));
-    auto run = [&](std::string_view member, std::string_view between) {
-        text.assign(prefix);
-        for (std::size_t n = 0; n < kDerivedRun; n += between.empty() ? 1 : 2) text.append(member).append(between);
-        if (between.empty()) text.append(end);
-        text.append(pieces.literals);
-        return hits(text);
-    };
-    return std::ranges::any_of(pieces.members,
-                               [&](const std::string& member) { return run(member, "") || run(member, end); });
+    std::string tail = std::string(end) + pieces.literals;
+    std::size_t tail_size = text::length(tail);
+    if (text::length(prefix) + tail_size >= size) return;
+    std::size_t body = size - tail_size;
+    for (const std::string& member : pieces.members) {
+        // A line of blanks is no statement's: blanks stand between the words.
+        if (member == " " || member == "\t" || member == "\n") continue;
+        std::string piece;
+        for (std::size_t i = 0; i < kWord; ++i) piece += member;
+        piece += ' ';
+        std::string text(prefix);
+        fill_to(text, piece, body);
+        out.push_back(text + tail);
+    }
 }
 
 }  // namespace
 
-const std::vector<std::string>& fixed() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> out;
-        for (std::string_view unit : kFixedUnits) {
-            std::string run;
-            for (std::size_t i = 0; i < kFixedRun; ++i) run += unit;
-            for (std::string_view end : kFixedEnds) out.push_back(run + std::string(end));
-        }
-        for (std::string_view statement : kStatements) {
-            std::string line;
-            for (int i = 0; i < 3; ++i) line += statement;
-            out.push_back(line);
-        }
-        return out;
-    }();
-    return texts;
-}
-
-bool any_derived(std::string_view pattern, const Hits& hits) {
-    std::string text;
-    if (any_run("", Reader(pattern).read(), kMostMembers, text, hits)) return true;
-    return std::ranges::any_of(Leads(pattern).find(), [&](const Lead& lead) {
-        return any_run(lead.prefix, Reader(lead.rest).read(), kMostLeadMembers, text, hits);
-    });
+std::vector<std::string> probes(std::string_view pattern, std::size_t longest) {
+    std::size_t size = std::min(longest, kLongest);
+    std::vector<std::string> out;
+    if (size == 0) return out;
+    for (std::string_view statement : kStatements) {
+        std::string text;
+        fill_to(text, statement, size);
+        out.push_back(std::move(text));
+    }
+    std::string plain = plain_syntax(pattern);
+    add_probes("", Reader(plain).read(), size, out);
+    for (const Lead& lead : Leads(plain).find()) add_probes(lead.prefix, Reader(lead.rest).read(), size, out);
+    return out;
 }
 
 }  // namespace vornelok::regex_probes

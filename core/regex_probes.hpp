@@ -1,32 +1,28 @@
-// Probe texts for the runaway check of a pattern typed by the user. A pattern that backtracks
-// without bound gives itself away on a long run of characters it can take, followed by one it
-// cannot end on: the fixed probes cover the usual alphabets and statement lines; the derived
-// ones are built from the pattern's own literal characters and class members, so that a shape
-// like "(.*e){20}" is caught whatever letter it repeats, and are also led by the text each
-// alternative opens with, so that a costly part behind a plain prefix ("Оплата в.*.*.*.*RUS")
-// or in one branch of an alternation ("ZZMARK|ZZCOSTLY\d (\w+\s?)+!") is reached at all.
+// Probe texts for the save check of a pattern typed by the user (core/judge.hpp): statement-like
+// lines on which a pattern that backtracks without bound gives itself away, beside the book's own
+// texts. They are of realistic length, never longer than the longest text the book holds nor
+// than `kLongest` characters, and of realistic make: words of ten characters; a shape that fails
+// only on texts no statement can produce (a run of a hundred letters) is not caught.
+//
+// Besides fixed statement lines, each probe is built from the pattern itself: words of a character
+// it names (a literal, a class member, a representative of \d \w \s), separated by blanks,
+// after a text that reaches the part that repeats or branches
+// ("ZZCOSTLY7 " for "ZZMARK|ZZCOSTLY\d (\w+\s?)+!", "KFC " for "KFC(?: \d+)? (\w+\s?)+$"),
+// ending on a character it does not name and then its literal characters, so that a required
+// character is present. The shape walk only proposes texts: whether a pattern is refused is
+// decided by running it on them.
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vornelok::regex_probes {
 
-// Runs of Latin and Cyrillic letters, digits and blanks with assorted endings, and statement lines.
-const std::vector<std::string>& fixed();
+inline constexpr std::size_t kLongest = 300;  // characters
 
-using Hits = std::function<bool(std::string_view)>;
-
-// Hands `hits` the derived texts one at a time, until it answers true (answered then) or they run
-// out: for each character the pattern names (a literal, a class member, a representative of \d
-// \w \s), that character repeated, and that character alternating with an ending the pattern
-// does not name, each run followed by the pattern's literal characters so that a required
-// character is present. Then the same runs after each place where an alternative stops being
-// plain text, led by a text that alternative takes up to there ("ZZCOSTLY7 " for
-// "ZZCOSTLY\d (\w+)+!") and built from the characters the pattern names from there on. Meant to
-// be matched from the start of the text only.
-bool any_derived(std::string_view pattern, const Hits& hits);
+// The probe texts of a compiled pattern's text, each at most `longest` characters (and kLongest).
+std::vector<std::string> probes(std::string_view pattern, std::size_t longest);
 
 }  // namespace vornelok::regex_probes

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/regex_probes.hpp"
+#include "core/text.hpp"
 
 namespace vornelok {
 namespace {
@@ -105,43 +106,87 @@ TEST(Regex, RunawayPatternIsNoMatchNotAFreeze) {
     EXPECT_FALSE(deep->matches(std::string(200000, 'a')));
 }
 
-std::vector<std::string> derived(std::string_view pattern) {
-    std::vector<std::string> out;
-    regex_probes::any_derived(pattern, [&](std::string_view probe) {
-        out.emplace_back(probe);
-        return false;
-    });
-    return out;
+// A user pattern counts its steps: a look costs what the pattern tries, wherever it backtracks,
+// and a look that takes too many is a limit; a look the engine finishes within its screen costs
+// the screen's steps; a program pattern counts nothing.
+TEST(Regex, UserPatternsCountTheirSteps) {
+    auto plain = Regex::compile("RUS", {.user = true});
+    ASSERT_TRUE(plain) << plain.error();
+    Look found = plain->look("PYATEROCHKA 1317 KALUGA RUS");
+    EXPECT_EQ(found.outcome, Outcome::yes);
+    EXPECT_EQ(found.steps, Regex::kScreenSteps);
+    auto behind = Regex::compile("(?<=KALUGA )RUS", {.user = true});
+    ASSERT_TRUE(behind) << behind.error();
+    Look counted = behind->look("PYATEROCHKA 1317 KALUGA RUS");
+    EXPECT_EQ(counted.outcome, Outcome::yes);
+    EXPECT_GT(counted.steps, 0u);
+    EXPECT_LT(counted.steps, Regex::kScreenSteps);
+    EXPECT_EQ(Regex::constant("RUS").look("PYATEROCHKA 1317 KALUGA RUS").steps, 0u);
+
+    // nested quantifiers on a line of words: one attempt runs out of steps
+    auto nested = Regex::compile(R"((?i)ЗЗ\s+(\w+\s?)+!)", {.user = true});
+    ASSERT_TRUE(nested) << nested.error();
+    EXPECT_EQ(nested->test("ЗЗ абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи 17 #!"), Outcome::limit);
+    EXPECT_EQ(nested->test("ЗЗ кино!"), Outcome::yes);
+    // a look-ahead over the rest of the text at every place: no attempt is long, the look is
+    std::string line;
+    while (line.size() < 300) line += "абвгдеёжзи ";
+    auto ahead = Regex::compile(R"((?=.*(?=.*x)))", {.user = true});
+    ASSERT_TRUE(ahead) << ahead.error();
+    EXPECT_EQ(ahead->test(line), Outcome::limit);
+    EXPECT_EQ(ahead->test("abc x"), Outcome::yes);
+    auto program = Regex::compile(R"((?=.*(?=.*x)))");
+    ASSERT_TRUE(program) << program.error();
+    EXPECT_EQ(program->test(line), Outcome::no);
+    // every match of a scan counts toward one look
+    Scan scan = plain->scan("RUS RUS RUS");
+    EXPECT_EQ(scan.found.size(), 3u);
+    EXPECT_EQ(scan.steps, 4 * Regex::kScreenSteps);
 }
 
-// The save check's runs are led by the text each alternative opens with, a class shown by one of
-// its members, so that a costly part behind a prefix is reached; a plain text leads nowhere.
-TEST(RegexProbes, RunsAreLedByTheTextEachAlternativeOpensWith) {
+// The save check's probes are led by the text each alternative opens with, a class shown by one of
+// its members, a repeated character its least number of times, a group that may be left out left
+// out, a character given in numbers as itself; a plain text leads nowhere. No probe is longer than
+// asked, and a book without texts gives none.
+TEST(RegexProbes, ProbesAreLedByTheTextEachAlternativeOpensWith) {
     struct Case {
         std::string_view pattern;
         std::vector<std::string_view> leads;
     };
     for (const auto& [pattern, leads] : std::vector<Case>{
              {R"((?i)ZZMARK|ZZCOSTLY\d (\w+\s?)+!)", {"ZZCOSTLY7 a", "ZZCOSTLY7 7"}},
-             {R"((?i)Оплата в.*.*RUS\d)", {"Оплата вR", "Оплата в7"}},
+             {R"((?i)Оплата в.*.*RUS\d)", {"Оплата вR"}},
              {R"((?:Оплата|Покупка) \d{4} (\w+)+!)", {"Оплата 7777 a", "Покупка 7777 a"}},
              {R"(^\bООО\s«[«"](\w+)+»)", {"ООО ««a"}},
              {R"(ИНН\Q.\E[0-9]{2}(?#код)(?=\d)(\d+)+x)", {"ИНН.007"}},
              {R"(a(?:b|c(?:d|e))f(\w+)+)", {"abfa", "acdfa", "acefa"}},
              {R"((?<name>Зерно) (?i:кофе)\.(\w+)+\d)", {"Зерно кофе.a"}},
+             {R"((?i)ЗЗ\s+(\w+\s?)+!)", {"ЗЗ a"}},
+             {R"((?i)ЗЗ?З (\w+\s?)+!)", {"ЗЗ a"}},
+             {R"((?i)ЗЗ{1,2} (\w+\s?)+!)", {"ЗЗ a"}},
+             {R"((?i)Z{2,2}\d (\w+\s?)+!)", {"ZZ7 a"}},
+             {R"((?i)\x{5A}\x{5A}\d (\w+\s?)+!)", {"ZZ7 a"}},
+             {R"((?i)ЗЗ\N{U+0020}(\w+\s?)+!)", {"ЗЗ a"}},
+             {R"((?i)(?x) ЗЗ \  (\w+ \s?)+ !)", {"ЗЗ a"}},
+             {R"((?i)KFC(?: \d+)? (\w+\s?)+$)", {"KFC a"}},
+             {R"((?i)(?:ZZ)?COSTLY (\w+\s?)+$)", {"COSTLY a"}},
+             {R"((?i)PYATEROCHKA \d+ (\w+\s?)+$)", {"PYATEROCHKA 7 a"}},
          }) {
         SCOPED_TRACE(pattern);
-        std::vector<std::string> probes = derived(pattern);
+        std::vector<std::string> probes = regex_probes::probes(pattern, 120);
         for (std::string_view lead : leads) {
             SCOPED_TRACE(lead);
             EXPECT_TRUE(std::ranges::any_of(probes, [&](const std::string& p) { return p.starts_with(lead); }));
         }
+        for (const std::string& probe : probes) EXPECT_LE(text::length(probe), 120u) << probe;
+        EXPECT_TRUE(regex_probes::probes(pattern, 0).empty());
     }
     for (std::string_view plain : {R"((?i)ZERNO\ COFFEE)", R"((?i)Иванов И\b)", R"(\bMCC58(?:12|13)\b|ZZMARK)"}) {
         SCOPED_TRACE(plain);
         std::string_view opening = plain.substr(plain.find_first_not_of(R"((?i)\b)"), 4);
-        for (const std::string& probe : derived(plain)) EXPECT_FALSE(probe.starts_with(opening));
+        for (const std::string& probe : regex_probes::probes(plain, 120)) EXPECT_FALSE(probe.starts_with(opening));
     }
+    for (const std::string& probe : regex_probes::probes("(?i)a", 1000)) EXPECT_LE(text::length(probe), regex_probes::kLongest);
 }
 
 TEST(Regex, RepeatedGroupsMatchOnLongLines) {

@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/judge.hpp"
 #include "core/regex.hpp"
 #include "core/result.hpp"
 
@@ -203,11 +204,17 @@ struct Registry {
     // own answers (the book masks each distinct text once, on several threads).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account) const;
     // The same, adding to `named` the `named_bit` of every alias that matched the text. The aliases
-    // `strikes` sets aside name nothing, and an alias that hits its match limit on the text does
-    // not match it; while `strikes` counts, each alias's look at the text as the aliases first
-    // read it counts there, so that a count depends only on the texts, not on the other aliases.
+    // `tallies` sets aside name nothing, and an alias whose look at the text is a limit
+    // (judge::alias_look) does not match it; while `tallies` counts, each alias's look at the text
+    // as the aliases first read it is recorded there, so that a tally depends only on the texts,
+    // not on the other aliases.
     Shown anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
-                          Strikes* strikes = nullptr) const;
+                          judge::Tallies* tallies = nullptr) const;
+    // The text as the aliases first read it: card numbers named by their holders.
+    std::string as_aliases_read(std::string_view text) const;
+    // Alias `index`'s first look at a text as the aliases first read it, as the book takes it
+    // (none where the alias's plain text shows it cannot match).
+    judge::Seen first_look(std::size_t index, std::string_view read) const;
 
     AnonymizeMemo memo;
 };

@@ -303,10 +303,10 @@ void mask_cards(Subject& s, const Registry& r) {
     s.take_next();
 }
 
-// Each alias's first look at the text, as the aliases first read it: what the count of its
-// strikes is made of, and its answer while no earlier alias has changed the text.
+// Each alias's first look at the text, as the aliases first read it: what its tally is made of,
+// and its answer while no earlier alias has changed the text.
 struct FirstLooks {
-    std::vector<std::pair<std::size_t, Scan>> looks;  // by alias, ascending
+    std::vector<std::pair<std::size_t, Scan>> looks;  // by alias, ascending; no match where judged a limit
     std::size_t next = 0;
 
     // The look of alias `i`, when it was taken.
@@ -316,32 +316,40 @@ struct FirstLooks {
     }
 };
 
-FirstLooks first_looks(Subject& s, const Registry& r, Strikes& strikes) {
+// An alias's look at the current text: its matches, none where the look is a limit (the pattern's
+// own, or a replacement that would make the text too long); `tallies` records it when given.
+Scan alias_scan(Subject& s, const Alias& alias, std::size_t i, judge::Tallies* tallies) {
+    Scan scan;
+    judge::Seen seen = judge::alias_look(alias.pattern, alias.label, s.text(), &scan);
+    if (tallies) tallies->add(i, s.text(), seen);
+    if (seen.outcome != Outcome::yes) scan.found.clear();
+    return scan;
+}
+
+FirstLooks first_looks(Subject& s, const Registry& r, judge::Tallies& tallies) {
     FirstLooks out;
     const std::size_t count = r.aliases.size();
     for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
-        if (strikes.aside(i) || !s.may_match(alias.needs)) continue;
-        Scan scan = alias.pattern.scan(s.text());
-        if (scan.limit) strikes.strike(i, s.text());
-        out.looks.emplace_back(i, std::move(scan));
+        if (tallies.aside(i) || !s.may_match(alias.needs)) continue;
+        out.looks.emplace_back(i, alias_scan(s, alias, i, &tallies));
     }
     return out;
 }
 
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
-                                        std::uint64_t* named, Strikes* strikes) {
+                                        std::uint64_t* named, judge::Tallies* tallies) {
     std::optional<std::string> party;
     const std::size_t count = r.aliases.size();
     s.consider(r.alias_index, count);
     const std::size_t first_version = s.version();
-    FirstLooks first = strikes && strikes->counting() ? first_looks(s, r, *strikes) : FirstLooks{};
+    FirstLooks first = tallies && tallies->counting() ? first_looks(s, r, *tallies) : FirstLooks{};
     for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
-        if ((strikes && strikes->aside(i)) || !s.may_match(alias.needs)) continue;
+        if ((tallies && tallies->aside(i)) || !s.may_match(alias.needs)) continue;
         Scan* known = s.version() == first_version ? first.of(i) : nullptr;
-        Scan scan = known ? std::move(*known) : alias.pattern.scan(s.text());
-        if (scan.limit || scan.found.empty()) continue;
+        Scan scan = known ? std::move(*known) : alias_scan(s, alias, i, nullptr);
+        if (scan.found.empty()) continue;
         if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
         std::size_t before = s.version();
@@ -430,6 +438,19 @@ void AnonymizeMemo::remember(std::string_view own_account, std::string_view text
     if (account->second.emplace(std::string(text), shown).second) ++size_;
 }
 
+std::string Registry::as_aliases_read(std::string_view text) const {
+    Subject& s = subject(text);
+    mask_cards(s, *this);
+    return s.text();
+}
+
+judge::Seen Registry::first_look(std::size_t index, std::string_view read) const {
+    Subject& s = subject(read);
+    s.consider(alias_index, aliases.size());
+    if (s.next_candidate(index, aliases.size()) != index || !s.may_match(aliases[index].needs)) return {};
+    return judge::alias_look(aliases[index].pattern, aliases[index].label, s.text());
+}
+
 Shown Registry::anonymize(std::string_view text, std::string_view own_account) const {
     if (auto known = memo.find(own_account, text)) return std::move(*known);
     Shown shown = anonymize_fresh(text, own_account);
@@ -442,10 +463,10 @@ Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_acco
 }
 
 Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
-                                Strikes* strikes) const {
+                                judge::Tallies* tallies) const {
     Subject& s = subject(text);
     mask_cards(s, *this);
-    std::optional<std::string> party = name_aliases(s, *this, own_account, named, strikes);
+    std::optional<std::string> party = name_aliases(s, *this, own_account, named, tallies);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
     return Shown{text::squash(s.text()), std::move(party)};

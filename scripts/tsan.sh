@@ -9,7 +9,8 @@ dir=build/tsan
 jobs=${JOBS:-$(nproc)}
 
 # Each test file with its tests that start threads, on inputs long enough that the worker helper
-# starts several of them.
+# starts several of them. The threads are as many as VORNELOK_WORKERS says (8 unless the caller
+# says otherwise), never the machine's count: a two-core machine runs the same threaded steps.
 tests=(
   # the worker helper
   "core/sys/workers_split_test.cpp Split.*:WorkersFor.*"
@@ -32,8 +33,13 @@ tests=(
   "core/store/startup_test.cpp Startup.StartsAtOnceDoTheWorkOnce"
   "core/store/backup_test.cpp Backup.StartAndCopyWaitForAWriterHoldingTheDatabase"
   "core/cbr/rates_test.cpp RatesDb.SyncRunsBesideImports"
-  # patterns shared among threads
+  # patterns shared among threads, and their tallies taken by several threads at once
   "core/regex_test.cpp Regex.SharedPatternsCompileOnceFromManyThreads:Regex.RepeatedGroupsMatchOnLongLines"
+  "core/judge_test.cpp Judge.TalliesFromManyThreadsAgreeWithOne"
+  # whole commands on generated books: the verdicts on stored patterns (limit texts tallied on
+  # several threads, rule answers on several threads) and the reads of bad stored values
+  "app/determinism_test.cpp PatternsNearTheirLimit.*:PatternTable.*:OrdinaryBook.*"
+  "app/bad_values_test.cpp BadValues.*"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )
 
@@ -74,7 +80,8 @@ for pattern in "${patterns[@]}"; do
     status=1
   fi
 done
-TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" "${program[@]}" --gtest_filter="$filter" || status=1
+VORNELOK_WORKERS=${VORNELOK_WORKERS:-8} TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  "${program[@]}" --gtest_filter="$filter" || status=1
 tested=$(date +%s)
 echo "tsan: сборка: $((built - started)) с, тесты: $((tested - built)) с"
 exit $status

@@ -80,9 +80,11 @@ Result<std::vector<view::mark::MarkSuggestion>> untracked_suggest(state::AppStat
 
 Result<view::category_effect::CategoryEffect> category_rule_preview(state::AppState& state, std::int64_t category,
                                                                     std::string_view pattern) {
-    return state.with_book([&](const Connection&, const Book& book) {
+    return state.with_book([&](const Connection&, const Book& book) -> Result<view::category_effect::CategoryEffect> {
         bool reveal = !anon::enabled();
-        return view::category_effect::rule_preview(book, pattern, category, reveal);
+        auto answer = TRY(view::category_effect::rule_preview(book, pattern, category, reveal));
+        if (answer.set_aside && !reveal) answer.set_aside = anon::set_aside_text();
+        return answer;
     });
 }
 

@@ -126,7 +126,7 @@ Categories Categories::seeded() {
 }
 
 std::optional<std::size_t> Categories::rule_at(std::span<const std::string_view> texts, bool incoming,
-                                               Strikes* strikes) const {
+                                               const std::vector<char>* aside) const {
     prefilter::Texts folded(texts);
     // A text given twice (the shown text is often the stored one) is tried once.
     auto repeated = [&](std::size_t i) {
@@ -134,22 +134,27 @@ std::optional<std::size_t> Categories::rule_at(std::span<const std::string_view>
                            [&](std::string_view earlier) { return earlier == texts[i]; });
     };
     for (std::size_t r = 0; r < rules.size(); ++r) {
-        const Rule& rule = rules[r];
-        if (strikes && strikes->aside(r)) continue;
-        if (!list[rule.category].kind.applies(incoming) || !folded.may_match_any(rule.literals)) continue;
+        if ((aside && (*aside)[r]) || !list[rules[r].category].kind.applies(incoming)) continue;
+        if (!folded.may_match_any(rules[r].literals)) continue;
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].empty() || !folded.may_match(rule.literals, i) || repeated(i)) continue;
-            Outcome outcome = rule.pattern.test(texts[i]);
-            if (outcome == Outcome::yes) return r;
-            if (outcome == Outcome::limit && strikes) strikes->strike(r, texts[i]);
+            if (texts[i].empty() || repeated(i)) continue;
+            auto seen = look(r, texts[i], folded, i);
+            if (seen && seen->outcome == Outcome::yes) return r;
         }
     }
     return std::nullopt;
 }
 
-const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming, Strikes* strikes) const {
-    auto at = rule_at(texts, incoming, strikes);
+const Category* Categories::rule(std::span<const std::string_view> texts, bool incoming,
+                                 const std::vector<char>* aside) const {
+    auto at = rule_at(texts, incoming, aside);
     return at ? &list[rules[*at].category] : nullptr;
+}
+
+std::optional<judge::Seen> Categories::look(std::size_t r, std::string_view text, const prefilter::Texts& folded,
+                                            std::size_t index) const {
+    if (!folded.may_match(rules[r].literals, index)) return std::nullopt;
+    return judge::rule_look(rules[r].pattern, text);
 }
 
 const Category* Categories::party(std::string_view label) const {

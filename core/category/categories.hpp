@@ -16,6 +16,7 @@
 
 #include "core/category/kind.hpp"
 #include "core/category/prefilter.hpp"
+#include "core/judge.hpp"
 #include "core/regex.hpp"
 #include "core/result.hpp"
 #include "core/shared_text.hpp"
@@ -75,12 +76,17 @@ public:
     static Categories seeded();
 
     // The newest rule that matches one of `texts` (empty texts never match), as its place in
-    // `rules`. A rule that `strikes` sets aside is passed over; one that hits its match limit on a
-    // text does not match that text, which counts as one of its strikes.
+    // `rules`. A rule that `aside` sets aside (a flag per rule; none: no rule is) is passed over;
+    // one that hits its limit on a text does not match that text.
     std::optional<std::size_t> rule_at(std::span<const std::string_view> texts, bool incoming,
-                                       Strikes* strikes) const;
+                                       const std::vector<char>* aside) const;
     // The category of that rule.
-    const Category* rule(std::span<const std::string_view> texts, bool incoming, Strikes* strikes = nullptr) const;
+    const Category* rule(std::span<const std::string_view> texts, bool incoming,
+                         const std::vector<char>* aside = nullptr) const;
+    // Rule `r`'s look at text `index` of `folded` (texts folded once for all rules), or none when
+    // the rule's plain text shows it cannot match there.
+    std::optional<judge::Seen> look(std::size_t r, std::string_view text, const prefilter::Texts& folded,
+                                    std::size_t index) const;
     const Category* party(std::string_view label) const;
     const Category* manual(std::string_view folder, std::string_view fp) const;
     const Category* by_code(std::string_view code) const;

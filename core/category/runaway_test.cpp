@@ -1,109 +1,142 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/category/categories.hpp"
 #include "core/category/seeds.hpp"
+#include "core/judge.hpp"
 #include "core/registry.hpp"
 #include "core/store/registry_edit.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/pattern_shapes.hpp"
 
 namespace vornelok::category {
 namespace {
 
-TEST(Runaway, SeededRulesAndUsualAliasesPass) {
-    for (const seeds::Base& row : seeds::base()) {
-        if (!row.rule) continue;
-        SCOPED_TRACE(*row.rule);
-        auto compiled = rule_regex(*row.rule);
-        ASSERT_TRUE(compiled) << compiled.error();
-        EXPECT_FALSE(compiled->runs_away());
-    }
-    for (const seeds::Addition& row : seeds::additions()) {
-        SCOPED_TRACE(row.rule);
-        auto compiled = rule_regex(row.rule);
-        ASSERT_TRUE(compiled) << compiled.error();
-        EXPECT_FALSE(compiled->runs_away());
+namespace shapes = testing::shapes;
+namespace edits = store::registry;
+
+// The save check over the ordinary book's texts, as a rule or as an alias of `label`.
+Status save_check(std::string_view stored, bool alias, std::string_view label = shapes::kLabel) {
+    auto compiled = alias ? registry::pattern(stored) : rule_regex(stored);
+    if (!compiled) return fail("{}", compiled.error());
+    std::vector<std::string> texts = shapes::ordinary_texts();
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    return judge::save_check(stored, *compiled, [&](std::string_view text) {
+        return alias ? judge::alias_look(*compiled, label, text) : judge::rule_look(*compiled, text);
+    }, views);
+}
+
+TEST(Runaway, SeededRulesAndOrdinaryPatternsPassTheSaveCheck) {
+    std::vector<std::string> rules;
+    for (const seeds::Base& row : seeds::base())
+        if (row.rule) rules.emplace_back(*row.rule);
+    for (const seeds::Addition& row : seeds::additions()) rules.emplace_back(row.rule);
+    for (const std::string& rule : rules) {
+        SCOPED_TRACE(rule);
+        auto checked = save_check(rule, false);
+        EXPECT_TRUE(checked) << checked.error();
     }
     for (std::string_view alias : {"ZERNO COFFEE", "Иванов Иван", "phone:+7 900 123-45-67", "phone:89001234567",
                                    R"(re:^Перевод .* И\.$)", R"(re:\bIVANOV\b)", R"(re:(?:SBOL|СБОЛ).*\d{4})",
                                    R"(re:^(\w+ ){2,3}\w+$)", R"(re:(a|b)+c)", R"(re:.*кофе.*)", "mcc:5411",
                                    R"(re:^ООО\s+Ромашка)", R"(re:(?<=Перевод )Иванов)", R"(re:(?<!\d)(?:\d{4}\s?){4})",
                                    R"(re:(?:\d{4}\s?){4})", "phone:8 (916) 123-45-67", "Кофейня [Зерно] {1}",
-                                   R"(re:ИНН\D{0,3}7701234567)", R"(re:[^\d\s]+ \d{2}\.\d{2})"}) {
+                                   R"(re:ИНН\D{0,3}7701234567)", R"(re:[^\d\s]+ \d{2}\.\d{2})",
+                                   R"(re:ZZMARK|ZZCOSTLY\d \w+!)", R"(re:ЯЯМЕТКА\d [а-яё]+(?:\s[а-яё]+)*!)",
+                                   R"(re:ООО «[^»]+»)", R"(re:ООО «\w+(?: \w+)*»)", R"(re:Оплата в .*RUS\d)",
+                                   R"(re:^Перевод СБП \d+ .*Иванов)", R"(re:ИП [А-ЯЁ]+ [А-ЯЁ]\.[А-ЯЁ]\.)"}) {
         SCOPED_TRACE(alias);
-        auto compiled = rule_regex(alias);
-        ASSERT_TRUE(compiled) << compiled.error();
-        EXPECT_FALSE(compiled->runs_away());
+        bool mcc = std::string_view(alias).starts_with("mcc:");
+        auto checked = save_check(alias, !mcc);
+        EXPECT_TRUE(checked) << checked.error();
     }
-}
-
-TEST(Runaway, NestedQuantifiersAreCaught) {
-    for (std::string_view alias : {R"(re:^(\w+\s?)+\d$)", R"(re:(a|aa)+$)", R"(re:(.*a){20})",
-                                   R"(re:(а+)+б)", R"(re:(.*e){20})", R"(re:(.*о){20})", R"(re:(.*\d){12})",
-                                   R"(re:(x+x+)+y)", R"(re:([a-z]+)*!)", R"(re:(?:ж|ё+)+\.)", R"(re:(\p{L}+)+\d)"}) {
-        SCOPED_TRACE(alias);
-        auto compiled = registry::pattern(alias);
-        ASSERT_TRUE(compiled) << compiled.error();
-        EXPECT_TRUE(compiled->runs_away());
-    }
-}
-
-// The save checks reach a costly part behind the text its alternative opens with, as a category
-// rule and as an alias; the same shapes written honestly, and the generated book's aliases,
-// are saved.
-TEST(Runaway, CostlyPartBehindAPrefixIsRefusedAtSave) {
-    testing::TestDb t;
-    t.exec("INSERT INTO party(label) VALUES ('Иван')");
-    std::int64_t ivan = t.db().last_insert_rowid();
-    struct Case {
-        std::string_view pattern;
-        bool refused;
-    };
-    for (const auto& [pattern, refused] : std::initializer_list<Case>{
-             {R"(re:ZZMARK|ZZCOSTLY\d (\w+\s?)+!)", true},
-             {R"(re:ЯЯМЕТКА\d ([а-яё]+\s?)+!)", true},
-             {R"(re:ЗЗКОД (о|оо)+$)", true},
-             {R"(re:ЩЩЧЕК (\w|\d)+=)", true},
-             {R"(re:ЮЮЮ(а+а+)+б)", true},
-             {R"(re:ООО «(\w+\s?)+»)", true},
-             {R"(re:ЁЁЁ (\w+)*\d$)", true},
-             {R"(re:Оплата в.*.*.*.*RUS\d)", true},
-             {R"(re:(?:Оплата|Покупка) \d{4} (\w+\s?)+!)", true},
-             {R"(re:ZZMARK|ZZCOSTLY\d \w+!)", false},
-             {R"(re:ЯЯМЕТКА\d [а-яё]+(?:\s[а-яё]+)*!)", false},
-             {R"(re:ЗЗКОД (?:о|ф)+$)", false},
-             {R"(re:ООО «[^»]+»)", false},
-             {R"(re:ООО «\w+(?: \w+)*»)", false},
-             {R"(re:Оплата в .*RUS\d)", false},
-             {R"(re:^Перевод СБП \d+ .*Иванов)", false},
-             {R"(re:(?:Оплата|Покупка) \d{4} \w+ \w+)", false},
-             {R"(re:SBOL перевод \d{4}\*{4}\d{4} .*)", false},
-             {R"(re:ИП [А-ЯЁ]+ [А-ЯЁ]\.[А-ЯЁ]\.)", false},
-             {R"(re:Иванов И\b)", false},
-             {"ромашка 7", false},
-         }) {
-        SCOPED_TRACE(pattern);
-        std::string want = refused ? fmt::format("шаблон слишком сложный: {}", pattern) : "";
-        for (const store::registry::Edit& edit : std::vector<store::registry::Edit>{
-                 store::registry::AddCategoryRule{1, std::string(pattern)},
-                 store::registry::AddAlias{ivan, std::nullopt, std::string(pattern)}}) {
-            SCOPED_TRACE(store::registry::write_edit(edit));
-            auto saved = store::registry::apply(t.db(), edit);
-            EXPECT_EQ(saved ? "" : saved.error(), want);
+    for (const shapes::Shape& shape : shapes::ordinary()) {
+        SCOPED_TRACE(shape.pattern);
+        for (bool alias : {false, true}) {
+            auto checked = save_check(shape.pattern, alias);
+            EXPECT_TRUE(checked) << checked.error();
         }
     }
 }
 
-// A runaway alias already stored still loads and still names the texts it matches quickly; it
-// runs under the tight match limit of every user pattern, so each hopeless text is cheap. The
-// second alias runs away too, and its late match (its first branch fails only after some 2^16
-// steps) lies beyond that limit, though within the engine's own.
-TEST(Runaway, StoredRunawayAliasRunsUnderATightLimit) {
+// A book of ordinary texts and of the costly text of every shape; with the party of the table's
+// label and of the long label.
+class TableBook {
+public:
+    TableBook() {
+        t.account("a", "Карта");
+        std::int64_t statement = t.statement("a", "a", "2024-01-01", "2024-12-31");
+        auto add = [&](const std::string& text) {
+            t.op({.folder = "a", .date = "2024-03-01", .amount = "-10.00", .description = text, .statement = statement});
+        };
+        for (const std::string& text : shapes::ordinary_texts()) add(text);
+        for (const shapes::Shape& shape : shapes::costly())
+            if (!shape.costly.empty()) add(shape.costly);
+        for (const std::string& label : {std::string(shapes::kLabel), shapes::long_label()}) {
+            t.exec(fmt::format("INSERT INTO party (label) VALUES ('{}')", label));
+            parties.push_back(t.db().last_insert_rowid());
+        }
+        auto category = t.db().prepare("SELECT id FROM category WHERE code = 'cash'");
+        EXPECT_TRUE(category && *category->step());
+        cash = *category->integer(0);
+    }
+
+    std::int64_t party(const shapes::Shape& shape) const { return shape.label == shapes::kLabel ? parties[0] : parties[1]; }
+
+    // Every edit that stores the pattern, each with whether it stores an alias.
+    std::vector<std::pair<edits::Edit, bool>> storing(const shapes::Shape& shape) const {
+        store::undo::DeletedCategory restored{.id = 9000, .name = "Возвращённая", .kind = "spending", .position = 99,
+                                              .rules = {{90002, shape.pattern}}, .ops = {}, .parties = {}, .proposals = {}};
+        return {
+            {edits::AddCategoryRule{cash, shape.pattern}, false},
+            {edits::RestoreCategoryRule{90001, cash, shape.pattern}, false},
+            {edits::RestoreCategory{restored}, false},
+            {edits::AddAlias{party(shape), std::nullopt, shape.pattern}, true},
+            {edits::RestoreAlias{90001, party(shape), std::nullopt, shape.pattern}, true},
+            {edits::Mark{shape.label, shape.pattern}, true},
+            {edits::MarkUntracked{shape.label, "", shape.pattern}, true},
+        };
+    }
+
+    // The answer of the edit, which is then rolled back.
+    std::string apply(const edits::Edit& edit) {
+        auto tx = store::sqlite::Transaction::write(t.db());
+        EXPECT_TRUE(tx) << tx.error();
+        auto applied = edits::apply_within(t.db(), edit);
+        return applied ? "" : applied.error();
+    }
+
+    testing::TestDb t;
+    std::vector<std::int64_t> parties;
+    std::int64_t cash = 0;
+};
+
+// Every edit that stores a pattern, undo edits included, judges it over the book: a shape that
+// hits its limit on one of the book's texts, or overspends there, is refused with the same text;
+// an ordinary pattern is stored.
+TEST(Runaway, EveryEditThatStoresAPatternJudgesItOverTheBook) {
+    TableBook book;
+    std::vector<shapes::Shape> table = shapes::costly();
+    for (const shapes::Shape& shape : shapes::ordinary()) table.push_back(shape);
+    for (const shapes::Shape& shape : table) {
+        SCOPED_TRACE(shape.name);
+        for (const auto& [edit, alias] : book.storing(shape)) {
+            SCOPED_TRACE(edits::write_edit(edit));
+            bool refused = alias ? shape.alias_refused : shape.rule_refused;
+            EXPECT_EQ(book.apply(edit), refused ? fmt::format("шаблон слишком сложный: {}", shape.pattern) : "");
+        }
+    }
+}
+
+// A runaway alias already stored still loads and still names the texts it matches quickly; a
+// look that takes too many steps is no match: the second alias's late match (its first branch
+// fails only after some 2^16 steps) lies beyond that bound, though within the engine's own.
+TEST(Runaway, StoredRunawayAliasRunsUnderItsBounds) {
     auto r = registry::Registry::from_json(nlohmann::json::parse(R"({"parties": [
         {"label": "Слово и цифра", "aliases": ["re:^(\\w+\\s?)+\\d$"]},
         {"label": "Поздний", "aliases": ["re:^(a+)+c|^a+b$"]}]})"));
@@ -115,35 +148,6 @@ TEST(Runaway, StoredRunawayAliasRunsUnderATightLimit) {
     ASSERT_TRUE(full) << full.error();
     EXPECT_TRUE(full->matches(late));
     EXPECT_EQ(r->anonymize(late, "").party, std::nullopt);
-}
-
-// A rule that hits its limit on more than a handful of distinct texts is set aside by the strikes
-// that counted them: from then on it matches nothing, not even a text it would match at once. A
-// text met again counts once, and frozen strikes count nothing more.
-TEST(Runaway, RuleSetAsideAfterAHandfulOfCostlyTexts) {
-    Categories categories = Categories::seeded();
-    categories = *categories.with_rule(R"(re:^(\w+\s?)+\d$)", categories.by_code("cash")->id);
-    auto ask = [&](const std::string& text, Strikes& strikes) {
-        std::array<std::string_view, 1> texts{text};
-        return categories.rule(texts, false, &strikes);
-    };
-    const Category* cash = categories.by_code("cash");
-    Strikes strikes(categories.rules.size());
-    EXPECT_EQ(ask("Оплата 5", strikes), cash);
-    for (int again = 0; again < 3; ++again)
-        for (std::size_t k = 0; k < Strikes::kHandful; ++k)
-            EXPECT_NE(ask(std::string(40, 'z') + std::to_string(k) + " !", strikes), cash);
-    EXPECT_FALSE(strikes.aside(0));
-    EXPECT_EQ(ask("Оплата 5", strikes), cash);
-    ask(std::string(40, 'z') + "last !", strikes);
-    EXPECT_TRUE(strikes.aside(0));
-    EXPECT_NE(ask("Оплата 5", strikes), cash);
-
-    Strikes frozen(categories.rules.size());
-    frozen.freeze();
-    for (std::size_t k = 0; k < 3 * Strikes::kHandful; ++k) ask(std::string(40, 'z') + std::to_string(k) + " !", frozen);
-    EXPECT_FALSE(frozen.aside(0));
-    EXPECT_EQ(ask("Оплата 5", frozen), cash);
 }
 
 // A pattern tells a limit apart from no match; a program pattern only answers no match.

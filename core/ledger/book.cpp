@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/judge.hpp"
 #include "core/ledger/classify.hpp"
 #include "core/ledger/fx_pair.hpp"
 #include "core/registry.hpp"
@@ -207,9 +208,9 @@ private:
 // helps, then the workers' stores join the book's.
 class MaskPool {
 public:
-    MaskPool(const registry::Registry& registry, Strikes& strikes, const TextKey* keys, Masked* results,
+    MaskPool(const registry::Registry& registry, judge::Tallies& tallies, const TextKey* keys, Masked* results,
              std::uint64_t* named, std::size_t workers)
-        : registry_(registry), strikes_(strikes), keys_(keys), results_(results), named_(named) {
+        : registry_(registry), tallies_(tallies), keys_(keys), results_(results), named_(named) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) crew_.start([this, w] { work(*stores_[w]); });
     }
@@ -259,7 +260,7 @@ private:
             std::size_t end = wait_for(first + kBatch);
             for (std::size_t i = first; i < end; ++i) {
                 const TextKey& key = keys_[i];
-                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &strikes_);
+                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &tallies_);
                 results_[i] = Masked::of(key, shown, store);
             }
             if (end < first + kBatch) return;
@@ -267,7 +268,7 @@ private:
     }
 
     const registry::Registry& registry_;
-    Strikes& strikes_;
+    judge::Tallies& tallies_;
     const TextKey* keys_;
     Masked* results_;
     std::uint64_t* named_;
@@ -305,15 +306,15 @@ public:
           pairs(rows),
           masked(sys::filled<Masked>(rows)),
           named(sys::filled<std::uint64_t>(rows)),
-          strikes(registry.aliases.size()) {
+          tallies(registry.aliases.size(), rows) {
         store->reserve(rows);
         texts_ahead = store->reserve_texts(rows * kTextPerRow);
-        if (workers > 1) pool.emplace(registry, strikes, pairs.data(), masked.data(), named.data(), workers);
+        if (workers > 1) pool.emplace(registry, tallies, pairs.data(), masked.data(), named.data(), workers);
     }
 
     Result<Row> read(const store::sqlite::Query& row);
-    // Masks every distinct pair, counting the aliases' strikes; then, with the verdicts fixed,
-    // masks again the pairs that an alias set aside meanwhile may have named.
+    // Masks every distinct pair, tallying the aliases' first looks; then, with the verdicts fixed,
+    // masks again the pairs that an alias set aside may have named.
     void mask();
     // The stored aliases set aside for this book, as stored.
     std::vector<std::string> set_aside() const;
@@ -326,6 +327,19 @@ public:
         std::vector<std::string_view> out;
         out.reserve(pairs.size());
         for (std::size_t i = 0; i < pairs.size(); ++i) out.push_back(pairs.data()[i].second);
+        return out;
+    }
+    // The text shown and the party of each distinct pair, in the same order.
+    std::vector<std::string_view> shown() const {
+        std::vector<std::string_view> out;
+        out.reserve(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) out.push_back(masked[i].text);
+        return out;
+    }
+    std::vector<std::string_view> parties() const {
+        std::vector<std::string_view> out;
+        out.reserve(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) out.push_back(masked[i].party);
         return out;
     }
 
@@ -374,7 +388,8 @@ private:
     Pairs pairs;
     std::vector<Masked> masked;        // per pair, once masked
     std::vector<std::uint64_t> named;  // per pair, the `named_bit`s of the aliases that matched it
-    Strikes strikes;                   // of the registry's aliases, over this book's texts
+    judge::Tallies tallies;            // of the registry's aliases, over this book's texts
+    std::vector<char> aside;           // per alias, once every pair is masked: set aside
     std::unordered_map<std::string_view, std::string_view> cards;
     Recent account, contract, currency, kind;
     std::pair<std::string, Date> book_day, op_day;
@@ -420,20 +435,21 @@ void Loader::mask() {
     } else {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const TextKey& key = pairs.data()[i];
-            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &strikes);
+            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &tallies);
             masked[i] = Masked::of(key, shown, *store);
         }
     }
     // A pair masked before an alias was set aside may carry its match; masked again with every
     // verdict fixed, it reads as if the alias had been set aside from the start.
-    strikes.freeze();
-    std::uint64_t aside = 0;
-    for (std::size_t i = 0; i < registry.aliases.size(); ++i)
-        if (strikes.aside(i)) aside |= registry::named_bit(i);
-    for (std::size_t i = 0; aside != 0 && i < pairs.size(); ++i) {
-        if ((named[i] & aside) == 0) continue;
+    aside = tallies.set_aside(pairs.size());
+    judge::Tallies verdicts(aside);
+    std::uint64_t named_aside = 0;
+    for (std::size_t i = 0; i < aside.size(); ++i)
+        if (aside[i]) named_aside |= registry::named_bit(i);
+    for (std::size_t i = 0; named_aside != 0 && i < pairs.size(); ++i) {
+        if ((named[i] & named_aside) == 0) continue;
         const TextKey& key = pairs.data()[i];
-        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, nullptr, &strikes);
+        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, nullptr, &verdicts);
         masked[i] = Masked::of(key, shown, *store);
     }
     // One copy of each party, so that every consumer finds a party's operations by its text's address.
@@ -443,8 +459,8 @@ void Loader::mask() {
 
 std::vector<std::string> Loader::set_aside() const {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < registry.aliases.size(); ++i)
-        if (strikes.aside(i)) out.push_back(registry.aliases[i].text);
+    for (std::size_t i = 0; i < aside.size(); ++i)
+        if (aside[i]) out.push_back(registry.aliases[i].text);
     return out;
 }
 
@@ -552,6 +568,8 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     book.set_aside_aliases = loader.set_aside();
     book.ops = loader.ordered(std::move(rows), std::move(ops));
     book.texts = loader.texts();
+    book.shown = loader.shown();
+    book.parties = loader.parties();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
@@ -612,7 +630,7 @@ std::vector<std::string> Book::set_aside() const {
     for (const std::string& text : set_aside_aliases) add(text);
     const classify::RuleMemo& answers = rule_answers();
     for (std::size_t i = 0; i < categories.rules.size(); ++i)
-        if (answers.strikes->aside(i)) add(categories.rules[i].text);
+        if (answers.aside[i]) add(categories.rules[i].text);
     return out;
 }
 
@@ -630,35 +648,46 @@ std::vector<Op> Book::classified() const {
     return list;
 }
 
-void Book::classify_with(std::vector<Op>& list, const category::Categories& with) const {
+void Book::classify_with(std::vector<Op>& list, const category::Categories& with,
+                         const std::vector<char>* verdicts) const {
     Names own;
     for (const auto& [folder, name] : account_names)
         if (!name.empty()) own.insert(name);
     for (const auto& [label, bank] : untracked)
         if (!label.empty()) own.insert(label);
     classify::RuleSource source{.book_texts = texts};
-    std::optional<Strikes> preview;
-    if (&with == &categories)
+    std::vector<char> judged;
+    if (&with == &categories) {
         source.memo = &rule_answers();
-    else
-        source.verdicts = &judged_as_book(with, preview.emplace(with.rules.size()));
+    } else {
+        if (!verdicts) verdicts = &(judged = rule_verdicts(with));
+        source.aside = verdicts;
+    }
     classify::classify(list, owner, own, refund, with, source);
     fx_pair::pair_conversions(list, rates);
 }
 
 classify::RuleMemo& Book::rule_answers() const {
     classify::RuleMemo& answers = *memo;
-    std::call_once(answers.once, [&] { classify::fill(answers, ops, texts, refund, categories); });
+    std::call_once(answers.once, [&] { classify::fill(answers, texts, shown, parties, categories); });
     return answers;
 }
 
-Strikes& Book::judged_as_book(const category::Categories& with, Strikes& verdicts) const {
-    const Strikes& book = *rule_answers().strikes;
-    for (std::size_t j = 0; j < with.rules.size(); ++j)
-        for (std::size_t i = 0; i < categories.rules.size(); ++i)
-            if (book.aside(i) && categories.rules[i].pattern.same(with.rules[j].pattern)) verdicts.set_aside(j);
-    verdicts.freeze();
-    return verdicts;
+std::vector<char> Book::rule_verdicts(const category::Categories& with) const {
+    const classify::RuleMemo& book = rule_answers();
+    std::vector<char> out(with.rules.size(), 0);
+    for (std::size_t j = 0; j < with.rules.size(); ++j) {
+        auto same = std::ranges::find_if(categories.rules, [&](const category::Rule& rule) {
+            return rule.pattern.same(with.rules[j].pattern);
+        });
+        if (same != categories.rules.end()) {
+            out[j] = book.aside[static_cast<std::size_t>(same - categories.rules.begin())];
+            continue;
+        }
+        judge::Tally tally = classify::rule_tally(with, j, book.texts);
+        out[j] = judge::verdict(tally, book.texts.size()).set_aside;
+    }
+    return out;
 }
 
 }  // namespace vornelok::ledger::book

@@ -144,11 +144,13 @@ public:
     // Rule answers for classifications with the book's own categories (never for a preview's),
     // worked out once over the whole book on first need and shared by every copy.
     std::shared_ptr<classify::RuleMemo> memo;
-    // The stored aliases that hit their match limit on too many texts of this load, as stored.
+    // The stored aliases this load sets aside (judge::verdict), as stored.
     std::vector<std::string> set_aside_aliases;
     // The distinct stored texts, each once per own account; `OpText::text_index` names an
-    // operation's.
+    // operation's. Beside each, the text shown and the party of its operations.
     std::vector<std::string_view> texts;
+    std::vector<std::string_view> shown;
+    std::vector<std::string_view> parties;
 
     // What a view computes from the distinct texts once per book, on first need, shared by every
     // copy of the book.
@@ -175,22 +177,28 @@ public:
     // Copies of the operations booked from `from` to `to`, both included, in book order.
     std::vector<Op> range(Date from, Date to) const;
     // The stored aliases and rules set aside for this book, each once: a pattern that hits its
-    // match limit on more than a handful of the book's texts.
+    // limit on more than a handful of the book's texts, or overspends its budget there
+    // (judge::verdict).
     std::vector<std::string> set_aside() const;
     // An unpaired own transfer whose other leg is missing from the imported statements.
     bool missing_pair(const Op& op) const;
     // An unpaired own transfer to or from an own account whose statements are not kept.
     bool to_untracked(const Op& op) const;
     // Classifies `ops` in place, then links their currency conversions. Categories other than the
-    // book's own (a preview's changed copy) judge the rules they share with the book as the book
-    // does and never set aside a rule of their own: what a preview meets never changes the book.
-    void classify_with(std::vector<Op>& ops, const category::Categories& categories) const;
+    // book's own (a preview's changed copy) take the book's verdicts on their rules
+    // (`rule_verdicts`, or `verdicts` when the caller has them): what a preview meets never changes
+    // the book.
+    void classify_with(std::vector<Op>& ops, const category::Categories& categories,
+                       const std::vector<char>* verdicts = nullptr) const;
+    // The verdicts (set aside or not) on the rules of `with` as this book gives them: the book's own
+    // for a rule it holds, and for another (a preview's new rule) the one the book would give it
+    // once stored, judged over the book's texts.
+    std::vector<char> rule_verdicts(const category::Categories& with) const;
     // A copy of every operation, classified with the book's own categories.
     std::vector<Op> classified() const;
 
 private:
     classify::RuleMemo& rule_answers() const;
-    Strikes& judged_as_book(const category::Categories& with, Strikes& verdicts) const;
 };
 
 }  // namespace vornelok::ledger::book

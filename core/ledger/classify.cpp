@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <optional>
 
+#include "core/judge.hpp"
 #include "core/ledger/pairs.hpp"
 #include "core/regex.hpp"
 #include "core/sys/workers.hpp"
@@ -265,13 +266,117 @@ void fallback(Op& op, bool incoming, const category::Categories& categories) {
 }
 
 constexpr std::uint32_t kUnknown = 0;
-constexpr std::uint32_t kNoQuestion = ~std::uint32_t{0};
-// A distinct question takes a few microseconds of patterns; questions are shared among threads
-// once each gets this many.
-constexpr std::size_t kQuestionsPerWorker = 1024;
+constexpr std::uint32_t kNoText = ~std::uint32_t{0};
+// A distinct text takes a few microseconds of rules; texts are shared among threads once each
+// gets this many.
+constexpr std::size_t kTextsPerWorker = 512;
 
 // What an operation asks of the rules: nothing, or a rule for its direction.
 enum Need : std::uint8_t { kNone, kOut, kIn };
+
+// The texts the rules are tried on for one operation: its stored text, its shown text, its party.
+using Subject = std::array<std::string_view, 3>;
+
+Subject subject_of(const Op& op) { return {op.stored_description(), op.description(), op.party()}; }
+
+// The rules' answers for a list of subjects. The first pass has every rule look at every text of
+// the subjects, whatever matched before, and keeps which rules matched each text; the verdicts
+// follow from the tallies of those looks (or are given); the second pass gives each subject, in
+// each direction, the first rule that matched one of its texts and is not set aside.
+//
+// Each subject looks at its own texts (a shown text that is the stored one is the same text); a
+// party, which a loaded book keeps once for all its operations, is looked at by the first subject
+// that has it. A text two subjects hold in two copies is looked at twice: a tally counts a limit
+// once per distinct text, and a body's budget counts each look.
+class RuleLooks {
+public:
+    RuleLooks(const std::vector<Subject>& subjects, const category::Categories& categories,
+              const std::vector<char>* aside)
+        : categories_(categories), of_subject_(subjects.size()) {
+        std::unordered_map<const char*, std::uint32_t> parties;  // by address: a loaded book's copy
+        owned_.reserve(subjects.size() + 1);
+        for (std::size_t s = 0; s < subjects.size(); ++s) {
+            owned_.push_back(static_cast<std::uint32_t>(texts_.size()));
+            const Subject& subject = subjects[s];
+            for (std::size_t t = 0; t < 3; ++t) {
+                std::string_view text = subject[t];
+                std::uint32_t& place = of_subject_[s][t];
+                place = kNoText;
+                if (text.empty()) continue;
+                if (t == 1 && text == subject[0]) {
+                    place = of_subject_[s][0];
+                    continue;
+                }
+                if (t == 2) {
+                    auto [at, added] = parties.try_emplace(text.data(), static_cast<std::uint32_t>(texts_.size()));
+                    if (!added && texts_[at->second] == text) {
+                        place = at->second;
+                        continue;
+                    }
+                }
+                place = static_cast<std::uint32_t>(texts_.size());
+                texts_.push_back(text);
+            }
+        }
+        owned_.push_back(static_cast<std::uint32_t>(texts_.size()));
+        matched_.resize(texts_.size());
+        // Without verdicts, the looks are tallied and a rule is looked at no more once set aside.
+        std::optional<judge::Tallies> counted;
+        if (aside)
+            given_.emplace(*aside);
+        else
+            counted.emplace(categories.rules.size(), texts_.size());
+        judge::Tallies& tallies = counted ? *counted : *given_;
+        sys::split(subjects.size(), sys::workers_for(subjects.size(), kTextsPerWorker, kMostWorkers),
+                   [&](std::size_t, std::size_t begin, std::size_t end) {
+                       for (std::size_t s = begin; s < end; ++s) look_all(s, tallies);
+                   });
+        aside_ = counted ? counted->set_aside(texts_.size()) : *aside;
+    }
+
+    const std::vector<char>& aside() const { return aside_; }
+    const std::vector<std::string_view>& texts() const { return texts_; }
+
+    // kNoRule, or 2 + the place of the first rule for subject `s` in its direction.
+    std::uint32_t answer(std::size_t s, bool incoming) const {
+        std::size_t best = categories_.rules.size();
+        for (std::uint32_t text : of_subject_[s]) {
+            if (text == kNoText) continue;
+            for (std::uint32_t r : matched_[text]) {
+                if (r >= best) break;
+                if (!aside_[r] && categories_.list[categories_.rules[r].category].kind.applies(incoming)) best = r;
+            }
+        }
+        return best < categories_.rules.size() ? static_cast<std::uint32_t>(best) + 2 : kNoRule;
+    }
+
+private:
+    // Every rule not set aside looks at the texts subject `s` owns; the rules that match each are
+    // kept, in order. The texts are folded once for all rules, and a rule whose plain text none of
+    // them holds is passed over at once.
+    void look_all(std::size_t s, judge::Tallies& tallies) {
+        std::span<const std::string_view> own(texts_.data() + owned_[s], owned_[s + 1] - owned_[s]);
+        if (own.empty()) return;
+        category::prefilter::Texts folded(own);
+        for (std::size_t r = 0; r < categories_.rules.size(); ++r) {
+            if (tallies.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                std::optional<judge::Seen> seen = categories_.look(r, own[i], folded, i);
+                if (!seen) continue;
+                tallies.add(r, own[i], *seen);
+                if (seen->outcome == Outcome::yes) matched_[owned_[s] + i].push_back(static_cast<std::uint32_t>(r));
+            }
+        }
+    }
+
+    const category::Categories& categories_;
+    std::vector<std::array<std::uint32_t, 3>> of_subject_;  // per subject, its texts' places in `texts_`
+    std::vector<std::uint32_t> owned_;                      // where each subject's own texts begin, and the end
+    std::vector<std::string_view> texts_;                   // not empty; each subject's own, in turn
+    std::vector<std::vector<std::uint32_t>> matched_;       // per text, the rules that match it
+    std::optional<judge::Tallies> given_;                   // the given verdicts, as the looks ask them
+    std::vector<char> aside_;
+};
 
 // The operation's slot in `RuleMemo::by_text`, when its text is one of the memo's book: the
 // address of the stored text tells, as the book's texts and the operation's share one store.
@@ -281,96 +386,6 @@ std::optional<std::size_t> text_slot(const Op& op, bool incoming, std::span<cons
     std::string_view text = book_texts[index];
     if (text.empty() || text.data() != op.stored_description().data()) return std::nullopt;
     return std::size_t{index} * 2 + (incoming ? 1 : 0);
-}
-
-// One distinct question for the rules: an operation's texts and its direction.
-struct Question {
-    const Op* op;  // the first operation that asks it
-    bool incoming;
-    std::optional<std::size_t> slot;  // in `RuleMemo::by_text`
-};
-
-// The distinct questions of the operations that need a rule, each once: by the slot of a book
-// text when the operation's stored text is one of `book_texts`, otherwise by its texts. What the
-// memo already answers is not asked.
-struct Questions {
-    std::vector<Question> list;
-    std::vector<std::uint32_t> of_op;  // per operation, its question, or kNoQuestion
-
-    Questions(const std::vector<Op>& ops, const std::vector<std::uint8_t>& needs,
-              std::span<const std::string_view> book_texts, const RuleMemo* memo)
-        : of_op(ops.size(), kNoQuestion) {
-        std::vector<std::uint32_t> by_slot;
-        std::unordered_map<std::string, std::uint32_t> by_key;
-        std::string key;
-        for (std::size_t i = 0; i < ops.size(); ++i) {
-            if (needs[i] == kNone) continue;
-            const Op& op = ops[i];
-            bool incoming = needs[i] == kIn;
-            if (auto slot = text_slot(op, incoming, book_texts)) {
-                if (memo && answered(*memo, *slot)) continue;
-                if (by_slot.empty()) by_slot.assign(book_texts.size() * 2, kNoQuestion);
-                of_op[i] = ask(by_slot[*slot], op, incoming, slot);
-                continue;
-            }
-            key.clear();
-            key.append(op.stored_description()).push_back('\x1f');
-            key.append(op.description()).push_back('\x1f');
-            key.append(op.party()).push_back('\x1f');
-            key.push_back(incoming ? '1' : '0');
-            of_op[i] = ask(by_key.try_emplace(key, kNoQuestion).first->second, op, incoming, std::nullopt);
-        }
-    }
-
-    static bool answered(const RuleMemo& memo, std::size_t slot) {
-        return slot < memo.by_text.size() && memo.by_text[slot] != kUnknown;
-    }
-
-private:
-    std::uint32_t ask(std::uint32_t& known, const Op& op, bool incoming, std::optional<std::size_t> slot) {
-        if (known == kNoQuestion) {
-            known = static_cast<std::uint32_t>(list.size());
-            list.push_back({&op, incoming, slot});
-        }
-        return known;
-    }
-};
-
-std::uint32_t answer(const Question& q, const category::Categories& categories, Strikes& verdicts) {
-    std::array<std::string_view, 3> texts{q.op->stored_description(), q.op->description(), q.op->party()};
-    auto at = categories.rule_at(texts, q.incoming, &verdicts);
-    return at ? static_cast<std::uint32_t>(*at) + 2 : kNoRule;
-}
-
-// Answers every question once, each on one thread. While `verdicts` still counts, a question
-// answered by a rule that is set aside meanwhile is asked again, until none is left: every answer
-// is then the one the rules left standing give, whatever the order the questions were met in.
-std::vector<std::uint32_t> answer_all(const std::vector<Question>& questions, const category::Categories& categories,
-                                      Strikes& verdicts) {
-    std::vector<std::uint32_t> answers(questions.size(), kUnknown);
-    std::vector<std::uint32_t> open(questions.size());
-    std::iota(open.begin(), open.end(), 0u);
-    auto set_aside = [&](std::uint32_t q) { return answers[q] >= 2 && verdicts.aside(answers[q] - 2); };
-    while (!open.empty()) {
-        sys::split(open.size(), sys::workers_for(open.size(), kQuestionsPerWorker, kMostWorkers),
-                   [&](std::size_t, std::size_t begin, std::size_t end) {
-                       for (std::size_t i = begin; i < end; ++i)
-                           answers[open[i]] = answer(questions[open[i]], categories, verdicts);
-                   });
-        std::erase_if(open, [&](std::uint32_t q) { return !set_aside(q); });
-    }
-    return answers;
-}
-
-// The direction of every operation, read on several threads.
-std::vector<std::uint8_t> directions(const std::vector<Op>& ops, const PartyFacts& parties) {
-    std::vector<std::uint8_t> needs(ops.size(), kNone);
-    sys::split(ops.size(), sys::workers_for(ops.size(), kOpsPerWorker, kMostWorkers),
-               [&](std::size_t, std::size_t begin, std::size_t end) {
-                   for (std::size_t i = begin; i < end; ++i)
-                       needs[i] = is_incoming(ops[i], parties.refund(i)) ? kIn : kOut;
-               });
-    return needs;
 }
 
 // Every step of pass 4 but the rules, for one operation: what it asks of them.
@@ -399,23 +414,36 @@ Need settle(Op& op, std::size_t i, bool person, const PartyFacts& parties, const
     return incoming ? kIn : kOut;
 }
 
-// The rule answer of every operation that needs one: from the book's memo, or asked here.
+// The rule answer of every operation that needs one: from the book's memo, or worked out here
+// for the distinct subjects of the other operations.
 std::vector<std::uint32_t> rule_answers(const std::vector<Op>& ops, const std::vector<std::uint8_t>& needs,
                                         const category::Categories& categories, RuleSource source) {
     std::vector<std::uint32_t> answers(ops.size(), kUnknown);
-    Questions questions(ops, needs, source.book_texts, source.memo);
-    if (source.memo)
-        for (std::size_t i = 0; i < ops.size(); ++i)
-            if (needs[i] != kNone && questions.of_op[i] == kNoQuestion)
-                answers[i] = source.memo->by_text[*text_slot(ops[i], needs[i] == kIn, source.book_texts)];
-    if (questions.list.empty()) return answers;
-    std::optional<Strikes> counted;
-    Strikes* verdicts = source.verdicts;
-    if (!verdicts && source.memo) verdicts = &*source.memo->strikes;
-    if (!verdicts) verdicts = &counted.emplace(categories.rules.size());
-    std::vector<std::uint32_t> asked = answer_all(questions.list, categories, *verdicts);
+    std::vector<Subject> subjects;
+    std::vector<std::uint32_t> of_op(ops.size(), kNoText);
+    std::unordered_map<std::string, std::uint32_t> by_key;
+    std::string key;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (needs[i] == kNone) continue;
+        if (source.memo)
+            if (auto slot = text_slot(ops[i], needs[i] == kIn, source.book_texts);
+                slot && *slot < source.memo->by_text.size()) {
+                answers[i] = source.memo->by_text[*slot];
+                continue;
+            }
+        Subject subject = subject_of(ops[i]);
+        key.clear();
+        for (std::string_view text : subject) key.append(text).push_back('\x1f');
+        auto [at, added] = by_key.try_emplace(key, static_cast<std::uint32_t>(subjects.size()));
+        if (added) subjects.push_back(subject);
+        of_op[i] = at->second;
+    }
+    if (subjects.empty()) return answers;
+    const std::vector<char>* aside = source.aside;
+    if (!aside && source.memo) aside = &source.memo->aside;
+    RuleLooks looks(subjects, categories, aside);
     for (std::size_t i = 0; i < ops.size(); ++i)
-        if (questions.of_op[i] != kNoQuestion) answers[i] = asked[questions.of_op[i]];
+        if (of_op[i] != kNoText) answers[i] = looks.answer(of_op[i], needs[i] == kIn);
     return answers;
 }
 
@@ -459,6 +487,9 @@ bool own_text(const Op& op, std::string_view owner, const Names& own) {
         if (!begins_with_own(text::trim(name->text), owner, own)) return false;
     }
     if (any) return true;
+    // The owner named nowhere in the text is named nowhere once the card words are cut out: no
+    // copy of the text or of a long owner's name is made for it.
+    if (owner.empty() || description.find(owner) == std::string_view::npos) return false;
     std::string rest = remove_all(description, std::string("карта ").append(owner));
     return whole_word(rest, owner);
 }
@@ -470,16 +501,33 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
     return own_text(op, owner, own);
 }
 
-void fill(RuleMemo& memo, const std::vector<Op>& ops, std::span<const std::string_view> texts, const Names& refund,
-          const category::Categories& categories) {
-    PartyFacts parties(ops, {}, {}, refund, categories);
-    Questions questions(ops, directions(ops, parties), texts, nullptr);
-    Strikes& verdicts = memo.strikes.emplace(categories.rules.size());
-    std::vector<std::uint32_t> answers = answer_all(questions.list, categories, verdicts);
-    verdicts.freeze();
-    memo.by_text.assign(texts.size() * 2, kUnknown);
-    for (std::size_t q = 0; q < questions.list.size(); ++q)
-        if (questions.list[q].slot) memo.by_text[*questions.list[q].slot] = answers[q];
+void fill(RuleMemo& memo, std::span<const std::string_view> texts, std::span<const std::string_view> shown,
+          std::span<const std::string_view> parties, const category::Categories& categories) {
+    std::vector<Subject> subjects;
+    if (shown.size() == texts.size() && parties.size() == texts.size()) {
+        subjects.reserve(texts.size());
+        for (std::size_t t = 0; t < texts.size(); ++t) subjects.push_back({texts[t], shown[t], parties[t]});
+    }
+    RuleLooks looks(subjects, categories, nullptr);
+    memo.aside = looks.aside();
+    memo.texts = looks.texts();
+    memo.by_text.assign(subjects.size() * 2, kNoRule);
+    sys::split(subjects.size(), sys::workers_for(subjects.size(), kTextsPerWorker, kMostWorkers),
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                   for (std::size_t t = begin; t < end; ++t) {
+                       memo.by_text[t * 2] = looks.answer(t, false);
+                       memo.by_text[t * 2 + 1] = looks.answer(t, true);
+                   }
+               });
+}
+
+judge::Tally rule_tally(const category::Categories& categories, std::size_t r, std::span<const std::string_view> texts) {
+    return judge::book_tally(
+        [&](std::string_view text) {
+            category::prefilter::Texts folded(std::span<const std::string_view>(&text, 1));
+            return categories.look(r, text, folded, 0).value_or(judge::Seen{});
+        },
+        texts);
 }
 
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/category/categories.hpp"
+#include "core/judge.hpp"
 #include "core/ledger/book.hpp"
 
 namespace vornelok::ledger::classify {
@@ -23,29 +24,37 @@ using Names = book::Names;
 
 // The rule answers of a loaded book for its own categories, two per distinct stored text of the
 // book (outgoing, incoming), found by the text's index: a text's masked form and party follow
-// from it, so the index says all its texts would. Worked out once, for every operation of the
-// whole book whatever period is asked, each answer by one thread; so which rules the book sets
-// aside (`strikes`, frozen once filled) depends on nothing but the book and its rules.
+// from it, so the index says all its texts would. Worked out once for the whole book whatever
+// period is asked, in two passes: every rule looks at every distinct text of the book (stored,
+// shown and party texts alike, whether or not another rule matched it first), which gives each
+// rule's tally and so its verdict (`aside`, by judge::verdict); then each text takes the first
+// rule that matched it and is not set aside. So which rules the book sets aside depends on the
+// book and each rule alone.
 struct RuleMemo {
     std::once_flag once;
     std::vector<std::uint32_t> by_text;  // kNoRule, or 2 + the rule's place in `Categories::rules`
-    std::optional<Strikes> strikes;
+    std::vector<char> aside;             // per rule of the book's categories: set aside
+    std::vector<std::string_view> texts;  // the distinct texts the rules looked at
 };
 
 inline constexpr std::uint32_t kNoRule = 1;
 
-// Fills `memo` from every operation of the book (`ops`, whose distinct texts are `texts`).
-void fill(RuleMemo& memo, const std::vector<book::Op>& ops, std::span<const std::string_view> texts,
-          const Names& refund, const category::Categories& categories);
+// Fills `memo` from every distinct stored text of the book (`texts`, each with the text shown and
+// the party of its operations).
+void fill(RuleMemo& memo, std::span<const std::string_view> texts, std::span<const std::string_view> shown,
+          std::span<const std::string_view> parties, const category::Categories& categories);
+
+// The tally of rule `r` of `categories` over distinct texts, as the book's first pass takes it.
+judge::Tally rule_tally(const category::Categories& categories, std::size_t r, std::span<const std::string_view> texts);
 
 // Where the answers of the rules come from in one classification.
 struct RuleSource {
     // The book's memo (filled) for operations of its own texts, `book_texts` being its texts.
     RuleMemo* memo = nullptr;
     std::span<const std::string_view> book_texts = {};
-    // The verdicts on the rules for every answer not in the memo: without them, they are counted
-    // over the operations of this call.
-    Strikes* verdicts = nullptr;
+    // The verdicts on the rules (a flag per rule: set aside) for every answer not in the memo:
+    // without them, they are judged over the texts of this call.
+    const std::vector<char>* aside = nullptr;
 };
 
 void classify(std::vector<book::Op>& ops, std::string_view owner, const Names& own, const Names& refund,

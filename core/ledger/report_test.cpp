@@ -1,5 +1,7 @@
 #include "core/ledger/report.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/registry.hpp"
@@ -122,6 +124,49 @@ TEST(PeriodReport, TotalsTransfersRefundsSweepsAndUnpricedCurrencies) {
     }
     EXPECT_EQ((report->net.at({"sber/a", "RUB"}).to_string()), "-8800.00");
     EXPECT_TRUE(report->gaps.contains("sber/a"));
+}
+
+// A rule's fate is the whole book's: its limit texts are counted over every distinct text of the
+// book, in both directions and whether or not a newer rule matched them first, whatever period
+// is asked. With 1, 8, 9 and 16 limit texts, half of them in 2024 and every other one incoming,
+// and one also matched by a newer plain rule, a plain operation of 2024 falls in the same
+// category for the year as for all time: the rule's own while it is kept, "Прочее" once it is set
+// aside past the handful.
+TEST(PeriodReport, ARulesVerdictIsTheWholeBooksWhateverThePeriod) {
+    struct Row {
+        std::size_t limit_texts;
+        const char* category;
+    };
+    for (auto [limit_texts, category] :
+         {Row{1, "Развлечения"}, Row{8, "Развлечения"}, Row{9, "Прочее"}, Row{16, "Прочее"}}) {
+        SCOPED_TRACE(limit_texts);
+        TestDb t;
+        t.account("a");
+        std::int64_t statement = t.statement("a", "a", "2023-01-01", "2024-12-31");
+        t.exec(R"sql(INSERT INTO category_rule (category, pattern)
+                     SELECT id, 're:ЮЮЮ(а+а+)+б' FROM category WHERE name = 'Развлечения')sql");
+        t.exec(R"sql(INSERT INTO category_rule (category, pattern)
+                     SELECT id, 're:в0 б' FROM category WHERE name = 'Кафе и рестораны')sql");
+        std::string run;
+        for (int i = 0; i < 30; ++i) run += "а";
+        for (std::size_t k = 0; k < limit_texts; ++k)
+            t.op({.folder = "a", .date = k % 2 == 0 ? "2024-05-01" : "2023-05-01",
+                  .amount = k % 4 < 2 ? "-10.00" : "10.00", .description = "ЮЮЮ" + run + "в" + std::to_string(k) + " б",
+                  .statement = statement});
+        std::int64_t plain = t.op({.folder = "a", .date = "2024-06-01", .amount = "-10.00", .description = "ЮЮЮааб",
+                                   .statement = statement});
+        auto registry = registry::Registry::from_json(nlohmann::json::object());
+        auto book = book::Book::load(t.db(), *registry);
+        ASSERT_TRUE(book) << book.error();
+        for (auto [start, end] : {std::pair{"2024-01-01", "2024-12-31"}, std::pair{"2015-01-01", "2025-12-31"}}) {
+            SCOPED_TRACE(start);
+            auto report = period_report(t.db(), *book, day(start), day(end), {});
+            ASSERT_TRUE(report) << report.error();
+            auto op = std::ranges::find(report->ops, plain, &book::Op::id);
+            ASSERT_NE(op, report->ops.end());
+            EXPECT_EQ(op->category.view(), category);
+        }
+    }
 }
 
 TEST(PeriodReport, StartAfterEndIsEmpty) {

@@ -5,6 +5,7 @@
 
 #include "core/category/categories.hpp"
 #include "core/category/seeds.hpp"
+#include "core/store/tame.hpp"
 
 namespace vornelok::store::category {
 
@@ -124,8 +125,8 @@ std::string unique(std::string error) {
 
 Result<std::int64_t> add_rule(const sqlite::Connection& db, std::int64_t category, std::string_view pattern) {
     TRY(exists(db, category));
-    Regex compiled = TRY(vornelok::category::rule_regex(pattern));
-    if (compiled.runs_away()) return fail("шаблон слишком сложный: {}", pattern);
+    TRY(vornelok::category::rule_regex(pattern));
+    TRY(tame::rule(db, pattern));
     auto query = TRY(db.prepare(kRuleExists));
     TRY(query.bind_all(category, pattern));
     TRY(query.step());

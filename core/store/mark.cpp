@@ -1,5 +1,6 @@
 #include "core/store/mark.hpp"
 
+#include "core/store/tame.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::store::mark {
@@ -70,7 +71,7 @@ Result<Checked> check(const Connection& db, std::string_view label, std::string_
 
 Result<registry::Edit> apply(const Connection& db, std::string_view label, std::string_view pattern) {
     Checked checked = TRY(check(db, label, pattern));
-    TRY(registry::tame(checked.pattern));
+    TRY(tame::alias(db, checked.pattern, checked.label));
     std::optional<std::int64_t> party = TRY(party_by_label(db, checked.label));
     bool created = !party;
     if (created) {

@@ -3,6 +3,7 @@
 // engine's rebuild of the registry refuses one that does not compile.
 #include "core/store/registry.hpp"
 #include "core/store/registry_edit.hpp"
+#include "core/store/tame.hpp"
 #include "core/store/undo.hpp"
 #include "core/text.hpp"
 
@@ -96,12 +97,6 @@ Status delete_marked_party(const Connection& db, std::int64_t party, std::int64_
 std::string on_constraint(std::string error, std::string_view kind, std::string_view message) {
     if (error.find(kind) != std::string::npos) return std::string(message);
     return error;
-}
-
-Status tame(std::string_view alias) {
-    auto compiled = vornelok::registry::pattern(alias);
-    if (compiled && compiled->runs_away()) return fail("шаблон слишком сложный: {}", alias);
-    return {};
 }
 
 Result<std::string> nonempty(std::string_view text, std::string_view word) {
@@ -202,7 +197,7 @@ Status delete_party(const Connection& db, const DeleteParty& edit) {
 
 Status add_alias(const Connection& db, const AddAlias& edit) {
     std::string pattern = TRY(nonempty(edit.pattern, "псевдоним"));
-    TRY(tame(pattern));
+    TRY(tame::alias_of(db, pattern, edit.party, edit.contract));
     Status inserted = db.run(kInsertAlias, pattern, edit.party, edit.contract);
     if (!inserted) return fail(on_constraint(inserted.error(), "CHECK", "псевдоним — либо стороны, либо договора"));
     return {};
@@ -226,6 +221,8 @@ Status delete_card(const Connection& db, const DeleteCard& edit) {
 }
 
 Status restore_alias(const Connection& db, const RestoreAlias& edit) {
+    // An undo stores the pattern again: the book may refuse now what it took then.
+    TRY(tame::alias_of(db, edit.pattern, edit.party, edit.contract));
     Status inserted = db.run(kRestoreAlias, edit.id, edit.pattern, edit.party, edit.contract);
     if (!inserted) return fail(undo::restore_err("правило", inserted.error()));
     return {};

@@ -415,9 +415,6 @@ Status short_name(std::string_view name, std::string_view word);
 Status label_free(const sqlite::Connection& db, std::string_view text, bool party_side);
 // The stored `incoming` of a party: "income" gives none, "refund" itself.
 Result<std::optional<std::string>> incoming_db(std::string_view text);
-// Refuses an alias pattern that compiles but runs away on ordinary statement texts ("шаблон
-// слишком сложный: {}"); one that does not compile is left to the rebuild check.
-Status tame(std::string_view alias);
 // `message` when the database error names the constraint `kind` ("UNIQUE"), else the error.
 std::string on_constraint(std::string error, std::string_view kind, std::string_view message);
 // "{bank}/{slug}" made unique among account folders with "-2", "-3", …

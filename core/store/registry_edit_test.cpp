@@ -244,26 +244,36 @@ TEST_F(EditEngine, ApplyAnswersTheFolderOnlyForContracts) {
     EXPECT_EQ(*again, "t-invest/brokerskiy-2");
 }
 
+// A pattern that hits its limit on one of the book's texts is refused before anything is
+// written, by the edits that add one and by the undo edits that store one again: a restore is
+// judged over the book as it is now.
 TEST_F(EditEngine, RunawayPatternsAreRefusedBeforeAnythingIsWritten) {
+    t.account("a");
+    t.op({.folder = "a", .date = "2024-03-01", .amount = "-1.00", .description = "Покупка продуктов на дому по адресу улица 12 !"});
+    t.op({.folder = "a", .date = "2024-03-02", .amount = "-1.00",
+          .description = "ЗЗ абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи 17 #!"});
     std::int64_t ivan = party("Иван");
     std::string before = state();
-    for (std::string_view pattern : {R"(re:^(\w+\s?)+\d$)", R"(re:(a|aa)+$)", R"(re:(.*a){20})"}) {
+    for (std::string_view pattern : {R"(re:^(\w+\s?)+\d$)", R"(re:ЗЗ\s+(\w+\s?)+!)"}) {
         std::string want = fmt::format("шаблон слишком сложный: {}", pattern);
         for (const Edit& edit : std::vector<Edit>{AddAlias{ivan, std::nullopt, std::string(pattern)},
                                                   Mark{"Зерно", std::string(pattern)},
                                                   MarkUntracked{"Вклад", "Банк", std::string(pattern)},
-                                                  AddCategoryRule{1, std::string(pattern)}}) {
+                                                  AddCategoryRule{1, std::string(pattern)},
+                                                  RestoreAlias{30, ivan, std::nullopt, std::string(pattern)},
+                                                  RestoreCategoryRule{900, 1, std::string(pattern)}}) {
             SCOPED_TRACE(write_edit(edit));
             EXPECT_EQ(error(edit), want);
             EXPECT_EQ(state(), before);
         }
     }
-    // what was stored comes back as it was: restores are not judged again
-    t.exec(R"sql(INSERT INTO alias(id, pattern, party) VALUES (30, 're:(a|aa)+$', 2))sql");
+    // stored behind the check's back, deleted, then undone: the undo answers the refusal
+    t.exec(R"sql(INSERT INTO alias(id, pattern, party) VALUES (30, 're:ЗЗ\s+(\w+\s?)+!', 2))sql");
     auto inverse = ok(DeleteAlias{30});
     ASSERT_TRUE(inverse);
-    EXPECT_FALSE(ok(*inverse));
-    EXPECT_FALSE(ok(RestoreCategoryRule{900, 1, "re:(a|aa)+$"}));
+    EXPECT_EQ(error(*inverse), R"(шаблон слишком сложный: re:ЗЗ\s+(\w+\s?)+!)");
+    // a shape only a text no statement holds makes costly is stored
+    EXPECT_EQ(error(RestoreCategoryRule{900, 1, "re:(a|aa)+$"}), "успех: null");
 }
 
 }  // namespace

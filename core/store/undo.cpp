@@ -1,6 +1,7 @@
 #include "core/store/undo.hpp"
 
 #include "core/category/kind.hpp"
+#include "core/store/tame.hpp"
 
 namespace vornelok::store::undo {
 
@@ -80,6 +81,8 @@ std::string restore_err(std::string_view what, std::string_view error) {
 }
 
 Status restore_rule(const Connection& db, std::int64_t id, std::int64_t category, std::string_view pattern) {
+    // An undo stores the rule again: the book may refuse now what it took then.
+    TRY(tame::rule(db, pattern));
     Status inserted = db.run(kInsertRule, id, category, pattern);
     if (!inserted) return fail(restore_err("правило", inserted.error()));
     return {};

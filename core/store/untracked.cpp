@@ -1,6 +1,7 @@
 #include "core/store/untracked.hpp"
 
 #include "core/store/mark.hpp"
+#include "core/store/tame.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::store::untracked {
@@ -46,7 +47,7 @@ Result<registry::Edit> mark(const Connection& db, std::string_view label, std::s
                             std::string_view pattern) {
     store::mark::Checked checked = TRY(store::mark::check(db, label, pattern));
     std::string_view trimmed_bank = text::trim(bank);
-    TRY(registry::tame(checked.pattern));
+    TRY(tame::alias(db, checked.pattern, checked.label));
     std::optional<Before> before = TRY(by_label(db, checked.label));
     std::int64_t party = 0;
     if (before) {

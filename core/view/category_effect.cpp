@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "core/judge.hpp"
 #include "core/store.hpp"
 #include "core/text.hpp"
 
@@ -21,12 +22,13 @@ constexpr std::size_t kChanges = 5;
 // Which operations a change reaches. Pattern answers are kept per distinct text of the call.
 class Matcher {
 public:
-    static Result<Matcher> of(const Target& target) {
+    static Result<Matcher> of(const Book& book, const Target& target) {
         Matcher m;
         if (const auto* rule = std::get_if<store::proposal::Rule>(&target)) {
             m.rule_ = TRY(category::rule_regex(rule->pattern));
-            // The limits bound one match, not a walk over the whole book.
-            if (m.rule_->runs_away()) return fail("шаблон слишком сложный: {}", rule->pattern);
+            const Regex& compiled = *m.rule_;
+            TRY(judge::save_check(rule->pattern, compiled,
+                                  [&](std::string_view text) { return judge::rule_look(compiled, text); }, book.texts));
         } else {
             m.operation_ = std::get<store::proposal::Operation>(target);
         }
@@ -80,9 +82,14 @@ CategoryChange change_of(const Book& book, const Op& op, bool reveal) {
 
 }  // namespace
 
-Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const Target& target) {
-    Matcher matcher = TRY(Matcher::of(target));
+Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const Target& target, bool* set_aside) {
+    Matcher matcher = TRY(Matcher::of(book, target));
     category::Categories changed = TRY(changed_categories(book, category, target));
+    // A new rule is the first of the changed categories; the others are the book's own.
+    std::vector<char> verdicts = book.rule_verdicts(changed);
+    bool aside = std::holds_alternative<store::proposal::Rule>(target) && !verdicts.empty() && verdicts.front();
+    if (set_aside) *set_aside = aside;
+    if (aside) return std::vector<Pair>{};
 
     std::vector<bool> matched(book.ops.size(), false);
     std::set<std::pair<std::string_view, Decimal>> keys;
@@ -104,7 +111,7 @@ Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const 
     }
     std::vector<Op> then = now;
     book.classify_with(now, book.categories);
-    book.classify_with(then, changed);
+    book.classify_with(then, changed, &verdicts);
 
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < now.size(); ++i)
@@ -116,9 +123,11 @@ Result<CategoryEffect> category_effect(const Book& book, std::int64_t category, 
     auto found = std::ranges::find(book.categories.list, category, &category::Category::id);
     if (found == book.categories.list.end()) return fail("категории нет в справочнике");
     const SharedText& name = found->name;
-    std::vector<Pair> pairs = TRY(effect(book, category, target));
+    bool aside = false;
+    std::vector<Pair> pairs = TRY(effect(book, category, target, &aside));
 
     CategoryEffect answer;
+    if (aside) answer.set_aside = judge::set_aside_text(std::get<store::proposal::Rule>(target).pattern);
     std::vector<const Op*> moved;
     for (const auto& [now, then] : pairs) {
         if (now.manual && now.category == then.category && now.category != name) ++answer.manual;
@@ -144,6 +153,7 @@ void to_json(Json& out, const CategoryChange& v) {
 
 void to_json(Json& out, const CategoryEffect& v) {
     out = Json{{"affected", v.affected}, {"changes", v.changes}, {"manual", v.manual}};
+    if (v.set_aside) out["set_aside"] = *v.set_aside;
 }
 
 }  // namespace vornelok::view::category_effect

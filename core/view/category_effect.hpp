@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,9 @@ struct CategoryEffect {
     std::uint64_t affected = 0;
     std::vector<CategoryChange> changes = {};  // the five newest by operation date
     std::uint64_t manual = 0;                  // reached, but a hand choice keeps them where they are
+    // The overview's warning when the book would set the new rule aside once stored: then it
+    // moves nothing, and the counts say so.
+    std::optional<std::string> set_aside = {};
 };
 
 using Target = store::proposal::Target;
@@ -42,9 +46,11 @@ Result<CategoryEffect> rule_preview(const ledger::book::Book& book, std::string_
 // "категории нет в справочнике" for an unknown category; the errors of `effect` unchanged.
 Result<CategoryEffect> category_effect(const ledger::book::Book& book, std::int64_t category, const Target& target,
                                        bool reveal);
-// The matching operations in book order. A rule's pattern that backtracks without bound is refused
-// with "шаблон слишком сложный: {}" before the walk, so no pattern holds the book for minutes.
-Result<std::vector<Pair>> effect(const ledger::book::Book& book, std::int64_t category, const Target& target);
+// The matching operations in book order. A rule is first put to the save check over the book's
+// texts (what saving it would answer: "шаблон слишком сложный: {}"), then judged as the book
+// would judge it once stored: when the book would set it aside, nothing changes (`set_aside`).
+Result<std::vector<Pair>> effect(const ledger::book::Book& book, std::int64_t category, const Target& target,
+                                 bool* set_aside = nullptr);
 
 void to_json(Json& out, const CategoryChange& v);
 void to_json(Json& out, const CategoryEffect& v);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/accounts.hpp"
+#include "core/judge.hpp"
 #include "core/regex.hpp"
 #include "core/registry.hpp"
 #include "core/store.hpp"
@@ -112,24 +113,44 @@ struct TextKeyHash {
     }
 };
 
-// Sets aside in `verdicts` the aliases of the changed registry that the book sets aside, and fixes
-// them: the new alias is never set aside, it does not match a text it hits its limit on, and what
-// the preview meets changes no verdict.
-void judge_as_book(const Book& book, const registry::Registry& changed, Strikes& verdicts) {
+// The new alias among the aliases of the changed registry.
+std::size_t new_alias(const registry::Registry& changed, std::string_view pattern, std::string_view label) {
+    auto found = std::ranges::find_if(changed.aliases, [&](const registry::Alias& alias) {
+        return alias.text == pattern && alias.label == label;
+    });
+    return static_cast<std::size_t>(found - changed.aliases.begin());
+}
+
+// Whether the book would set the new alias (`index` of the changed registry) aside once stored:
+// its first looks at the book's texts as the aliases first read them, tallied as the book tallies
+// them (judge::verdict), whatever the other aliases do.
+bool set_aside_by_book(const Book& book, const registry::Registry& changed, std::size_t index) {
+    std::vector<std::string> read;
+    read.reserve(book.texts.size());
+    for (std::string_view text : book.texts) read.push_back(changed.as_aliases_read(text));
+    std::vector<std::string_view> views(read.begin(), read.end());
+    judge::Tally tally = judge::book_tally([&](std::string_view text) { return changed.first_look(index, text); }, views);
+    return judge::verdict(tally, views.size()).set_aside;
+}
+
+// The verdicts of the changed registry's aliases: the book's own on the stored aliases, and on the
+// new one (`index`) the book's once it is stored (`aside`).
+std::vector<char> verdicts_of(const Book& book, const registry::Registry& changed, std::size_t index, bool aside) {
+    std::vector<char> out(changed.aliases.size(), 0);
     for (std::size_t i = 0; i < changed.aliases.size(); ++i)
-        if (std::ranges::find(book.set_aside_aliases, changed.aliases[i].text) != book.set_aside_aliases.end())
-            verdicts.set_aside(i);
-    verdicts.freeze();
+        out[i] = i == index ? aside
+                            : std::ranges::find(book.set_aside_aliases, changed.aliases[i].text) !=
+                                  book.set_aside_aliases.end();
+    return out;
 }
 
 // The changed registry's party of every operation, found on several threads: recognition is a
 // pure function of the text and the account's name, so each thread keeps answers of its own and
-// marks only its own operations.
+// marks only its own operations. A new alias the book would set aside takes nothing.
 Recognition recognise(const Book& book, const registry::Registry& changed, const Regex& pattern,
-                      const std::string& label) {
+                      const std::string& label, const std::vector<char>& aside, bool new_aside) {
     Recognition out{std::vector<char>(book.ops.size(), 0), {}};
-    Strikes verdicts(changed.aliases.size());
-    judge_as_book(book, changed, verdicts);
+    judge::Tallies verdicts(aside);
     std::size_t workers = sys::workers_for(book.ops.size(), kOpsPerWorker, kMostWorkers);
     std::vector<std::map<std::string, std::uint64_t>> taken(workers);
     sys::split(book.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
@@ -146,7 +167,7 @@ Recognition recognise(const Book& book, const registry::Registry& changed, const
             const std::string& party = known->second;
             if (party == label)
                 out.labelled[i] = 1;
-            else if (probe.matches(op.stored_description()))
+            else if (!new_aside && probe.matches(op.stored_description()))
                 ++taken[w][party.empty() ? std::string(kNoParty) : party];
         }
     });
@@ -197,14 +218,20 @@ Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const Book
                                  std::string_view pattern) {
     store::mark::Checked checked = TRY(store::mark::check(db, label, pattern));
     Regex compiled = TRY(registry::pattern(checked.pattern));
-    // The limits bound one match, not a walk over the whole book.
-    if (compiled.runs_away()) return fail("шаблон слишком сложный: {}", checked.pattern);
+    // What saving answers, over the same texts: the book's distinct stored texts.
+    TRY(judge::save_check(checked.pattern, compiled,
+                          [&](std::string_view text) { return judge::alias_look(compiled, checked.label, text); },
+                          book.texts));
     nlohmann::json json = TRY(store::registry::to_json(db));
     TRY(add_alias(json, checked.label, checked.pattern));
     registry::Registry changed = TRY(registry::Registry::from_json(json));
 
-    Recognition recognition = recognise(book, changed, compiled, checked.label);
+    std::size_t index = new_alias(changed, checked.pattern, checked.label);
+    bool aside = index < changed.aliases.size() && set_aside_by_book(book, changed, index);
+    Recognition recognition =
+        recognise(book, changed, compiled, checked.label, verdicts_of(book, changed, index, aside), aside);
     WithIds out;
+    if (aside) out.preview.set_aside = judge::set_aside_text(checked.pattern);
     for (std::size_t i = book.ops.size(); i-- > 0;) {
         const Op* op = &book.ops[i];
         if (!recognition.labelled[i]) continue;
@@ -236,6 +263,7 @@ void to_json(Json& out, const MarkSample& v) {
 
 void to_json(Json& out, const MarkPreview& v) {
     out = Json{{"gain", v.gain}, {"already", v.already}, {"taken", v.taken}, {"samples", v.samples}};
+    if (v.set_aside) out["set_aside"] = *v.set_aside;
 }
 
 }  // namespace vornelok::view::mark

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -41,6 +42,9 @@ struct MarkPreview {
     std::uint64_t already = 0;
     std::vector<MarkTaken> taken = {};     // by count, largest first; ties in label byte order
     std::vector<MarkSample> samples = {};  // at most 6, newest booking first
+    // The overview's warning when the book would set the new alias aside once stored: then it
+    // takes nothing, and the counts say so.
+    std::optional<std::string> set_aside = {};
 };
 
 // The candidates of one operation's statement text, in order of discovery.
@@ -50,9 +54,9 @@ struct WithIds {
     MarkPreview preview;
     std::unordered_set<std::int64_t> gained;
 };
-// Refusals in order: the mark check, the pattern compiler, the database, the registry shape,
-// the registry load; a pattern that backtracks without bound is refused with "шаблон слишком
-// сложный: {}" before the walk.
+// Refusals in order: the mark check, the pattern compiler, the save check (what saving the mark
+// would answer: "шаблон слишком сложный: {}", judged over the book's texts), the database, the
+// registry shape, the registry load.
 Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const ledger::book::Book& book,
                                  std::string_view label, std::string_view pattern);
 Result<MarkPreview> mark_preview(const store::sqlite::Connection& db, const ledger::book::Book& book,

@@ -167,6 +167,8 @@ TEST(MarkPreview, ALongBookCountsAsManyCopiesOfTheShortOne) {
 
 TEST(MarkPreview, RefusesInOrder) {
     Shops f;
+    f.t.op({.folder = "a", .date = "2024-03-11", .amount = "-11.00",
+            .description = "ЗЗ абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи 17 #!"});
     auto book = stored_book(f.t);
     struct Case {
         std::string_view label, pattern, want;
@@ -178,7 +180,7 @@ TEST(MarkPreview, RefusesInOrder) {
              {"Личный", "ромашка", "это метка владельца"},
              {"Карта", "ромашка", "так называется свой счёт"},
              {"Цветы", "re:(((", "псевдоним справочника не разобран: "},
-             {"Цветы", "re:^(a+)+$", "шаблон слишком сложный: re:^(a+)+$"},
+             {"Цветы", R"(re:ЗЗ\s+(\w+\s?)+!)", R"(шаблон слишком сложный: re:ЗЗ\s+(\w+\s?)+!)"},
          }) {
         SCOPED_TRACE(pattern);
         auto got = mark_preview(f.t.db(), book, label, pattern);

@@ -6,6 +6,7 @@
 
 #include "core/cbr/fetch.hpp"
 #include "core/decimal.hpp"
+#include "core/judge.hpp"
 #include "core/ledger/snapshots.hpp"
 #include "core/store.hpp"
 #include "core/store/proposal.hpp"
@@ -193,7 +194,7 @@ Warning Warning::of(std::string_view kind, std::string text, std::optional<std::
 }
 
 Warning set_aside_warning(std::string_view pattern) {
-    return Warning::of(kSetAside, fmt::format("шаблон «{}» слишком сложный и не применяется", pattern));
+    return Warning::of(kSetAside, judge::set_aside_text(pattern));
 }
 
 std::vector<Category> categories(const ledger::report::Report& report, const ledger::book::Book& book, List list) {

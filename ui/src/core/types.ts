@@ -265,6 +265,8 @@ export interface CategoryEffect {
   affected: number;
   changes: CategoryChange[];
   manual: number;
+  /** The overview's warning when the book would set the new rule aside once saved. */
+  set_aside?: string;
 }
 
 export interface ProposalView {
@@ -538,6 +540,8 @@ export interface MarkPreview {
   already: number;
   taken: { label: string; count: number }[];
   samples: MarkSample[];
+  /** The overview's warning when the book would set the new alias aside once saved. */
+  set_aside?: string;
 }
 
 export interface UntrackedPreview extends MarkPreview {

@@ -24,6 +24,7 @@ export function CategoryEffectView({
   const more = effect.affected - effect.changes.length;
   return (
     <div className={cn("flex flex-col gap-2 text-[12px]", stale && "opacity-60")} data-effect="">
+      {effect.set_aside ? <div className="text-warning">{effect.set_aside}</div> : null}
       <div className="flex items-center gap-1 font-medium">
         {effectLine(effect.affected)}
         {rule ? <InfoTip title="Что правило не меняет" text={RULE_LIMITS} /> : null}
@@ -72,6 +73,7 @@ export function MarkPreviewView({
   if (!preview) return null;
   return (
     <div className={cn("flex flex-col gap-1.5 rounded-md bg-sunken px-2.5 py-2 text-[12px]", stale && "opacity-60")}>
+      {preview.set_aside ? <div className="text-warning">{preview.set_aside}</div> : null}
       <div>
         {preview.gain > 0 ? gainText(label, preview.gain) : "Правило не находит новых операций"}
         {preview.already > 0 ? <span className="text-ink-3"> · уже с этим названием: {preview.already}</span> : null}
