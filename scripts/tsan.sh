@@ -38,8 +38,8 @@ tests=(
   "core/judge_test.cpp Judge.TalliesFromManyThreadsAgreeWithOne"
   # whole commands on generated books: the verdicts on stored patterns (limit texts tallied on
   # several threads, rule answers on several threads) and the reads of bad stored values
-  "app/determinism_test.cpp PatternsNearTheirLimit.*:PatternTable.*:OrdinaryBook.*"
-  "app/bad_values_test.cpp BadValues.*"
+  "app/determinism_test.cpp */PatternsNearTheirLimit.*:PatternTable.*:*/OrdinaryBook.*"
+  "app/bad_values_test.cpp */BadValues.*"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )
 
@@ -80,8 +80,24 @@ for pattern in "${patterns[@]}"; do
     status=1
   fi
 done
-VORNELOK_WORKERS=${VORNELOK_WORKERS:-8} TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-  "${program[@]}" --gtest_filter="$filter" || status=1
+# The tests run in as many shards as there are jobs, each a process of its own: the whole-command
+# tables take minutes under the sanitizer and mostly on one thread. A shard's output is shown
+# whole when it fails, otherwise only its summary.
+export VORNELOK_WORKERS=${VORNELOK_WORKERS:-8} TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+pids=()
+for ((shard = 0; shard < jobs; ++shard)); do
+  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard "${program[@]}" --gtest_filter="$filter" \
+    >"$dir/shard-$shard.log" 2>&1 &
+  pids+=($!)
+done
+for ((shard = 0; shard < jobs; ++shard)); do
+  if wait "${pids[shard]}"; then
+    grep -E '^\[(==========|  PASSED  )\]' "$dir/shard-$shard.log" | sed "s/^/tsan $shard: /"
+  else
+    cat "$dir/shard-$shard.log"
+    status=1
+  fi
+done
 tested=$(date +%s)
 echo "tsan: сборка: $((built - started)) с, тесты: $((tested - built)) с"
 exit $status
