@@ -321,17 +321,16 @@ public:
         owned_.push_back(static_cast<std::uint32_t>(texts_.size()));
         matched_.resize(texts_.size());
         // Without verdicts, the looks are tallied and a rule is looked at no more once set aside.
-        std::optional<judge::Tallies> counted;
+        std::optional<judge::Tallies> tallies;
         if (aside)
-            given_.emplace(*aside);
+            tallies.emplace(*aside);
         else
-            counted.emplace(categories.rules.size(), texts_.size());
-        judge::Tallies& tallies = counted ? *counted : *given_;
+            tallies.emplace(categories.rules.size(), texts_.size());
         sys::split(subjects.size(), sys::workers_for(subjects.size(), kTextsPerWorker, kMostWorkers),
                    [&](std::size_t, std::size_t begin, std::size_t end) {
-                       for (std::size_t s = begin; s < end; ++s) look_all(s, tallies);
+                       for (std::size_t s = begin; s < end; ++s) look_all(s, *tallies);
                    });
-        aside_ = counted ? counted->set_aside(texts_.size()) : *aside;
+        aside_ = tallies->set_aside(texts_.size());
     }
 
     const std::vector<char>& aside() const { return aside_; }
@@ -374,7 +373,6 @@ private:
     std::vector<std::uint32_t> owned_;                      // where each subject's own texts begin, and the end
     std::vector<std::string_view> texts_;                   // not empty; each subject's own, in turn
     std::vector<std::vector<std::uint32_t>> matched_;       // per text, the rules that match it
-    std::optional<judge::Tallies> given_;                   // the given verdicts, as the looks ask them
     std::vector<char> aside_;
 };
 
