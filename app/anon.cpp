@@ -96,11 +96,14 @@ view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledg
     std::vector<std::string_view> processed = processed_texts(book, ids_of(preview.samples));
     for (std::size_t i = 0; i < preview.samples.size(); ++i)
         preview.samples[i].title = title::title(processed[i], preview.samples[i].kind);
-    if (preview.set_aside) preview.set_aside = set_aside_text();
+    hide_set_aside(preview.set_aside, preview.others_set_aside);
     return preview;
 }
 
-std::string set_aside_text() { return judge::set_aside_text(kHidden); }
+void hide_set_aside(std::optional<std::string>& own, std::vector<std::string>& others) {
+    if (own) own = judge::set_aside_text(kHidden);
+    for (std::string& other : others) other = judge::set_aside_text(kHidden);
+}
 
 std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list) {
     for (auto& suggestion : list) suggestion.pattern = mask_digits(suggestion.pattern);
@@ -117,8 +120,10 @@ view::directory::Directory directory(view::directory::Directory answer) {
     for (auto& party : answer.parties) hide(party.aliases);
     for (auto& category : answer.categories)
         for (auto& rule : category.rules) rule.pattern = kHidden;
-    for (auto& proposal : answer.proposals)
+    for (auto& proposal : answer.proposals) {
         if (proposal.pattern) proposal.pattern = std::string(kHidden);
+        hide_set_aside(proposal.set_aside, proposal.others_set_aside);
+    }
     return answer;
 }
 

@@ -13,12 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/commands/dispatch.hpp"
-#include "app/state.hpp"
+#include "app/testing/command_folder.hpp"
 #include "core/judge.hpp"
 #include "core/regex.hpp"
-#include "core/store/schema.hpp"
-#include "core/testing/db.hpp"
 #include "core/testing/pattern_shapes.hpp"
 #include "tools/book_data.hpp"
 
@@ -42,63 +39,10 @@ const fs::path& generated(Distinct variant) {
     return at->second;
 }
 
-class Env {
-public:
-    Env(const char* name, std::string value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-    ~Env() { ::unsetenv(name_); }
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-
-private:
-    const char* name_;
-};
-
-struct Call {
-    std::string command;
-    std::string args;
-};
-
-// A data folder holding a copy of `database`, and the command table of one process on it.
-class Folder {
-public:
-    explicit Folder(const fs::path& database) {
-        fs::create_directories(dir_.path() / "data");
-        fs::copy_file(database, file());
-    }
-
-    fs::path file() const { return dir_.path() / "data" / "vornelok.db"; }
-
-    void sql(const std::string& statements) {
-        auto db = store::schema::connect(file());
-        ASSERT_TRUE(db) << db.error();
-        auto done = db->exec(statements);
-        ASSERT_TRUE(done) << done.error() << "\n" << statements;
-    }
-
-    // The reply (or the error, marked) of each call, in a process whose threads are `workers`.
-    std::vector<std::string> answers(state::AppState& state, const std::vector<Call>& calls, std::size_t workers) {
-        Env data("VORNELOK_DATA", dir_.path().string());
-        Env threads("VORNELOK_WORKERS", std::to_string(workers));
-        std::vector<std::string> out;
-        for (const Call& c : calls) {
-            auto got = commands::dispatch::call(state, c.command, c.args);
-            out.push_back(got ? *got : "ошибка: " + got.error());
-        }
-        return out;
-    }
-
-    std::vector<std::string> fresh(const std::vector<Call>& calls, std::size_t workers) {
-        state::AppState state{today()};
-        return answers(state, calls, workers);
-    }
-
-    static state::Options today() {
-        return state::Options{.startup = {}, .today = *date::parse_ymd("2025-01-01"), .emit = {}};
-    }
-
-private:
-    testing::TempDir dir_;
-};
+using testing::Call;
+using testing::Env;
+using testing::sql_text;
+using Folder = testing::CommandFolder;
 
 // ---- user patterns near their match limit ----
 
@@ -133,15 +77,6 @@ const Shape kShapes[] = {
     {"alias_in_alternation", R"(re:ЗЗКОД (о|оо)+$)", true, costly_alternation, "ЗЗКОД ооо"},
     {"rule_nested_runs", R"(re:ЮЮЮ(а+а+)+б)", false, costly_nested, "ЮЮЮааб"},
 };
-
-std::string sql_text(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
 
 // SQL that stores `shape` and gives `costly` card purchases (two each, years apart) its costly
 // texts and a few more its plain one; `offset` keeps the operations of two shapes apart.

@@ -30,7 +30,8 @@ using nlohmann::json;
 
 // Texts a pattern hits its limit on only as the book reads them, never as they are stored: the
 // names masked (a rule sees the shown text), the card numbers named (an alias first reads them
-// so). Saved, such a pattern is set aside by the book, and the previews must say so.
+// so). The save check looks at the texts as the book reads them, and refuses such a pattern;
+// an alias never reads a masked name, the masking comes after the aliases.
 std::string masked_name(std::size_t k) {
     return fmt::format("Получатель: Иван Иванович И. {} {} #!", shapes::words(), k);
 }
@@ -40,12 +41,22 @@ std::string named_card(std::size_t k) {
 
 constexpr std::size_t kAsideTexts = 12;
 
-// Patterns accepted at save that the book sets aside.
-std::vector<shapes::Shape> aside_only() {
+// Patterns costly only on the texts as the book reads them.
+std::vector<shapes::Shape> as_read() {
     return {
-        {"behind_a_masked_name", R"(re:(?<=<ФИО>) (\w+\s?)+!)", "", false, false},
-        {"behind_a_named_card", R"(re:(?<=…1234 )(\w+\s?)+!)", "", false, false},
+        {"behind_a_masked_name", R"(re:(?<=<ФИО>) (\w+\s?)+!)", "", true, false},
+        {"behind_a_named_card", R"(re:(?<=…1234 )(\w+\s?)+!)", "", true, true},
     };
+}
+
+// Long texts without "#", on which a look-ahead to "#" reads the rest of the text at every place:
+// a book of them alone, on which each such pattern costs more than half of what the patterns of
+// its kind may spend.
+constexpr std::size_t kWorkTexts = 30;
+std::string work_text(std::size_t k) {
+    std::string out = fmt::format("ZZWORK {}", k);
+    for (int i = 0; i < 18; ++i) out += " абвгдеёжзи";
+    return out;
 }
 
 // The category the table's rules are added to.
@@ -81,11 +92,27 @@ const fs::path& book_file() {
     return file;
 }
 
+const fs::path& work_book() {
+    static testing::TempDir dir;
+    static fs::path file = [] {
+        testing::TestDb t;
+        t.account("a", "Карта");
+        std::int64_t statement = t.statement("a", "a", "2024-01-01", "2024-12-31");
+        for (std::size_t k = 0; k < kWorkTexts; ++k)
+            t.op({.folder = "a", .date = "2024-05-01", .amount = "-50.00", .description = work_text(k),
+                  .statement = statement});
+        fs::path out = dir.path() / "work.db";
+        fs::copy_file(t.file(), out);
+        return out;
+    }();
+    return file;
+}
+
 class Folder {
 public:
-    Folder() {
+    explicit Folder(const fs::path& book = book_file()) {
         fs::create_directories(dir_.path() / "data");
-        fs::copy_file(book_file(), dir_.path() / "data" / "vornelok.db");
+        fs::copy_file(book, dir_.path() / "data" / "vornelok.db");
         ::setenv("VORNELOK_DATA", dir_.path().c_str(), 1);
         ::unsetenv("VORNELOK_ANON");
     }
@@ -125,7 +152,7 @@ private:
 std::vector<shapes::Shape> table() {
     std::vector<shapes::Shape> out = shapes::costly();
     for (const shapes::Shape& shape : shapes::ordinary()) out.push_back(shape);
-    for (const shapes::Shape& shape : aside_only()) out.push_back(shape);
+    for (const shapes::Shape& shape : as_read()) out.push_back(shape);
     return out;
 }
 
@@ -183,19 +210,44 @@ TEST(PatternPreview, MarkPreviewAgreesWithTheOverviewAfterSave) {
     }
 }
 
-// The patterns only the book's reading makes costly are saved and then set aside: the previews
-// said so.
-TEST(PatternPreview, APatternTheBookSetsAsideIsAnnounced) {
-    for (const auto& [command, shape] : {std::pair{"category_rule_preview", aside_only()[0]},
-                                         std::pair{"mark_preview", aside_only()[1]}}) {
-        SCOPED_TRACE(shape.name);
-        book_file();
-        Folder folder;
-        json args = std::string_view(command) == "mark_preview"
-                        ? json{{"label", shape.label}, {"pattern", shape.pattern}}
-                        : json{{"category", cash}, {"pattern", shape.pattern}};
-        json said = json::parse(folder.call(command, args));
-        EXPECT_EQ(said["set_aside"], judge::set_aside_text(shape.pattern));
+// Patterns each within the budget of their kind, and past it together: the preview of the newer
+// one says that saving sets it aside (the costliest, the newest among equals), or that it sets the
+// costlier stored one aside; the overview after the save says the same.
+TEST(PatternPreview, APatternSetAsideByTheSharedBudgetIsAnnounced) {
+    struct Case {
+        std::string stored, added;
+        bool added_aside;  // else the stored one is
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {R"(re:(?=[^#]*[#ѣ]))", R"(re:(?=[^#]*[#ѥ]))", true},
+             {R"(re:(?=[^#]*[#ѣ]))", R"(re:(?=[^#]{0,40}[#ѥ]))", false},
+         }) {
+        for (bool alias : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} after {}, {}", c.added, c.stored, alias ? "aliases" : "rules"));
+            book_file();
+            Folder folder(work_book());
+            json stored_edit = alias ? json{{"op", "mark"}, {"label", "Метка"}, {"pattern", c.stored}}
+                                     : json{{"op", "add_category_rule"}, {"category", cash}, {"pattern", c.stored}};
+            std::string stored = folder.call("registry_edit", {{"edit", stored_edit}});
+            ASSERT_FALSE(stored.starts_with("ошибка")) << stored;
+            ASSERT_FALSE(folder.warned(c.stored));
+            std::string reply = alias ? folder.call("mark_preview", {{"label", "Другая"}, {"pattern", c.added}})
+                                      : folder.call("category_rule_preview", {{"category", cash}, {"pattern", c.added}});
+            ASSERT_FALSE(reply.starts_with("ошибка")) << reply;
+            json said = json::parse(reply);
+            if (c.added_aside) {
+                EXPECT_EQ(said["set_aside"], judge::set_aside_text(c.added));
+                EXPECT_FALSE(said.contains("others_set_aside"));
+            } else {
+                EXPECT_FALSE(said.contains("set_aside"));
+                EXPECT_EQ(said["others_set_aside"], json::array({judge::set_aside_text(c.stored)}));
+            }
+            json added_edit = alias ? json{{"op", "mark"}, {"label", "Другая"}, {"pattern", c.added}}
+                                    : json{{"op", "add_category_rule"}, {"category", cash}, {"pattern", c.added}};
+            ASSERT_FALSE(folder.call("registry_edit", {{"edit", added_edit}}).starts_with("ошибка"));
+            EXPECT_EQ(folder.warned(c.added), c.added_aside);
+            EXPECT_EQ(folder.warned(c.stored), !c.added_aside);
+        }
     }
 }
 

@@ -25,10 +25,11 @@ namespace vornelok::bench {
 
 inline double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// A finished child's wall and CPU (user + system) seconds.
+// A finished child's wall and CPU (user + system) seconds, and its peak resident memory.
 struct ChildTime {
     double wall = 0;
     double cpu = 0;
+    double peak_mib = 0;
 };
 
 // A figure that takes part in a ratio: whole processes, or runs inside this process.
@@ -84,7 +85,8 @@ inline std::optional<ChildTime> run_child(std::vector<std::string> argv, const s
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return ChildTime{monotonic() - started_at, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    return ChildTime{monotonic() - started_at, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+                     static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 // Figures per run by name, filled by the benchmarks that take part in a ratio. A ratio is only
@@ -109,10 +111,12 @@ inline void time_child(benchmark::State& state, const std::vector<std::string>& 
         state.SetIterationTime(time->wall);
         total.wall += time->wall;
         total.cpu += time->cpu;
+        total.peak_mib = std::max(total.peak_mib, time->peak_mib);
     }
     auto runs = double(state.iterations());
     state.counters["cpu_ms"] = total.cpu / runs * 1e3;
-    figures()[name] = {{total.wall / runs, total.cpu / runs}, true};
+    state.counters["peak_mib"] = total.peak_mib;
+    figures()[name] = {{total.wall / runs, total.cpu / runs, total.peak_mib}, true};
 }
 
 // "ours / theirs" of two recorded figures of one kind, when both were measured.
@@ -122,8 +126,12 @@ inline void print_ratio(const std::string& ours, const std::string& theirs) {
     if (a->second.whole_process != b->second.whole_process) return;
     const ChildTime &x = a->second.time, &y = b->second.time;
     if (y.wall <= 0 || y.cpu <= 0) return;
-    fmt::print("{} / {} ({}): wall {:.1f} ms / {:.1f} ms = {:.2f}; CPU {:.1f} ms / {:.1f} ms = {:.2f}\n",
-               ours, theirs, a->second.whole_process ? "whole processes" : "in-process", x.wall * 1e3, y.wall * 1e3, x.wall / y.wall, x.cpu * 1e3, y.cpu * 1e3, x.cpu / y.cpu);
+    fmt::print("{} / {} ({}): wall {:.1f} ms / {:.1f} ms = {:.2f}; CPU {:.1f} ms / {:.1f} ms = {:.2f}", ours, theirs,
+               a->second.whole_process ? "whole processes" : "in-process", x.wall * 1e3, y.wall * 1e3, x.wall / y.wall,
+               x.cpu * 1e3, y.cpu * 1e3, x.cpu / y.cpu);
+    if (x.peak_mib > 0 && y.peak_mib > 0)
+        fmt::print("; peak {:.1f} MiB / {:.1f} MiB = {:.2f}", x.peak_mib, y.peak_mib, x.peak_mib / y.peak_mib);
+    fmt::print("\n");
 }
 
 }  // namespace vornelok::bench

@@ -67,25 +67,6 @@ void BM_ReplaceAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The save check of every seeded rule over `range(0)` operation texts and the probe texts.
-void BM_SaveCheckSeededRules(benchmark::State& state) {
-    auto texts = operation_texts(int(state.range(0)));
-    std::vector<std::string_view> views(texts.begin(), texts.end());
-    std::vector<Regex> rules;
-    for (const auto& row : vornelok::category::seeds::base())
-        if (row.rule) rules.push_back(*vornelok::registry::pattern(*row.rule));
-    for (const auto& row : vornelok::category::seeds::additions()) rules.push_back(*vornelok::registry::pattern(row.rule));
-    for (auto _ : state) {
-        std::size_t refused = 0;
-        for (const Regex& rule : rules)
-            refused += !vornelok::judge::save_check(
-                rule.pattern(), rule, [&](std::string_view text) { return vornelok::judge::rule_look(rule, text); }, views);
-        benchmark::DoNotOptimize(refused);
-    }
-    state.counters["rules"] = static_cast<double>(rules.size());
-}
-BENCHMARK(BM_SaveCheckSeededRules)->Arg(10000)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 BENCHMARK_MAIN();

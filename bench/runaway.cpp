@@ -74,13 +74,10 @@ BENCHMARK(BM_MonthReport)
     ->Iterations(5);
 
 // The save check of the seeded rules and of the runaway shapes, per pattern, over the realistic
-// book's texts.
+// book: each loads the book with the rule in and judges it there.
 void BM_SaveCheck(benchmark::State& state) {
     auto db = store::schema::open_readonly(database(false, kNone), store::schema::Threads::one);
     if (!db) std::abort();
-    auto texts = store::tame::book_texts(*db);
-    if (!texts) std::abort();
-    std::vector<std::string_view> views(texts->begin(), texts->end());
     std::vector<std::string> patterns;
     for (const category::seeds::Base& row : category::seeds::base())
         if (row.rule) patterns.emplace_back(*row.rule);
@@ -91,18 +88,14 @@ void BM_SaveCheck(benchmark::State& state) {
     std::size_t refused = 0;
     for (auto _ : state) {
         refused = 0;
-        for (const std::string& pattern : patterns) {
-            Regex rule = *category::rule_regex(pattern);
-            refused += !judge::save_check(
-                pattern, rule, [&](std::string_view text) { return judge::rule_look(rule, text); }, views);
-        }
+        for (const std::string& pattern : patterns) refused += !store::tame::rule(*db, pattern);
     }
     state.counters["refused"] = static_cast<double>(refused);
     state.counters["per_pattern"] = benchmark::Counter(static_cast<double>(patterns.size()),
                                                           benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SaveCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,124 +1,141 @@
 #include "core/judge.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <numeric>
 
 #include "core/regex_probes.hpp"
-#include "core/text.hpp"
 
 namespace vornelok::judge {
 
-std::uint64_t budget(std::size_t texts) { return std::max(kLeastBudget, kStepsPerText * texts); }
+namespace {
 
-Verdict verdict(const Tally& tally, std::size_t texts) {
-    bool overspent = tally.work > budget(texts);
-    return {.refused = overspent || tally.limit_texts > 0, .set_aside = overspent || tally.limit_texts > kHandful};
+// The allowance runs this many times ahead of the share of the book seen, from this share of the
+// budget at the start.
+constexpr std::uint64_t kAhead = 2;
+constexpr std::uint64_t kHeadShare = 16;  // one sixteenth
+
+}  // namespace
+
+std::uint64_t budget(Kind kind, std::size_t ops) {
+    std::uint64_t per_op = kind == Kind::alias ? kAliasWorkPerOp : kRuleWorkPerOp;
+    return std::max(kLeastBudget, per_op * ops);
 }
 
 Seen rule_look(const Regex& pattern, std::string_view text) {
     Look look = pattern.look(text);
-    return {look.outcome, look.steps};
+    return {look.outcome, look.work};
 }
 
-Seen alias_look(const Regex& pattern, std::string_view label, std::string_view text, Scan* scan) {
+Seen alias_look(const Regex& pattern, std::string_view label, std::string_view text, std::size_t first_read,
+                Scan* scan) {
     Scan own = pattern.scan(text);
-    Seen seen{own.limit ? Outcome::limit : own.found.empty() ? Outcome::no : Outcome::yes, own.steps};
+    Seen seen{own.limit ? Outcome::limit : own.found.empty() ? Outcome::no : Outcome::yes, own.work};
     if (seen.outcome == Outcome::yes) {
         std::size_t taken = 0;
         for (const Match& m : own.found) taken += m.end - m.begin;
         std::size_t grown = text.size() - taken + own.found.size() * label.size();
-        if (grown > text.size()) seen.work += kStepsPerByte * (grown - text.size());
-        if (grown > std::max(kGrowth * text.size(), kLongestShown)) seen.outcome = Outcome::limit;
+        if (grown > text.size()) seen.work += kWorkPerAddedByte * (grown - text.size());
+        if (grown > std::max(kGrowth * first_read, kLongestShown)) seen.outcome = Outcome::limit;
     }
     if (scan) *scan = std::move(own);
     return seen;
 }
 
-std::vector<std::string_view> distinct(std::span<const std::string_view> texts) {
-    std::vector<std::string_view> out;
-    std::unordered_set<std::string_view> seen;
-    for (std::string_view text : texts)
-        if (!text.empty() && seen.insert(text).second) out.push_back(text);
-    return out;
+std::uint64_t allowance(std::uint64_t budget, Progress progress) {
+    if (progress.total == 0 || progress.done >= progress.total) return budget;
+    // budget × (kAhead × done / total + 1 / kHeadShare), in 128 bits: a budget times a count of
+    // operations may pass 64.
+    unsigned __int128 share = static_cast<unsigned __int128>(budget) *
+                              (kAhead * kHeadShare * progress.done + progress.total) /
+                              (static_cast<unsigned __int128>(kHeadShare) * progress.total);
+    return static_cast<std::uint64_t>(std::min<unsigned __int128>(share, budget));
 }
 
-namespace {
+std::size_t round_size(std::size_t ops) { return std::max(kRoundLeast, (ops + kRounds - 1) / kRounds); }
 
-// Adds one look to a tally of distinct texts.
-void add(Tally& tally, const Seen& seen) {
-    tally.work += seen.work;
-    if (seen.outcome == Outcome::limit) ++tally.limit_texts;
-}
-
-}  // namespace
-
-Status save_check(std::string_view stored, const Regex& compiled, const Looker& look,
-                  std::span<const std::string_view> texts) {
-    std::vector<std::string_view> book = distinct(texts);
-    std::size_t longest = 0;
-    for (std::string_view text : book) longest = std::max(longest, text::length(text));
-    Tally tally;
-    auto refused = [&](std::string_view text) {
-        add(tally, look(text));
-        return verdict(tally, book.size()).refused;
-    };
-    bool over = std::ranges::any_of(book, refused);
-    // The probes are looked at for a limit only: made to be hard, their work says nothing of a book's.
-    auto limit = [&](const std::string& probe) { return look(probe).outcome == Outcome::limit; };
-    if (over || std::ranges::any_of(regex_probes::probes(compiled.pattern(), longest), limit))
-        return fail("шаблон слишком сложный: {}", stored);
-    return {};
-}
-
-Tally book_tally(const Looker& look, std::span<const std::string_view> texts) {
-    Tally tally;
-    std::unordered_set<std::string_view> limits;
-    for (std::string_view text : texts) {
-        Seen seen = look(text);
-        tally.work += seen.work;
-        if (seen.outcome == Outcome::limit) {
-            limits.insert(text);
-            tally.limit_texts = limits.size();
+Panel::Panel(const std::vector<char>& runnable, const std::vector<std::size_t>& age, std::uint64_t budget)
+    : budget_(budget),
+      age_(age),
+      work_(runnable.size()),
+      aside_(runnable.size()),
+      refused_(runnable.size(), 0),
+      limit_texts_(runnable.size()) {
+    for (std::size_t i = 0; i < runnable.size(); ++i)
+        if (!runnable[i]) {
+            refused_[i] = 1;
+            put_aside(i);
         }
-        if (verdict(tally, texts.size()).set_aside) break;
-    }
-    return tally;
 }
 
-std::string set_aside_text(std::string_view pattern) {
-    return fmt::format("шаблон «{}» слишком сложный и не применяется", pattern);
+Panel::Panel(const std::vector<char>& fixed)
+    : counting_(false), work_(fixed.size()), aside_(fixed.size()), refused_(fixed.size(), 0), limit_texts_(fixed.size()) {
+    for (std::size_t i = 0; i < fixed.size(); ++i)
+        if (fixed[i]) put_aside(i);
 }
 
-Tallies::Tallies(std::size_t patterns, std::size_t most_texts)
-    : most_texts_(most_texts), work_(patterns), aside_(patterns), limit_texts_(patterns) {}
-
-Tallies::Tallies(const std::vector<char>& fixed) : Tallies(fixed.size(), 0) {
-    counting_ = false;
-    for (std::size_t i = 0; i < fixed.size(); ++i) aside_[i].store(fixed[i] != 0, std::memory_order_relaxed);
-}
-
-void Tallies::add(std::size_t pattern, std::string_view text, const Seen& seen) {
+void Panel::add(std::size_t pattern, std::string_view text, const Seen& seen) {
     if (!counting_) return;
-    Tally so_far;
-    so_far.work = work_[pattern].fetch_add(seen.work, std::memory_order_relaxed) + seen.work;
-    if (seen.outcome == Outcome::limit) {
-        std::scoped_lock hold(lock_);
-        limit_texts_[pattern].emplace(text);
-        so_far.limit_texts = limit_texts_[pattern].size();
-    }
-    if (verdict(so_far, most_texts_).set_aside) aside_[pattern].store(true, std::memory_order_release);
+    work_[pattern].fetch_add(seen.work, std::memory_order_relaxed);
+    if (seen.outcome != Outcome::limit) return;
+    std::size_t hash = std::hash<std::string_view>{}(text);
+    std::scoped_lock hold(lock_);
+    std::vector<std::size_t>& seen_texts = limit_texts_[pattern];
+    if (seen_texts.size() <= kHandful && std::ranges::find(seen_texts, hash) == seen_texts.end())
+        seen_texts.push_back(hash);
 }
 
-Tally Tallies::tally(std::size_t pattern) const {
+void Panel::decide(Progress progress) {
+    if (!counting_) return;
+    std::uint64_t allowed = allowance(budget_, progress);
+    std::vector<std::size_t> kept;
+    std::uint64_t spent = 0;
+    for (std::size_t i = 0; i < work_.size(); ++i) {
+        if (aside(i)) continue;
+        Tally t = tally(i);
+        if (t.work > allowed) refused_[i] = 1;
+        if (t.work > allowed || t.limit_texts > kHandful) {
+            put_aside(i);
+            continue;
+        }
+        kept.push_back(i);
+        spent += t.work;
+    }
+    if (spent <= allowed) return;
+    // The costliest first; among equals the newest, so that the oldest is kept.
+    std::ranges::sort(kept, [&](std::size_t a, std::size_t b) {
+        std::uint64_t wa = work_[a].load(std::memory_order_relaxed), wb = work_[b].load(std::memory_order_relaxed);
+        return wa != wb ? wa > wb : age_[a] > age_[b];
+    });
+    for (std::size_t i : kept) {
+        if (spent <= allowed) break;
+        put_aside(i);
+        spent -= work_[i].load(std::memory_order_relaxed);
+    }
+}
+
+Tally Panel::tally(std::size_t pattern) const {
     std::scoped_lock hold(lock_);
     return {work_[pattern].load(std::memory_order_relaxed), limit_texts_[pattern].size()};
 }
 
-std::vector<char> Tallies::set_aside(std::size_t texts) const {
+std::vector<char> Panel::set_aside() const {
     std::vector<char> out(aside_.size(), 0);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = counting_ ? verdict(tally(i), texts).set_aside : aside(i);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = aside(i);
     return out;
+}
+
+Status save_check(std::string_view stored, const Regex& compiled, const Looker& look, bool refused_by_book,
+                  std::size_t longest) {
+    // The probes are looked at for a limit only: made to be hard, their work says nothing of a book's.
+    auto limit = [&](const std::string& probe) { return look(probe).outcome == Outcome::limit; };
+    if (refused_by_book || !compiled.runnable() ||
+        std::ranges::any_of(regex_probes::probes(compiled.pattern(), longest), limit))
+        return fail("шаблон слишком сложный: {}", stored);
+    return {};
+}
+
+std::string set_aside_text(std::string_view pattern) {
+    return fmt::format("шаблон «{}» слишком сложный и не применяется", pattern);
 }
 
 }  // namespace vornelok::judge

@@ -1,17 +1,22 @@
-// One judge for the patterns a person types (aliases, category rules, marks): what a pattern costs
-// on a body of texts, and whether it may run there. Every place that decides a pattern's fate
-// decides it with `verdict`, from a `Tally` of the pattern's looks at the texts against one
-// budget: the save check of every edit that stores a pattern (over the book's distinct stored
-// texts and the probe texts), both previews (the same save check, then the pattern over the book
-// as the book would run it) and the book itself (each stored pattern over all its distinct texts).
+// One judge for the patterns a person types (aliases, category rules, marks): what the patterns
+// cost a book, and which of them may run there. The book runs every stored pattern over its
+// distinct texts and judges them as it goes; the save check of every edit that stores a pattern,
+// both previews and the proposals run the same book with the pattern in, and read its verdict.
 //
-// A look costs its steps (see `Regex::look`); an alias's look also costs the bytes its replacement
-// would add to the text, so that a pattern bounded in work is bounded in memory too. A look is a
-// limit when the pattern hits its limit on the text, or when an alias would make the text
-// longer than `kGrowth` times itself and `kLongestShown` bytes.
+// A look costs the work the engine measured (see `Regex::look`); an alias's look also costs the
+// bytes its replacement adds to the text, which every later step keeps, reads and shows. A look
+// is a limit when the pattern hits its limit on the text, or when an alias would make the text
+// longer than `kGrowth` times the text as first read and `kLongestShown` bytes.
 //
-// A pattern's tally is a function of the pattern and the texts alone: never of the other patterns,
-// of the order the texts are met in, or of the threads that look.
+// The patterns of one kind share one budget over a book, of the order of what the book costs
+// without them: the aliases together, the rules together. The looks go in rounds over the texts,
+// in the book's order, and between two rounds the panel of that kind decides: a pattern that hits
+// its limit on more than a handful of distinct texts is set aside, as is one whose work alone is
+// past what the texts seen so far allow; and while the patterns kept spend more together, the
+// costliest of them is set aside (the newest first among equals). A pattern set aside is looked at
+// no more. So a pattern's fate follows from the book and its stored patterns, never from the
+// threads, the period asked or the order of calls, and the work of any set of patterns stays
+// within about one budget of each kind.
 #pragma once
 
 #include <atomic>
@@ -22,7 +27,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/regex.hpp"
@@ -33,16 +37,25 @@ namespace vornelok::judge {
 // A stored pattern that hits its limit on more than this many distinct texts of a book is set
 // aside there; the save check refuses a pattern that hits it on any.
 inline constexpr std::size_t kHandful = 8;
-// The steps a pattern may spend per text over a whole body of texts: an ordinary pattern spends
-// some tens to about a thousand on a statement line, a costly one tens of thousands.
-inline constexpr std::uint64_t kStepsPerText = 3'000;
-// The least budget, so that a book of a few texts does not refuse what a large one accepts.
-inline constexpr std::uint64_t kLeastBudget = 1'000'000;
-// A byte an alias's replacement adds to a text counts as this many steps.
-inline constexpr std::uint64_t kStepsPerByte = 4;
-// An alias may make a text at most this many times longer, and past that no longer than this.
+// A byte an alias's replacement adds to a text is kept, masked, shown and searched by every later
+// step, and read by every pattern after it.
+inline constexpr std::uint64_t kWorkPerAddedByte = 32;
+// Through all its aliases, a text may grow to this many times itself as first read, and past that
+// no longer than this.
 inline constexpr std::size_t kGrowth = 4;
 inline constexpr std::size_t kLongestShown = 4096;
+
+// The two kinds of pattern, each with its own budget.
+enum class Kind { alias, rule };
+// The work the patterns of a kind may spend together per operation of a book: about a third of
+// what the book costs per operation without them, each.
+inline constexpr std::uint64_t kAliasWorkPerOp = 2'000;
+inline constexpr std::uint64_t kRuleWorkPerOp = 4'000;
+// The least budget of a kind, so that a small book does not refuse what a large one accepts.
+inline constexpr std::uint64_t kLeastBudget = 8'000'000;
+
+// The work the patterns of `kind` may spend together over a book of `ops` operations.
+std::uint64_t budget(Kind kind, std::size_t ops);
 
 // One look of a pattern at one text.
 struct Seen {
@@ -50,72 +63,82 @@ struct Seen {
     std::uint64_t work = 0;
 };
 
-// What a pattern's looks at a body of distinct texts came to.
+// What a pattern's looks so far came to.
 struct Tally {
     std::uint64_t work = 0;
-    std::size_t limit_texts = 0;  // distinct texts whose look was a limit
+    std::size_t limit_texts = 0;  // distinct texts whose look was a limit (a handful and one at most)
 };
-
-struct Verdict {
-    bool refused = false;    // by the save check: a limit on any text, or the budget overspent
-    bool set_aside = false;  // by a book: a limit on more than a handful of texts, or the budget overspent
-};
-
-// The steps a pattern may spend over `texts` texts.
-std::uint64_t budget(std::size_t texts);
-
-// The one decision on a pattern's tally over `texts` distinct texts. Only grows with the tally:
-// a verdict reached on some of the looks stands for all of them.
-Verdict verdict(const Tally& tally, std::size_t texts);
 
 // A rule's look at a text.
 Seen rule_look(const Regex& pattern, std::string_view text);
-// An alias's look at a text, each match to become `label`; `scan` receives what it found.
-Seen alias_look(const Regex& pattern, std::string_view label, std::string_view text, Scan* scan = nullptr);
+// An alias's look at `text`, each match to become `label`, the text having been `first_read`
+// bytes long as the aliases first read it; `scan` receives what it found.
+Seen alias_look(const Regex& pattern, std::string_view label, std::string_view text, std::size_t first_read,
+                Scan* scan = nullptr);
 
-// The distinct texts of a list that are not empty, in order of first sight.
-std::vector<std::string_view> distinct(std::span<const std::string_view> texts);
+// How far the looks have come: the book's operations before the first one whose text is still to
+// be looked at, of all of them.
+struct Progress {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
 
+// What the patterns of a kind may have spent together by `progress`: a share of the budget that
+// runs ahead of the texts seen, so that a pattern whose texts come early is not taken for a costly
+// one, and all of the budget once every text is seen.
+std::uint64_t allowance(std::uint64_t budget, Progress progress);
+
+// The texts of one round: a round holds at least kRoundLeast texts, and a book has about kRounds.
+inline constexpr std::size_t kRoundLeast = 512;
+inline constexpr std::size_t kRounds = 32;
+std::size_t round_size(std::size_t ops);
+
+// The patterns of one kind judged together over a body of texts. Looks are added from any thread;
+// `decide` runs between two rounds, while nothing is added.
+class Panel {
+public:
+    // Patterns in their fixed order (for rules, the newest first; for aliases, in the order the
+    // directory collects them, the later one counting as the newer); `runnable` says which can run
+    // at all (see Regex::runnable): one that cannot is set aside from the start.
+    Panel(const std::vector<char>& runnable, const std::vector<std::size_t>& age, std::uint64_t budget);
+    // Verdicts already known: the patterns they name are set aside, and nothing is recorded.
+    explicit Panel(const std::vector<char>& fixed);
+
+    bool counting() const { return counting_; }
+    bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
+    void add(std::size_t pattern, std::string_view text, const Seen& seen);
+    void decide(Progress progress);
+    Tally tally(std::size_t pattern) const;
+    // Set aside, one flag for each pattern.
+    std::vector<char> set_aside() const;
+    // What the save check of this pattern answers: it hit its limit on a text, its work alone was
+    // past the allowance, or it cannot run.
+    bool refused(std::size_t pattern) const { return refused_[pattern] != 0 || tally(pattern).limit_texts > 0; }
+
+private:
+    void put_aside(std::size_t pattern) { aside_[pattern].store(true, std::memory_order_release); }
+
+    bool counting_ = true;
+    std::uint64_t budget_ = 0;
+    std::vector<std::size_t> age_;  // larger: newer
+    std::vector<std::atomic<std::uint64_t>> work_;
+    std::vector<std::atomic<bool>> aside_;
+    std::vector<char> refused_;
+    mutable std::mutex lock_;
+    std::vector<std::vector<std::size_t>> limit_texts_;  // the hashes of the distinct texts, a handful and one at most
+};
+
+// Looks of one pattern at one text, for the save check's probes.
 using Looker = std::function<Seen(std::string_view)>;
 
-// The save check: "шаблон слишком сложный: {stored}" when the pattern (compiled as `compiled`,
-// each look taken by `look`) hits its limit on one of the book's distinct texts (of `texts`, in
-// any order, repeats and empty texts aside) or of the probe texts cut to the longest of them
-// (core/regex_probes.hpp), or when its looks at the book's texts overspend their budget.
-Status save_check(std::string_view stored, const Regex& compiled, const Looker& look,
-                  std::span<const std::string_view> texts);
-
-// The tally of one pattern over a book's texts (a limit counted once per distinct text), as the
-// book keeps it: the looks stop once the pattern is set aside.
-Tally book_tally(const Looker& look, std::span<const std::string_view> texts);
+// The save check's answer on a pattern that the book, with the pattern stored, judged as
+// `refused_by_book` (Panel::refused): "шаблон слишком сложный: {stored}" when it is refused there,
+// cannot run, or hits its limit on one of the probe texts cut to `longest` characters
+// (core/regex_probes.hpp), which show how it meets texts the book may yet hold.
+Status save_check(std::string_view stored, const Regex& compiled, const Looker& look, bool refused_by_book,
+                  std::size_t longest);
 
 // The warning of a pattern the book sets aside, as the overview and the previews word it.
 std::string set_aside_text(std::string_view pattern);
-
-// The tallies of several patterns over one body of texts, taken by several threads at once; each
-// pattern is set aside, and looked at no more, once its looks so far come to `verdict`'s
-// `set_aside` over a body of `most_texts` texts (at least the body's own count, so that a pattern
-// set aside early is set aside by the final verdict too). Verdicts already known instead (`fixed`)
-// set aside the patterns they name and record nothing.
-class Tallies {
-public:
-    explicit Tallies(std::size_t patterns = 0, std::size_t most_texts = 0);
-    explicit Tallies(const std::vector<char>& fixed);
-
-    bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
-    bool counting() const { return counting_; }
-    void add(std::size_t pattern, std::string_view text, const Seen& seen);
-    Tally tally(std::size_t pattern) const;
-    // The final verdicts over a body of `texts` distinct texts: one for each pattern, set aside or not.
-    std::vector<char> set_aside(std::size_t texts) const;
-
-private:
-    std::size_t most_texts_;
-    bool counting_ = true;
-    std::vector<std::atomic<std::uint64_t>> work_;
-    std::vector<std::atomic<bool>> aside_;
-    mutable std::mutex lock_;
-    std::vector<std::unordered_set<std::string>> limit_texts_;  // few: looks stop past a handful
-};
 
 }  // namespace vornelok::judge

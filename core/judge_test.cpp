@@ -9,99 +9,186 @@
 namespace vornelok::judge {
 namespace {
 
-// The save check refuses a limit on any text; a book sets a pattern aside past a handful of them.
-// Both past the budget.
-TEST(Judge, OneVerdictForTheSaveCheckAndTheBook) {
-    for (std::size_t limits : {0u, 1u, 8u, 9u, 16u}) {
-        SCOPED_TRACE(limits);
-        Verdict v = verdict({.work = 0, .limit_texts = limits}, 100);
-        EXPECT_EQ(v.refused, limits > 0);
-        EXPECT_EQ(v.set_aside, limits > kHandful);
+constexpr std::uint64_t kBudget = 1'000'000;
+
+// A panel of `count` runnable patterns, the later the newer.
+Panel panel_of(std::size_t count, std::uint64_t budget = kBudget) {
+    std::vector<std::size_t> age;
+    for (std::size_t i = 0; i < count; ++i) age.push_back(i);
+    return Panel(std::vector<char>(count, 1), age, budget);
+}
+
+constexpr Progress kAll{100, 100};
+
+// A budget is per operation and kind, and never below the least; the allowance grows with the
+// share of the book seen, runs ahead of it, and is the whole budget once every text is seen.
+TEST(Judge, TheAllowanceRunsAheadOfTheTextsSeenUpToTheBudget) {
+    EXPECT_EQ(budget(Kind::alias, 100'000), kAliasWorkPerOp * 100'000);
+    EXPECT_EQ(budget(Kind::rule, 100'000), kRuleWorkPerOp * 100'000);
+    EXPECT_EQ(budget(Kind::rule, 3), kLeastBudget);
+    std::uint64_t last = 0;
+    for (std::uint64_t done = 0; done <= 100; done += 5) {
+        std::uint64_t now = allowance(kBudget, {done, 100});
+        EXPECT_GE(now, last);
+        if (done < 100) {
+            EXPECT_GT(now, kBudget * done / 100);
+        }
+        EXPECT_LE(now, kBudget);
+        last = now;
     }
-    std::size_t texts = 10'000;
-    EXPECT_EQ(budget(texts), kStepsPerText * texts);
-    EXPECT_EQ(budget(3), kLeastBudget);
-    EXPECT_FALSE(verdict({.work = budget(texts), .limit_texts = 0}, texts).set_aside);
-    Verdict over = verdict({.work = budget(texts) + 1, .limit_texts = 0}, texts);
-    EXPECT_TRUE(over.refused);
-    EXPECT_TRUE(over.set_aside);
+    EXPECT_EQ(allowance(kBudget, kAll), kBudget);
+    EXPECT_EQ(allowance(kBudget, {0, 0}), kBudget);
+    EXPECT_EQ(allowance(~std::uint64_t{0} / 2, {1, 3}), allowance(~std::uint64_t{0} / 2, {1, 3}));
+}
+
+// A limit on any text refuses a pattern at save; a book sets it aside past a handful of distinct
+// texts, a text met again counting once. Work alone past the allowance sets it aside and refuses
+// it; a pattern that cannot run is both from the start. Given verdicts record nothing.
+TEST(Judge, APatternIsSetAsidePastAHandfulOfLimitTextsOrAloneOverTheAllowance) {
+    Panel panel = Panel(std::vector<char>{1, 1, 1, 0}, {0, 1, 2, 3}, kBudget);
+    EXPECT_TRUE(panel.aside(3));
+    EXPECT_TRUE(panel.refused(3));
+    Seen limit{Outcome::limit, 10};
+    for (int again = 0; again < 3; ++again)
+        for (std::size_t k = 0; k < kHandful; ++k) panel.add(0, "текст " + std::to_string(k), limit);
+    panel.add(1, "один", limit);
+    panel.add(2, "дорогой", {Outcome::yes, kBudget / 2});
+    panel.decide({50, 100});
+    EXPECT_FALSE(panel.aside(0));
+    EXPECT_TRUE(panel.refused(0));
+    EXPECT_EQ(panel.tally(0).limit_texts, kHandful);
+    EXPECT_EQ(panel.tally(0).work, 3 * kHandful * 10);
+    EXPECT_FALSE(panel.aside(1));
+    EXPECT_TRUE(panel.refused(1));
+    EXPECT_FALSE(panel.aside(2));
+    EXPECT_FALSE(panel.refused(2));
+
+    panel.add(0, "последний", limit);
+    panel.add(2, "ещё дороже", {Outcome::yes, kBudget});
+    panel.decide(kAll);
+    EXPECT_EQ(panel.set_aside(), (std::vector<char>{1, 0, 1, 1}));
+    EXPECT_TRUE(panel.refused(2));
+
+    Panel fixed(std::vector<char>{0, 1});
+    EXPECT_FALSE(fixed.counting());
+    for (std::size_t k = 0; k < 3 * kHandful; ++k) fixed.add(0, std::to_string(k), limit);
+    fixed.decide(kAll);
+    EXPECT_EQ(fixed.set_aside(), (std::vector<char>{0, 1}));
+    EXPECT_FALSE(fixed.refused(0));
+}
+
+// Patterns each within the budget but past it together: the costliest go first, among equals the
+// newest, until the rest fit; the cheap ones stay, and none of them is refused at save.
+TEST(Judge, PatternsPastTheBudgetTogetherLoseTheCostliestFirst) {
+    struct Case {
+        std::vector<std::uint64_t> work;
+        std::vector<char> aside;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{100, 400'000, 400'000, 300'000}, {0, 0, 1, 0}},
+             {{100, 600'000, 300'000, 300'000}, {0, 1, 0, 0}},
+             {{100, 500'000, 500'000, 500'000}, {0, 0, 1, 1}},
+             {{900'000, 200'000, 200'000, 200'000}, {1, 0, 0, 0}},
+             {{400'000, 400'000, 400'000, 400'000}, {0, 0, 1, 1}},
+         }) {
+        Panel panel = panel_of(c.work.size());
+        for (std::size_t i = 0; i < c.work.size(); ++i) panel.add(i, "текст", {Outcome::yes, c.work[i]});
+        panel.decide(kAll);
+        EXPECT_EQ(panel.set_aside(), c.aside) << ::testing::PrintToString(c.work);
+        for (std::size_t i = 0; i < c.work.size(); ++i) EXPECT_FALSE(panel.refused(i));
+    }
+}
+
+// Early in the book a pattern may spend ahead of its share; one that spends at many times the
+// budget's pace is set aside at once and looked at no more.
+TEST(Judge, EarlyRoundsAllowAShareOfTheBudget) {
+    Panel panel = panel_of(2);
+    panel.add(0, "ранний", {Outcome::yes, kBudget / 8});
+    panel.add(1, "дорогой", {Outcome::yes, kBudget / 4});
+    panel.decide({5, 100});
+    EXPECT_EQ(panel.set_aside(), (std::vector<char>{0, 1}));
+    EXPECT_TRUE(panel.refused(1));
+}
+
+// Rounds of looks taken by several threads, with patterns set aside part-way, come to the verdicts
+// and tallies one thread takes: what a round adds is summed before the panel decides.
+TEST(Judge, RoundsOnManyThreadsAgreeWithOne) {
+    constexpr std::size_t kPatterns = 6, kTexts = 4000, kRound = 500;
+    auto judged = [](std::size_t threads) {
+        Panel panel = panel_of(kPatterns, 4'000'000);
+        for (std::size_t begin = 0; begin < kTexts; begin += kRound) {
+            if (begin > 0) panel.decide({begin, kTexts});
+            std::vector<std::jthread> workers;
+            for (std::size_t w = 0; w < threads; ++w)
+                workers.emplace_back([&, w] {
+                    for (std::size_t t = begin + w; t < begin + kRound; t += threads)
+                        for (std::size_t p = 0; p < kPatterns; ++p) {
+                            if (panel.aside(p)) continue;
+                            // pattern p costs p * 300 a text, and hits its limit on every 97th
+                            // text for p = 1 and every 400th for p = 4
+                            bool limit = (p == 1 && t % 97 == 0) || (p == 4 && t % 400 == 0);
+                            panel.add(p, std::to_string(t), {limit ? Outcome::limit : Outcome::no, p * 300});
+                        }
+                });
+        }
+        panel.decide({kTexts, kTexts});
+        std::vector<Tally> tallies;
+        for (std::size_t p = 0; p < kPatterns; ++p) tallies.push_back(panel.tally(p));
+        return std::pair{panel.set_aside(), tallies};
+    };
+    auto [one_aside, one] = judged(1);
+    EXPECT_EQ(one_aside, (std::vector<char>{0, 1, 0, 1, 1, 1}));
+    // the costliest went part-way, not at the end
+    EXPECT_LT(one[5].work, kTexts * 5 * 300);
+    for (std::size_t threads : {2u, 8u}) {
+        auto [aside, tallies] = judged(threads);
+        EXPECT_EQ(aside, one_aside);
+        for (std::size_t p = 0; p < kPatterns; ++p) {
+            EXPECT_EQ(tallies[p].work, one[p].work) << p;
+            EXPECT_EQ(tallies[p].limit_texts, one[p].limit_texts) << p;
+        }
+    }
 }
 
 // An alias's look costs the bytes its replacement adds; one that would make the text more than
-// four times longer, and longer than a few kilobytes, is a limit.
-TEST(Judge, AliasLookCountsWhatItsReplacementAdds) {
+// four times as long as it was first read, and longer than a few kilobytes, is a limit.
+TEST(Judge, AliasLookCountsWhatItsReplacementAddsAgainstTheTextFirstRead) {
     auto every = Regex::compile(R"([^\n])", {.user = true});
     ASSERT_TRUE(every) << every.error();
     std::string text = "Оплата в PYATEROCHKA 770 KRASNODAR RUS";
-    Seen short_label = alias_look(*every, "ab", text);
+    Seen short_label = alias_look(*every, "ab", text, text.size());
     EXPECT_EQ(short_label.outcome, Outcome::yes);
-    Seen long_label = alias_look(*every, std::string(500, 'd'), text);
+    Seen long_label = alias_look(*every, std::string(500, 'd'), text, text.size());
     EXPECT_EQ(long_label.outcome, Outcome::limit);
     EXPECT_GT(long_label.work, short_label.work);
     auto one = Regex::compile("PYATEROCHKA", {.user = true});
     ASSERT_TRUE(one) << one.error();
     Scan scan;
-    Seen named = alias_look(*one, std::string(500, 'd'), text, &scan);
+    Seen named = alias_look(*one, std::string(500, 'd'), text, text.size(), &scan);
     EXPECT_EQ(named.outcome, Outcome::yes);
     EXPECT_EQ(scan.found.size(), 1u);
+    // the same growth, on a text already grown from a short one, passes the bound
+    std::string grown(3000, 'z');
+    grown += "PYATEROCHKA";
+    EXPECT_EQ(alias_look(*one, std::string(2000, 'd'), grown, grown.size()).outcome, Outcome::yes);
+    EXPECT_EQ(alias_look(*one, std::string(2000, 'd'), grown, 100).outcome, Outcome::limit);
 }
 
-// A text met again counts once; a pattern is set aside once past the handful or the budget, and
-// the final verdict agrees; given verdicts record nothing.
-TEST(Judge, TalliesCountDistinctTexts) {
-    Tallies tallies(2, 100);
-    Seen limit{Outcome::limit, 10};
-    for (int again = 0; again < 3; ++again)
-        for (std::size_t k = 0; k < kHandful; ++k) tallies.add(0, "текст " + std::to_string(k), limit);
-    EXPECT_FALSE(tallies.aside(0));
-    EXPECT_EQ(tallies.tally(0).limit_texts, kHandful);
-    EXPECT_EQ(tallies.tally(0).work, 3 * kHandful * 10);
-    tallies.add(0, "последний", limit);
-    EXPECT_TRUE(tallies.aside(0));
-    tallies.add(1, "дорогой", {Outcome::no, budget(100) + 1});
-    EXPECT_TRUE(tallies.aside(1));
-    EXPECT_EQ(tallies.set_aside(100), (std::vector<char>{1, 1}));
-
-    Tallies fixed(std::vector<char>{0, 1});
-    EXPECT_FALSE(fixed.counting());
-    for (std::size_t k = 0; k < 3 * kHandful; ++k) fixed.add(0, std::to_string(k), limit);
-    EXPECT_FALSE(fixed.aside(0));
-    EXPECT_TRUE(fixed.aside(1));
-    EXPECT_EQ(fixed.set_aside(100), (std::vector<char>{0, 1}));
-}
-
-// Looks taken by several threads come to the tally one thread takes.
-TEST(Judge, TalliesFromManyThreadsAgreeWithOne) {
-    auto tally = [](std::size_t threads) {
-        Tallies tallies(1, 1000);
-        std::vector<std::jthread> workers;
-        for (std::size_t w = 0; w < threads; ++w)
-            workers.emplace_back([&, w] {
-                for (std::size_t k = w; k < 1000; k += threads)
-                    tallies.add(0, std::to_string(k % 5), {k % 200 == 0 ? Outcome::limit : Outcome::no, 7});
-            });
-        workers.clear();
-        return tallies.tally(0);
-    };
-    Tally one = tally(1), eight = tally(8);
-    EXPECT_EQ(eight.work, one.work);
-    EXPECT_EQ(eight.limit_texts, one.limit_texts);
-    EXPECT_EQ(one.work, 7000u);
-}
-
-// The save check reads the book's texts once each, whatever their order and repeats, and cuts its
-// probes to the longest of them: a book of short texts refuses a shape only its own texts show.
-TEST(Judge, SaveCheckJudgesTheBooksDistinctTexts) {
+// The save check refuses what the book refused, a pattern that cannot run, and a pattern that hits
+// its limit on a probe text cut to the book's longest text.
+TEST(Judge, SaveCheckRefusesWhatTheBookRefusedAndWhatItsProbesShow) {
     auto nested = Regex::compile(R"((?i)(\w+\s?)+!)", {.user = true});
     ASSERT_TRUE(nested) << nested.error();
     auto look = [&](std::string_view text) { return rule_look(*nested, text); };
-    std::vector<std::string_view> short_texts{"Перевод себе", "", "Перевод себе", "Кафе!"};
-    EXPECT_TRUE(save_check("re:(\\w+\\s?)+!", *nested, look, short_texts));
-    std::vector<std::string_view> long_texts{"Перевод себе", "абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи 17 #"};
-    auto refused = save_check("re:(\\w+\\s?)+!", *nested, look, long_texts);
+    EXPECT_TRUE(save_check("re:(\\w+\\s?)+!", *nested, look, false, 6));
+    auto refused = save_check("re:(\\w+\\s?)+!", *nested, look, false, 60);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "шаблон слишком сложный: re:(\\w+\\s?)+!");
-    EXPECT_EQ(distinct(short_texts), (std::vector<std::string_view>{"Перевод себе", "Кафе!"}));
+    auto plain = Regex::compile("(?i)Кафе", {.user = true});
+    ASSERT_TRUE(plain) << plain.error();
+    auto plain_look = [&](std::string_view text) { return rule_look(*plain, text); };
+    EXPECT_TRUE(save_check("Кафе", *plain, plain_look, false, 60));
+    EXPECT_FALSE(save_check("Кафе", *plain, plain_look, true, 60));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <cctype>
+#include <tuple>
+#include <utility>
 
 #include <pcre2.h>
 
@@ -15,7 +17,7 @@ namespace {
 
 // Generous for every pattern of the program; a catastrophic backtracking pattern reaches them
 // within milliseconds and then simply does not match. A user pattern is bounded far below by its
-// counted steps; these stay as the engine's own guard.
+// measured work; these stay as the engine's own guard.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
@@ -53,32 +55,145 @@ pcre2_match_data* whole_match_data() {
     return own.data;
 }
 
-// The steps of the look running on this thread: every match of a user pattern runs on one thread
+// The work of the look running on this thread: every match of a user pattern runs on one thread
 // from start to end, so the engine's calls back find their count here.
-struct Steps {
+struct Work {
     static constexpr std::size_t kNoAttempt = ~std::size_t{0};
     std::uint64_t look = 0;     // since the look began
     std::uint64_t attempt = 0;  // since the current match attempt began
     std::size_t start = kNoAttempt;  // where that attempt began
+    std::size_t at = 0;              // the place of the attempt's last call back
 };
 
-thread_local Steps steps;
+thread_local Work work;
+
+// What an item of a user pattern may read before it fails, which no call back shows: a repeat
+// must take its least count of characters first, and a back reference compares the text its
+// group took. Bytes, the rest of the subject at most; kRest for "the rest of the subject".
+constexpr std::uint32_t kRest = ~std::uint32_t{0};
+constexpr std::uint32_t kCharBytes = 4;
+
+// The end of a "{…}" group of an escape (\x{41}, \p{Lu}, \g{1}) opening at `at`.
+std::size_t braced_end(std::string_view item, std::size_t at) {
+    if (at >= item.size() || item[at] != '{') return at;
+    std::size_t close = item.find('}', at);
+    return close == std::string_view::npos ? item.size() : close + 1;
+}
+
+// The length of the escape opening `item` ("\" and what it names), and whether it refers back.
+std::pair<std::size_t, bool> escape_length(std::string_view item) {
+    if (item.size() < 2) return {item.size(), false};
+    char c = item[1];
+    if (c >= '1' && c <= '9') {
+        std::size_t end = 2;
+        while (end < item.size() && item[end] >= '0' && item[end] <= '9') ++end;
+        return {end, true};
+    }
+    if (c == 'g' || c == 'k') {
+        std::size_t end = 2;
+        if (end < item.size() && (item[end] == '{' || item[end] == '<' || item[end] == '\'')) {
+            char close = item[end] == '{' ? '}' : item[end] == '<' ? '>' : '\'';
+            std::size_t found = item.find(close, end + 1);
+            end = found == std::string_view::npos ? item.size() : found + 1;
+        } else {
+            if (end < item.size() && (item[end] == '-' || item[end] == '+')) ++end;
+            while (end < item.size() && item[end] >= '0' && item[end] <= '9') ++end;
+        }
+        return {end, true};
+    }
+    if (c == 'x' || c == 'o' || c == 'N' || c == 'p' || c == 'P') {
+        if (2 < item.size() && item[2] == '{') return {braced_end(item, 2), false};
+        if (c == 'p' || c == 'P') return {std::min<std::size_t>(3, item.size()), false};
+        std::size_t end = 2;
+        while (c == 'x' && end < 4 && end < item.size() && std::isxdigit(static_cast<unsigned char>(item[end]))) ++end;
+        return {end, false};
+    }
+    if (c == 'c') return {std::min<std::size_t>(3, item.size()), false};
+    return {1 + text::decode(item, 1).size, false};
+}
+
+// The end of the class opening `item` at "[".
+std::size_t class_length(std::string_view item) {
+    std::size_t at = 1;
+    if (at < item.size() && item[at] == '^') ++at;
+    if (at < item.size() && item[at] == ']') ++at;
+    while (at < item.size() && item[at] != ']') {
+        if (item[at] == '\\')
+            at += escape_length(item.substr(at)).first;
+        else if (item.substr(at).starts_with("[:")) {
+            std::size_t close = item.find(":]", at + 2);
+            at = close == std::string_view::npos ? item.size() : close + 2;
+        } else
+            ++at;
+    }
+    return std::min(at + 1, item.size());
+}
+
+// The least count of the quantifier `rest` (what follows an atom), 1 without one.
+std::uint32_t least_count(std::string_view rest) {
+    if (rest.empty()) return 1;
+    if (rest[0] == '*' || rest[0] == '?') return 0;
+    if (rest[0] == '+') return 1;
+    if (rest[0] != '{') return 1;
+    std::uint32_t n = 0;
+    for (std::size_t at = 1; at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; ++at)
+        n = std::min<std::uint32_t>(n * 10 + std::uint32_t(rest[at] - '0'), 1u << 20);
+    return n;
+}
+
+// What the item a call back stands before (its text in the pattern) may read unseen.
+std::uint32_t unseen_reach(std::string_view item) {
+    if (item.empty() || item[0] == '(' || item[0] == ')') return 0;
+    std::size_t atom = 0;
+    bool refers_back = false;
+    if (item[0] == '\\')
+        std::tie(atom, refers_back) = escape_length(item);
+    else if (item[0] == '[')
+        atom = class_length(item);
+    else
+        atom = text::decode(item, 0).size;
+    if (refers_back) return kRest;
+    std::uint32_t least = least_count(item.substr(std::min(atom, item.size())));
+    return least >= 2 ? least * kCharBytes : 0;
+}
+
+// The unseen reach of every item of a user pattern, by its place in the pattern's text.
+struct Reaches {
+    std::vector<std::uint32_t> at;
+};
+
+int note_reach(pcre2_callout_enumerate_block* block, void* data) {
+    auto* pair = static_cast<std::pair<Reaches*, std::string_view>*>(data);
+    std::string_view pattern = pair->second;
+    std::size_t from = std::min<std::size_t>(block->pattern_position, pattern.size());
+    std::size_t length = std::min<std::size_t>(block->next_item_length, pattern.size() - from);
+    if (from < pair->first->at.size()) pair->first->at[from] = unseen_reach(pattern.substr(from, length));
+    return 0;
+}
 
 // Called by the engine before every item of a user pattern it tries; a negative answer abandons
 // the match, which then reads as a limit.
-int count_step(pcre2_callout_block* block, void*) {
-    Steps& s = steps;
-    if (block->start_match != s.start) {
-        s.start = block->start_match;
-        s.attempt = 0;
+int count_work(pcre2_callout_block* block, void* data) {
+    Work& w = work;
+    if (block->start_match != w.start) {
+        w.start = block->start_match;
+        w.attempt = 0;
+        w.at = block->start_match;
     }
-    ++s.look;
-    ++s.attempt;
-    return s.attempt > Regex::kStepsPerAttempt || s.look > Regex::kStepsPerLook ? PCRE2_ERROR_CALLOUT : 0;
+    std::uint64_t cost = Regex::kItemWork;
+    if (block->current_position > w.at) cost += block->current_position - w.at;
+    w.at = block->current_position;
+    const auto& reaches = static_cast<const Reaches*>(data)->at;
+    if (block->pattern_position < reaches.size())
+        if (std::uint32_t reach = reaches[block->pattern_position]; reach != 0)
+            cost += std::min<std::uint64_t>(reach, block->subject_length - block->current_position);
+    w.look += cost;
+    w.attempt += cost;
+    return w.attempt > Regex::kWorkPerAttempt || w.look > Regex::kWorkPerLook ? PCRE2_ERROR_CALLOUT : 0;
 }
 
-// A new look begins: its steps count from zero.
-void begin_look() { steps.look = 0; }
+// A new look begins: its work counts from zero.
+void begin_look() { work.look = 0; }
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -101,66 +216,49 @@ struct Form {
     }
 };
 
-Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, std::uint32_t match_limit,
-                    bool counted) {
+// Compiles `pattern` into `form`; with `reaches`, in its measured form: a call back before every
+// item, reporting to `count_work` with the reach of each item.
+Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, Reaches* reaches) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    if (counted) flags |= PCRE2_AUTO_CALLOUT;
+    if (reaches) flags |= PCRE2_AUTO_CALLOUT;
     form.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error, &offset,
                               nullptr);
     if (!form.code) return fail("{} (позиция {})", error_text(error), offset);
     // Without JIT support the interpreter runs the same pattern, only slower.
     pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE);
     form.context = pcre2_match_context_create(nullptr);
-    if (!form.context) return fail("PCRE2: нет памяти");
-    pcre2_set_match_limit(form.context, match_limit);
-    if (counted) pcre2_set_callout(form.context, count_step, nullptr);
+    if (!form.context) {
+        // Matched without its context, a measured form would run unmeasured: it must not run.
+        pcre2_code_free(std::exchange(form.code, nullptr));
+        return fail("PCRE2: нет памяти");
+    }
+    pcre2_set_match_limit(form.context, kMatchLimit);
     pcre2_set_depth_limit(form.context, kDepthLimit);
     pcre2_set_heap_limit(form.context, kHeapLimitKib);
     pcre2_jit_stack_assign(form.context, thread_jit_stack, nullptr);
-    return {};
-}
-
-// Syntax after which the engine's own count says nothing of the work done: a look-around, a
-// back reference or a call may search the rest of the text once per step it counts. Read from the
-// pattern's text, so that an escaped bracket counts too: a pattern wrongly held to need counting
-// only costs its counted run.
-bool needs_counting(std::string_view pattern) {
-    for (std::string_view mark : {"(?=", "(?!", "(?<=", "(?<!", "(*", "(?(", "(?R", "(?&", "(?P>", "(?C", "\\g",
-                                  "\\k", "\\1", "\\2", "\\3", "\\4", "\\5", "\\6", "\\7", "\\8", "\\9"})
-        if (pattern.find(mark) != std::string_view::npos) return true;
-    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
-        char next = at + 2 < pattern.size() ? pattern[at + 2] : '\0';
-        if ((next >= '0' && next <= '9') || next == '+' || next == '-') return true;
+    if (reaches) {
+        reaches->at.assign(pattern.size() + 1, 0);
+        std::pair<Reaches*, std::string_view> into{reaches, pattern};
+        pcre2_callout_enumerate(form.code, note_reach, &into);
+        pcre2_set_callout(form.context, count_work, reaches);
     }
-    return false;
+    return {};
 }
 
 }  // namespace
 
 namespace detail {
-// A program pattern has its plain form, matched under the engine's generous limits. A user
-// pattern is matched first in its plain form under a small limit of the engine's own count, when
-// its syntax lets that count bound the work; a match that needs more, or a pattern whose syntax
-// does not, runs in its counted form, compiled on first need, whose steps decide (see
-// `Regex::look`).
+// A program pattern is matched in its plain form, under the engine's generous limits. A user
+// pattern is matched in its measured form (see `Regex::look`); its plain form is kept for the
+// names of its groups, and so that a pattern whose measured form would not compile still reads.
 struct RegexCode {
     Form plain;
+    Form measured;  // user patterns only; no code when it did not compile
+    Reaches reaches;
     bool user = false;
-    bool screened = false;  // a user pattern whose plain run may decide
-    std::string pattern;
-    std::uint32_t flags = 0;
 
-    const Form& counted() const {
-        std::call_once(counted_once_, [&] {
-            if (!compile_form(counted_, pattern, flags, kMatchLimit, true)) std::abort();  // it compiled plain
-        });
-        return counted_;
-    }
-
-private:
-    mutable std::once_flag counted_once_;
-    mutable Form counted_;
+    const Form& matched() const { return user ? measured : plain; }
 };
 }  // namespace detail
 
@@ -170,11 +268,11 @@ namespace {
 int match_rc(const Form& form, std::string_view subject, std::size_t start, pcre2_match_data* data) {
     auto* ctx = form.context;
     auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    steps.start = Steps::kNoAttempt;
+    work.start = Work::kNoAttempt;
     int rc = pcre2_match(form.code, text, subject.size(), start, 0, data, ctx);
     // The interpreter keeps its backtracking on the heap, bounded by the depth and heap limits.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        steps.start = Steps::kNoAttempt;
+        work.start = Work::kNoAttempt;
         rc = pcre2_match(form.code, text, subject.size(), start, PCRE2_NO_JIT, data, ctx);
     }
     return rc;
@@ -185,26 +283,14 @@ bool limit_hit(int rc) {
            rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_CALLOUT;
 }
 
-// PCRE2's answer for the pattern: its plain form's, or for a user pattern the screened plain run's
-// when it finished within its limit (counted as that many steps), else the counted form's.
-int pattern_rc(const detail::RegexCode& code, std::string_view subject, std::size_t start, pcre2_match_data* data) {
-    if (!code.user) return match_rc(code.plain, subject, start, data);
-    if (code.screened) {
-        int rc = match_rc(code.plain, subject, start, data);
-        if (rc != PCRE2_ERROR_MATCHLIMIT) {
-            steps.look += Regex::kScreenSteps;
-            return rc;
-        }
-    }
-    return match_rc(code.counted(), subject, start, data);
-}
-
 // Runs one match from `start`. Zero from PCRE2 means matched, with more groups than `data`
-// holds; the whole match is still recorded.
+// holds; the whole match is still recorded. A user pattern that cannot run meets its limit.
 Outcome run_outcome(const detail::RegexCode& code, std::string_view subject, std::size_t start,
                     pcre2_match_data* data) {
     if (start > subject.size()) return Outcome::no;
-    int rc = pattern_rc(code, subject, start, data);
+    const Form& form = code.matched();
+    if (!form.code) return Outcome::limit;
+    int rc = match_rc(form, subject, start, data);
     if (rc >= 0) return Outcome::yes;
     return limit_hit(rc) ? Outcome::limit : Outcome::no;
 }
@@ -231,11 +317,10 @@ std::optional<std::size_t> next_start(std::string_view subject, const Match& m) 
 Result<std::shared_ptr<detail::RegexCode>> compiled(std::string_view pattern, std::uint32_t flags, bool user) {
     auto code = std::make_shared<detail::RegexCode>();
     code->user = user;
-    code->screened = user && !needs_counting(pattern);
-    code->pattern = std::string(pattern);
-    code->flags = flags;
-    TRY(compile_form(code->plain, pattern, flags, code->screened ? Regex::kScreenLimit : kMatchLimit, false));
-    if (user && !code->screened) code->counted();
+    TRY(compile_form(code->plain, pattern, flags, nullptr));
+    // The measured form is about twice the size of the plain one, and may pass the engine's bound
+    // on a compiled pattern where the plain form did not: such a pattern reads but cannot run.
+    if (user) (void)compile_form(code->measured, pattern, flags, &code->reaches);
     return code;
 }
 
@@ -305,7 +390,7 @@ Look Regex::look(std::string_view subject) const {
     pcre2_match_data* data = whole_match_data();
     if (!data) return {};
     Outcome outcome = run_outcome(*code_, subject, 0, data);
-    return {outcome, steps.look};
+    return {outcome, work.look};
 }
 
 Scan Regex::scan(std::string_view subject) const {
@@ -322,7 +407,7 @@ Scan Regex::scan(std::string_view subject) const {
         out.found.push_back(whole(subject, data));
         start = next_start(subject, out.found.back());
     }
-    out.steps = steps.look;
+    out.work = work.look;
     return out;
 }
 
@@ -359,6 +444,8 @@ std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view nam
     return std::size_t(n);
 }
 }  // namespace
+
+bool Regex::runnable() const { return !code_->user || code_->measured.code != nullptr; }
 
 std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }
 

@@ -5,14 +5,19 @@
 // a user pattern, see core/judge.hpp) ask `look` or `scan`. Subjects that are not valid UTF-8 are
 // matched as far as they are valid.
 //
-// A user pattern (an alias, a category rule, a mark) also counts its steps: in its counted form
-// PCRE2 calls back at every item of the pattern it tries (auto-callouts), so a step is one item
-// tried at one place of the subject, backtracking included, which measures the work of any shape
-// alike (nested quantifiers, look-arounds over the rest of the text, back references). One look
-// at a subject stops as a limit once one match attempt takes more than `kStepsPerAttempt` steps
-// or the whole look more than `kStepsPerLook`. Most looks never need that form: see
-// `kScreenLimit`. Either way the count depends on the pattern and the subject alone, never on the
-// clock or the thread.
+// A user pattern (an alias, a category rule, a mark) measures its work on every look: it is
+// compiled with a call back before every item (auto-callouts), so the engine reports each item it
+// tries at each place of the subject, backtracking included, whatever the pattern's shape (nested
+// quantifiers, look-arounds over the rest of the text, back references). An item tried costs
+// `kItemWork`; the bytes the engine passes over between two items cost one unit each; and an item
+// that must take several characters before it can fail (`\X{40}`, a back reference) is charged the
+// bytes it may read there, which no call back would show. One look stops as a limit once one match
+// attempt costs more than `kWorkPerAttempt` or the whole look more than `kWorkPerLook`. The work
+// depends on the pattern and the subject alone, never on the clock or the thread.
+//
+// A user pattern whose measured form the engine cannot compile (it is about twice the size of the
+// plain one) compiles all the same, as one that cannot run: every look at it is a limit, so the
+// judge refuses it at save and a book sets it aside.
 //
 // Patterns of the program itself are compiled once per process through a function-local static:
 //     const Regex& account_pattern() {
@@ -60,7 +65,7 @@ private:
 
 struct RegexOptions {
     bool caseless = false;
-    // Typed by the user (an alias, a category rule, a mark): its steps are counted and bounded
+    // Typed by the user (an alias, a category rule, a mark): its work is measured and bounded
     // (see above), so one text costs a runaway pattern a fraction of a millisecond at most.
     bool user = false;
 };
@@ -68,37 +73,33 @@ struct RegexOptions {
 // What one search found: a match, none, or nothing known because it hit a limit.
 enum class Outcome { no, yes, limit };
 
-// One look of a pattern at a subject: its outcome, and the steps it took (a user pattern's only).
+// One look of a pattern at a subject: its outcome, and the work it took (a user pattern's only).
 struct Look {
     Outcome outcome = Outcome::no;
-    std::uint64_t steps = 0;
+    std::uint64_t work = 0;
 };
 
 // Every match of a subject, or none known because one of the searches hit a limit; with the
-// steps the searches took together (a user pattern's only).
+// work the searches took together (a user pattern's only).
 struct Scan {
     std::vector<Match> found;
     bool limit = false;
-    std::uint64_t steps = 0;
+    std::uint64_t work = 0;
 };
 
 class Regex {
 public:
     using Options = RegexOptions;
 
-    // A user pattern's bounds on one look: steps in one match attempt (one starting place), and
-    // in the whole look (every attempt, every match of a scan). A pattern of nested quantifiers
+    // The work of one item tried, against one unit for a byte passed over: an item's call back and
+    // its test cost about what the engine spends passing eight bytes of a class.
+    static constexpr std::uint64_t kItemWork = 8;
+    // A user pattern's bounds on one look: work in one match attempt (one starting place), and in
+    // the whole look (every attempt, every match of a scan). A pattern of nested quantifiers
     // reaches the first within tens of microseconds; an honest pattern stays far below both on a
     // statement line of some hundreds of characters.
-    static constexpr std::uint64_t kStepsPerAttempt = 20'000;
-    static constexpr std::uint64_t kStepsPerLook = 250'000;
-    // Counting costs a step of work a call back; a pattern whose syntax lets the engine's own
-    // match count bound its work (no look-around, back reference or call, where one unit of that
-    // count may stand for a search of the whole rest of the text) first runs uncounted under this
-    // many units of it. A match it finishes so took little work and costs `kScreenSteps` steps;
-    // one that needs more runs again counted, and its steps decide.
-    static constexpr std::uint32_t kScreenLimit = 100;
-    static constexpr std::uint64_t kScreenSteps = 100;
+    static constexpr std::uint64_t kWorkPerAttempt = 20'000 * kItemWork;
+    static constexpr std::uint64_t kWorkPerLook = 250'000 * kItemWork;
 
     // A pattern from outside (a user's alias or rule): the error is PCRE2's own message.
     static Result<Regex> compile(std::string_view pattern, Options options);
@@ -117,7 +118,7 @@ public:
     std::vector<Captures> captures_all(std::string_view subject) const;
     // Every match replaced by `replacement` taken literally ("$1" stays "$1").
     std::string replace_all(std::string_view subject, std::string_view replacement) const;
-    // `matches` and `find_all` that tell a limit apart from no match, with the steps they took.
+    // `matches` and `find_all` that tell a limit apart from no match, with the work they took.
     Look look(std::string_view subject) const;
     Outcome test(std::string_view subject) const { return look(subject).outcome; }
     Scan scan(std::string_view subject) const;
@@ -125,6 +126,8 @@ public:
     std::optional<std::size_t> group_index(std::string_view name) const;
     // Whether both are copies of one compiled pattern.
     bool same(const Regex& other) const { return code_ == other.code_; }
+    // A user pattern whose measured form did not compile: every look at it is a limit.
+    bool runnable() const;
     const std::string& pattern() const { return pattern_; }
 
 private:

@@ -1,13 +1,37 @@
-// User patterns ("re:" aliases and rules) are arbitrary text: compiling and running any of them
-// on any subject must end, never crash, and keep every match inside the subject.
+// User patterns ("re:" aliases and rules) are arbitrary text: compiling any of them, in the plain
+// form and in the measured form a user pattern runs in, and running it on any subject, as a
+// program pattern and through the judge's looks, must end, never crash, keep every match inside
+// the subject, and keep a look's work within its bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "core/judge.hpp"
 #include "core/regex.hpp"
 
 using namespace vornelok;
+
+namespace {
+
+void check_matches(const Regex& re, std::string_view subject) {
+    std::size_t last = 0;
+    for (const Match& m : re.find_all(subject)) {
+        if (m.begin < last || m.end < m.begin || m.end > subject.size()) std::abort();
+        last = m.end;
+    }
+    for (const Captures& caps : re.captures_all(subject))
+        for (std::size_t i = 0; i < caps.size(); ++i)
+            if (auto g = caps.group(i); g && g->end > subject.size()) std::abort();
+    (void)re.replace_all(subject, "$1");
+}
+
+// A look stops once past its bound; the last item it took, and what it may read, may pass it.
+bool within_bound(std::uint64_t work, std::string_view subject) {
+    return work <= Regex::kWorkPerLook + Regex::kItemWork + 2 * subject.size();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -15,16 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto cut = input.find('\n');
     std::string_view pattern = input.substr(0, cut);
     std::string_view subject = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
-    auto re = Regex::compile(pattern, {.caseless = size % 2 == 0});
-    if (!re) return 0;
-    std::size_t last = 0;
-    for (const Match& m : re->find_all(subject)) {
-        if (m.begin < last || m.end < m.begin || m.end > subject.size()) std::abort();
-        last = m.end;
-    }
-    for (const Captures& caps : re->captures_all(subject))
-        for (std::size_t i = 0; i < caps.size(); ++i)
-            if (auto g = caps.group(i); g && g->end > subject.size()) std::abort();
-    (void)re->replace_all(subject, "$1");
+    bool caseless = size % 2 == 0;
+    if (auto re = Regex::compile(pattern, {.caseless = caseless})) check_matches(*re, subject);
+    auto user = Regex::compile(pattern, {.caseless = caseless, .user = true});
+    if (!user) return 0;
+    check_matches(*user, subject);
+    judge::Seen rule = judge::rule_look(*user, subject);
+    if (!within_bound(rule.work, subject)) std::abort();
+    if (!user->runnable() && rule.outcome != Outcome::limit) std::abort();
+    Scan scan;
+    judge::Seen alias = judge::alias_look(*user, "Метка", subject, subject.size(), &scan);
+    if (alias.outcome == Outcome::yes && scan.found.empty()) std::abort();
+    for (const Match& m : scan.found)
+        if (m.end > subject.size()) std::abort();
     return 0;
 }

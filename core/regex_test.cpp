@@ -106,24 +106,22 @@ TEST(Regex, RunawayPatternIsNoMatchNotAFreeze) {
     EXPECT_FALSE(deep->matches(std::string(200000, 'a')));
 }
 
-// A user pattern counts its steps: a look costs what the pattern tries, wherever it backtracks,
-// and a look that takes too many is a limit; a look the engine finishes within its screen costs
-// the screen's steps; a program pattern counts nothing.
-TEST(Regex, UserPatternsCountTheirSteps) {
+// A user pattern measures its work: a look costs what the pattern tries, wherever it backtracks,
+// and a look that costs too much is a limit; a program pattern measures nothing.
+TEST(Regex, UserPatternsMeasureTheirWork) {
     auto plain = Regex::compile("RUS", {.user = true});
     ASSERT_TRUE(plain) << plain.error();
     Look found = plain->look("PYATEROCHKA 1317 KALUGA RUS");
     EXPECT_EQ(found.outcome, Outcome::yes);
-    EXPECT_EQ(found.steps, Regex::kScreenSteps);
+    EXPECT_GT(found.work, 0u);
     auto behind = Regex::compile("(?<=KALUGA )RUS", {.user = true});
     ASSERT_TRUE(behind) << behind.error();
     Look counted = behind->look("PYATEROCHKA 1317 KALUGA RUS");
     EXPECT_EQ(counted.outcome, Outcome::yes);
-    EXPECT_GT(counted.steps, 0u);
-    EXPECT_LT(counted.steps, Regex::kScreenSteps);
-    EXPECT_EQ(Regex::constant("RUS").look("PYATEROCHKA 1317 KALUGA RUS").steps, 0u);
+    EXPECT_GT(counted.work, 0u);
+    EXPECT_EQ(Regex::constant("RUS").look("PYATEROCHKA 1317 KALUGA RUS").work, 0u);
 
-    // nested quantifiers on a line of words: one attempt runs out of steps
+    // nested quantifiers on a line of words: one attempt runs out of work
     auto nested = Regex::compile(R"((?i)ЗЗ\s+(\w+\s?)+!)", {.user = true});
     ASSERT_TRUE(nested) << nested.error();
     EXPECT_EQ(nested->test("ЗЗ абвгдеёжзи абвгдеёжзи абвгдеёжзи абвгдеёжзи 17 #!"), Outcome::limit);
@@ -139,9 +137,48 @@ TEST(Regex, UserPatternsCountTheirSteps) {
     ASSERT_TRUE(program) << program.error();
     EXPECT_EQ(program->test(line), Outcome::no);
     // every match of a scan counts toward one look
-    Scan scan = plain->scan("RUS RUS RUS");
-    EXPECT_EQ(scan.found.size(), 3u);
-    EXPECT_EQ(scan.steps, 4 * Regex::kScreenSteps);
+    Scan one = plain->scan("RUS");
+    Scan three = plain->scan("RUS RUS RUS");
+    EXPECT_EQ(three.found.size(), 3u);
+    EXPECT_GE(three.work, 3 * one.work);
+}
+
+// What an item reads before it fails shows in no call back: a repeat of forty characters is charged
+// the characters it may read, the bytes the engine passes over between items count, so a look
+// costs about what the engine does, not the items it tries.
+TEST(Regex, WorkTheEngineDoesBetweenItemsIsCharged) {
+    std::string line;
+    while (line.size() < 400) line += "абвгдеёжзи ";
+    auto forty = Regex::compile(R"([^#]{0,45}\X{40}[#ѣ])", {.user = true});
+    auto one = Regex::compile(R"([^#]{0,45}\X[#ѣ])", {.user = true});
+    ASSERT_TRUE(forty && one);
+    Look wide = forty->look(line), narrow = one->look(line);
+    EXPECT_GT(wide.work, 5 * narrow.work);
+    auto back = Regex::compile(R"((\w+) \1{3})", {.user = true});
+    auto count = Regex::compile(R"((\w+) \w{3})", {.user = true});
+    ASSERT_TRUE(back && count);
+    EXPECT_GT(back->look(line).work, count->look(line).work);
+}
+
+// A user pattern whose measured form passes the engine's bound on a compiled pattern (it is about
+// twice the plain one) compiles all the same, as one that cannot run: every look is a limit, and
+// nothing stops the program.
+TEST(Regex, APatternTooLargeToMeasureCannotRun) {
+    for (std::string_view pattern : {"(?=З)(?:аб){4000}", "(?<=ЗЗ)(?:аб){4000}", "(а)(?:\\1б){4000}"}) {
+        SCOPED_TRACE(pattern);
+        auto plain = Regex::compile(pattern);
+        ASSERT_TRUE(plain) << plain.error();
+        EXPECT_TRUE(plain->runnable());
+        auto user = Regex::compile(pattern, {.user = true});
+        ASSERT_TRUE(user) << user.error();
+        EXPECT_FALSE(user->runnable());
+        EXPECT_EQ(user->test("Заб"), Outcome::limit);
+        EXPECT_FALSE(user->matches("Заб"));
+        EXPECT_TRUE(user->scan("Заб").limit);
+    }
+    auto small = Regex::compile("(?=З)(?:аб){40}", {.user = true});
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->runnable());
 }
 
 // The save check's probes are led by the text each alternative opens with, a class shown by one of

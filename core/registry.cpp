@@ -163,13 +163,14 @@ struct Entry {
     std::size_t length;
     std::string alias;
     std::string label;
+    std::size_t collected;
 };
 
 void collect(std::vector<Entry>& entries, std::string alias, const std::string& label) {
     // An empty pattern would match every text and make its label the counterparty of everything.
     if (alias.empty()) return;
     std::size_t length = text::length(alias);
-    entries.push_back({length, std::move(alias), label});
+    entries.push_back({length, std::move(alias), label, entries.size()});
 }
 
 void read_accounts(const json& value, Registry& r, std::vector<Entry>& entries) {
@@ -336,7 +337,8 @@ Result<Registry> Registry::from_json(const json& value) {
     r.aliases.reserve(entries.size());
     for (Entry& e : entries) {
         Regex compiled = TRY(pattern(e.alias));
-        r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias)});
+        r.aliases.push_back(
+            {std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias), e.collected});
     }
     r.alias_index = AliasIndex::of(r.aliases);
     read_cards(value, r);

@@ -66,8 +66,9 @@ struct Literal {
 };
 
 // What a text must contain before a pattern can match it, so that anonymisation skips scans that
-// cannot succeed. Judged only on texts of ASCII and Cyrillic-block characters, whose only digits
-// are ASCII ones and whose letters fold case within the text itself; other texts are always scanned.
+// cannot succeed. Judged only on texts of ASCII, Cyrillic-block and inert characters (text::inert),
+// whose only digits are ASCII ones and whose letters fold case within the text itself; other texts
+// are always scanned.
 struct Needs {
     std::size_t digits = 0;              // at least this many digits
     std::size_t run = 0;                 // a run of at least this many digits…
@@ -107,7 +108,8 @@ struct Alias {
     Regex pattern;
     std::string label;
     Needs needs;
-    std::string text;  // the alias as stored
+    std::string text;       // the alias as stored
+    std::size_t collected;  // its place in the order the directory collects aliases: the later, the newer
 };
 
 // The aliases that a text may name, found by one character pair of each alias's folded text
@@ -203,18 +205,11 @@ struct Registry {
     // The same answer computed afresh, without the memo: no lock, for callers that keep their
     // own answers (the book masks each distinct text once, on several threads).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account) const;
-    // The same, adding to `named` the `named_bit` of every alias that matched the text. The aliases
-    // `tallies` sets aside name nothing, and an alias whose look at the text is a limit
-    // (judge::alias_look) does not match it; while `tallies` counts, each alias's look at the text
-    // as the aliases first read it is recorded there, so that a tally depends only on the texts,
-    // not on the other aliases.
+    // The same, adding to `named` the `named_bit` of every alias that matched the text; every look
+    // of an alias, wherever in the chain, is `panel`'s to tally, and the aliases it sets aside name
+    // nothing (see core/judge.hpp).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
-                          judge::Tallies* tallies = nullptr) const;
-    // The text as the aliases first read it: card numbers named by their holders.
-    std::string as_aliases_read(std::string_view text) const;
-    // Alias `index`'s first look at a text as the aliases first read it, as the book takes it
-    // (none where the alias's plain text shows it cannot match).
-    judge::Seen first_look(std::size_t index, std::string_view read) const;
+                          judge::Panel* panel = nullptr) const;
 
     AnonymizeMemo memo;
 };

@@ -30,7 +30,7 @@ constexpr std::size_t kAnswersKept = 1 << 17;  // texts remembered per registry;
 // into the same buffers. The lower-cased form and its pairs cost the most and only plain aliases
 // look at them, so a read may leave them out.
 struct Facts {
-    bool simple = true;  // only ASCII, the Cyrillic block and caseless signs: ASCII digits are its only \d
+    bool simple = true;  // only ASCII, the Cyrillic block and inert characters: ASCII digits are its only \d
     std::size_t digits = 0;
     std::size_t run = 0;  // the longest run of digits
     std::string digit_string;  // the ASCII digits of the text, in order
@@ -64,7 +64,7 @@ struct Facts {
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
                 read_cyrillic(b, static_cast<unsigned char>(text[++at]), fold);
-            } else if (std::size_t size = text::caseless_sign(text.substr(at))) {
+            } else if (std::size_t size = text::inert(text.substr(at))) {
                 if (fold) {
                     std::uint32_t character = 0;
                     for (std::size_t i = at; i < at + size; ++i) character = (character << 8) | static_cast<unsigned char>(text[i]);
@@ -303,53 +303,24 @@ void mask_cards(Subject& s, const Registry& r) {
     s.take_next();
 }
 
-// Each alias's first look at the text, as the aliases first read it: what its tally is made of,
-// and its answer while no earlier alias has changed the text.
-struct FirstLooks {
-    std::vector<std::pair<std::size_t, Scan>> looks;  // by alias, ascending; no match where judged a limit
-    std::size_t next = 0;
-
-    // The look of alias `i`, when it was taken.
-    Scan* of(std::size_t i) {
-        while (next < looks.size() && looks[next].first < i) ++next;
-        return next < looks.size() && looks[next].first == i ? &looks[next].second : nullptr;
-    }
-};
-
-// An alias's look at the current text: its matches, none where the look is a limit (the pattern's
-// own, or a replacement that would make the text too long); `tallies` records it when given.
-Scan alias_scan(Subject& s, const Alias& alias, std::size_t i, judge::Tallies* tallies) {
-    Scan scan;
-    judge::Seen seen = judge::alias_look(alias.pattern, alias.label, s.text(), &scan);
-    if (tallies) tallies->add(i, s.text(), seen);
-    if (seen.outcome != Outcome::yes) scan.found.clear();
-    return scan;
-}
-
-FirstLooks first_looks(Subject& s, const Registry& r, judge::Tallies& tallies) {
-    FirstLooks out;
-    const std::size_t count = r.aliases.size();
-    for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
-        const Alias& alias = r.aliases[i];
-        if (tallies.aside(i) || !s.may_match(alias.needs)) continue;
-        out.looks.emplace_back(i, alias_scan(s, alias, i, &tallies));
-    }
-    return out;
-}
-
+// Every alias, longest first, looks at the text as the aliases before it left it, and names what it
+// finds by its label. Each look is the alias's own work wherever in the chain it happens, and it
+// is `panel`'s to tally: a look that is a limit (the pattern's, or a replacement that would make
+// the text longer than the bound against the text as first read) names nothing, and the aliases
+// `panel` sets aside look at nothing.
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
-                                        std::uint64_t* named, judge::Tallies* tallies) {
+                                        std::uint64_t* named, judge::Panel* panel) {
     std::optional<std::string> party;
     const std::size_t count = r.aliases.size();
+    const std::size_t first_read = s.text().size();
     s.consider(r.alias_index, count);
-    const std::size_t first_version = s.version();
-    FirstLooks first = tallies && tallies->counting() ? first_looks(s, r, *tallies) : FirstLooks{};
     for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
-        if ((tallies && tallies->aside(i)) || !s.may_match(alias.needs)) continue;
-        Scan* known = s.version() == first_version ? first.of(i) : nullptr;
-        Scan scan = known ? std::move(*known) : alias_scan(s, alias, i, nullptr);
-        if (scan.found.empty()) continue;
+        if ((panel && panel->aside(i)) || !s.may_match(alias.needs)) continue;
+        Scan scan;
+        judge::Seen seen = judge::alias_look(alias.pattern, alias.label, s.text(), first_read, &scan);
+        if (panel) panel->add(i, s.text(), seen);
+        if (seen.outcome != Outcome::yes) continue;
         if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
         std::size_t before = s.version();
@@ -438,19 +409,6 @@ void AnonymizeMemo::remember(std::string_view own_account, std::string_view text
     if (account->second.emplace(std::string(text), shown).second) ++size_;
 }
 
-std::string Registry::as_aliases_read(std::string_view text) const {
-    Subject& s = subject(text);
-    mask_cards(s, *this);
-    return s.text();
-}
-
-judge::Seen Registry::first_look(std::size_t index, std::string_view read) const {
-    Subject& s = subject(read);
-    s.consider(alias_index, aliases.size());
-    if (s.next_candidate(index, aliases.size()) != index || !s.may_match(aliases[index].needs)) return {};
-    return judge::alias_look(aliases[index].pattern, aliases[index].label, s.text());
-}
-
 Shown Registry::anonymize(std::string_view text, std::string_view own_account) const {
     if (auto known = memo.find(own_account, text)) return std::move(*known);
     Shown shown = anonymize_fresh(text, own_account);
@@ -463,10 +421,10 @@ Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_acco
 }
 
 Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
-                                judge::Tallies* tallies) const {
+                                judge::Panel* panel) const {
     Subject& s = subject(text);
     mask_cards(s, *this);
-    std::optional<std::string> party = name_aliases(s, *this, own_account, named, tallies);
+    std::optional<std::string> party = name_aliases(s, *this, own_account, named, panel);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
     return Shown{text::squash(s.text()), std::move(party)};

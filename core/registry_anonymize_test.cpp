@@ -180,8 +180,9 @@ TEST(RegistryAnonymize, PatternAliasesMatchWhateverTheirQuickCheck) {
     });
 }
 
-// Signs without letter case (dashes, "…", "₽", no-break and thin spaces, quotes) leave a text
-// open to the quick checks; every alias and mask still finds what it names around them.
+// Signs and letters no alias text can meet (dashes, "…", "₽", no-break and thin spaces, quotes,
+// Latin letters beyond ASCII, Greek, emoji) leave a text open to the quick checks; every alias and
+// mask still finds what it names around them.
 TEST(RegistryAnonymize, TextsWithSignsAreMaskedAsAnyOther) {
     auto r = Registry::from_json(json::parse(R"({"parties": [
         {"label": "Вода", "aliases": ["вода"]},
@@ -195,6 +196,9 @@ TEST(RegistryAnonymize, TextsWithSignsAreMaskedAsAnyOther) {
         {"тел. +7 916 555-12-34 — от Петров Пётр Петрович", "", "тел. <телефон> — от <ФИО>", std::nullopt},
         {"№ 123456789 …", "", "№ <номер> …", std::nullopt},
         {"Платёж № 17 KASA, ВОДА", "", "Платёж № 17 Такси, Вода", "Вода"},
+        {"Café Pushkin ВОДА", "", "Café Pushkin Вода", "Вода"},
+        {"Ωμέγα 😀 kasa 9165550000", "", "Ωμέγα 😀 Такси Друг", "Друг"},
+        {"Zürich ı KASA Петров Пётр Петрович", "", "Zürich ı Такси <ФИО>", "Такси"},
     });
 }
 
@@ -264,7 +268,7 @@ TEST(RegistryAnonymize, RememberedAnswersBelongToOneRegistryAndAccount) {
     Registry copy = original;
     auto brother = pattern("Сидоров С.");
     ASSERT_TRUE(brother) << brother.error();
-    copy.aliases.insert(copy.aliases.begin(), Alias{*brother, "Брат", {}, "Сидоров С."});
+    copy.aliases.insert(copy.aliases.begin(), Alias{*brother, "Брат", {}, "Сидоров С.", 0});
     EXPECT_EQ(copy.anonymize(text, "Основная"), (Shown{"Перевод Брат Аптека", "Брат"}));
     EXPECT_EQ(original.anonymize(text, "Основная"), first);
 }

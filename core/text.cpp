@@ -162,13 +162,30 @@ bool contains(std::string_view text, std::string_view part) {
     return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
-std::size_t caseless_sign(std::string_view rest) {
-    auto byte = [&](std::size_t i) { return i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0u; };
-    if (byte(0) == 0xC2 && byte(1) >= 0xA0 && byte(1) <= 0xBF && byte(1) != 0xB5) return 2;
-    if (byte(0) != 0xE2 || (byte(2) & 0xC0) != 0x80) return 0;
-    if (byte(1) == 0x80 || (byte(1) == 0x81 && byte(2) <= 0xAF)) return 3;
-    if (byte(1) == 0x82 && byte(2) >= 0xA0) return 3;
-    if (byte(1) == 0x84 && byte(2) == 0x96) return 3;
+namespace {
+
+// Code points that are no digit and whose letter case, if any, ties them to no ASCII letter and no
+// letter of the Cyrillic block: Latin letters beyond ASCII but the dotted and dotless i and the
+// long s (whose cases are ASCII letters), Greek, the Cyrillic supplement, signs, punctuation,
+// arrows, shapes, CJK and emoji.
+struct Range {
+    char32_t first, last;
+};
+constexpr Range kInert[] = {
+    {0x00A0, 0x012F}, {0x0132, 0x017E}, {0x0180, 0x024F}, {0x0370, 0x03FF}, {0x0500, 0x052F},
+    {0x1E00, 0x1EFF}, {0x2000, 0x206F}, {0x20A0, 0x20CF}, {0x2116, 0x2116}, {0x2190, 0x23FF},
+    {0x2500, 0x27BF}, {0x2900, 0x2BFF}, {0x3000, 0x30FF}, {0x4E00, 0x9FFF}, {0xFE00, 0xFE0F},
+    {0x1F000, 0x1FAFF},
+};
+
+}  // namespace
+
+std::size_t inert(std::string_view rest) {
+    if (rest.empty() || static_cast<unsigned char>(rest[0]) < 0x80) return 0;
+    CodePoint cp = decode(rest, 0);
+    if (cp.value == kReplacement && cp.size == 1) return 0;
+    for (const Range& range : kInert)
+        if (cp.value >= range.first && cp.value <= range.last) return cp.size;
     return 0;
 }
 

@@ -32,11 +32,11 @@ std::string squash(std::string_view text);
 // texts, where every other byte is the same lead byte.
 bool contains(std::string_view text, std::string_view part);
 
-// The byte length of a sign at the start of `rest` that has no letter case and is no digit, so
-// lowering leaves it as it is: the Latin-1 signs U+00A0-U+00BF but the micro sign (which folds to
-// Greek mu), general punctuation U+2000-U+206F ("…", dashes, quotes, thin spaces), currency signs
-// U+20A0-U+20BF ("₽") and the numero sign U+2116; 0 for anything else.
-std::size_t caseless_sign(std::string_view rest);
+// The byte length of a character at the start of `rest` that no text of ASCII and Cyrillic letters
+// and digits can meet: no digit, and no letter whose other case is such a letter ("é", "ß", "€",
+// "…", "№", "→", CJK, emoji); 0 for anything else, ASCII and the Cyrillic block included. A
+// prefilter that looks for such texts may pass these over.
+std::size_t inert(std::string_view rest);
 
 // Lower case for ASCII, Latin-1 and Cyrillic letters; everything else unchanged.
 std::string lower(std::string_view text);

@@ -81,6 +81,25 @@ TEST(Text, LowersRussianAndLatin) {
     EXPECT_EQ(text::lower("\xff"), "\xff");
 }
 
+// A character is inert when no ASCII or Cyrillic letter and no digit is its other case: a quick
+// check that looks for such texts may pass it over.
+TEST(Text, InertCharactersMeetNoLetterOfAnAliasAndNoDigit) {
+    struct Case {
+        std::string_view character;
+        bool inert;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"é", true},  {"É", true},  {"ß", true},  {"ø", true},   {"ω", true},  {"€", true},
+             {"…", true},  {"№", true},  {"→", true},  {"中", true},  {"😀", true}, {"\u00A0", true},
+             {"a", false}, {"Ж", false}, {"ё", false}, {"ı", false},  {"İ", false}, {"ſ", false},
+             {"\u212A", false}, {"\u1C80", false}, {"٣", false}, {"０", false}, {"\xC3", false},
+         }) {
+        SCOPED_TRACE(c.character);
+        std::size_t size = text::inert(c.character);
+        EXPECT_EQ(size, c.inert ? c.character.size() : 0);
+    }
+}
+
 TEST(Text, QuoteEscapesWhatCannotBeSeen) {
     struct Case { std::string_view in, want; };
     for (auto [in, want] : std::initializer_list<Case>{

@@ -35,10 +35,11 @@ tests=(
   "core/cbr/rates_test.cpp RatesDb.SyncRunsBesideImports"
   # patterns shared among threads, and their tallies taken by several threads at once
   "core/regex_test.cpp Regex.SharedPatternsCompileOnceFromManyThreads:Regex.RepeatedGroupsMatchOnLongLines"
-  "core/judge_test.cpp Judge.TalliesFromManyThreadsAgreeWithOne"
+  "core/judge_test.cpp Judge.RoundsOnManyThreadsAgreeWithOne"
   # whole commands on generated books: the verdicts on stored patterns (limit texts tallied on
   # several threads, rule answers on several threads) and the reads of bad stored values
   "app/determinism_test.cpp */PatternsNearTheirLimit.*:PatternTable.*:*/OrdinaryBook.*"
+  "app/pattern_budget_test.cpp PatternBudget.AChainOfAliasesIsJudgedAsItRuns:PatternBudget.PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndOnEight"
   "app/bad_values_test.cpp */BadValues.*"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )

@@ -83,7 +83,7 @@ Result<view::category_effect::CategoryEffect> category_rule_preview(state::AppSt
     return state.with_book([&](const Connection&, const Book& book) -> Result<view::category_effect::CategoryEffect> {
         bool reveal = !anon::enabled();
         auto answer = TRY(view::category_effect::rule_preview(book, pattern, category, reveal));
-        if (answer.set_aside && !reveal) answer.set_aside = anon::set_aside_text();
+        if (!reveal) anon::hide_set_aside(answer.set_aside, answer.others_set_aside);
         return answer;
     });
 }

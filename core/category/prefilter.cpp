@@ -178,7 +178,7 @@ std::optional<std::string> fold(std::string_view text) {
                 out.push_back(char(b));
                 out.push_back(char(next));
             }
-        } else if (std::size_t size = text::caseless_sign(text.substr(at))) {
+        } else if (std::size_t size = text::inert(text.substr(at))) {
             out.append(text, at, size);
             at += size - 1;
         } else {

@@ -11,6 +11,7 @@
 #include "core/judge.hpp"
 #include "core/registry.hpp"
 #include "core/store/registry_edit.hpp"
+#include "core/store/tame.hpp"
 #include "core/testing/db.hpp"
 #include "core/testing/pattern_shapes.hpp"
 
@@ -20,18 +21,27 @@ namespace {
 namespace shapes = testing::shapes;
 namespace edits = store::registry;
 
-// The save check over the ordinary book's texts, as a rule or as an alias of `label`.
-Status save_check(std::string_view stored, bool alias, std::string_view label = shapes::kLabel) {
-    auto compiled = alias ? registry::pattern(stored) : rule_regex(stored);
-    if (!compiled) return fail("{}", compiled.error());
-    std::vector<std::string> texts = shapes::ordinary_texts();
-    std::vector<std::string_view> views(texts.begin(), texts.end());
-    return judge::save_check(stored, *compiled, [&](std::string_view text) {
-        return alias ? judge::alias_look(*compiled, label, text) : judge::rule_look(*compiled, text);
-    }, views);
-}
+// A book of the ordinary texts.
+class OrdinaryBook {
+public:
+    OrdinaryBook() {
+        t.account("a", "Карта");
+        std::int64_t statement = t.statement("a", "a", "2024-01-01", "2024-12-31");
+        for (const std::string& text : shapes::ordinary_texts())
+            t.op({.folder = "a", .date = "2024-03-01", .amount = "-10.00", .description = text, .statement = statement});
+    }
+
+    // The save check over the book, as a rule or as an alias of the table's label.
+    Status save_check(std::string_view stored, bool alias) {
+        return alias ? store::tame::alias(t.db(), stored, shapes::kLabel) : store::tame::rule(t.db(), stored);
+    }
+
+    testing::TestDb t;
+};
 
 TEST(Runaway, SeededRulesAndOrdinaryPatternsPassTheSaveCheck) {
+    OrdinaryBook book;
+    auto save_check = [&](std::string_view stored, bool alias) { return book.save_check(stored, alias); };
     std::vector<std::string> rules;
     for (const seeds::Base& row : seeds::base())
         if (row.rule) rules.emplace_back(*row.rule);
@@ -129,6 +139,21 @@ TEST(Runaway, EveryEditThatStoresAPatternJudgesItOverTheBook) {
             SCOPED_TRACE(edits::write_edit(edit));
             bool refused = alias ? shape.alias_refused : shape.rule_refused;
             EXPECT_EQ(book.apply(edit), refused ? fmt::format("шаблон слишком сложный: {}", shape.pattern) : "");
+        }
+    }
+}
+
+// A pattern whose measured form the engine cannot compile (about twice the plain one) is refused by
+// every edit that stores it, undo edits included, and nothing stops the program.
+TEST(Runaway, APatternTooLargeToMeasureIsRefusedByEveryEditThatStoresIt) {
+    TableBook book;
+    for (std::string pattern : {"re:(?=З)(?:аб){4000}", "re:(?<=ЗЗ)(?:аб){4000}", "re:(а)(?:\\1б){4000}",
+                                "re:(?:аб){4000}"}) {
+        SCOPED_TRACE(pattern);
+        shapes::Shape shape{"too_large", pattern, "", true, true};
+        for (const auto& [edit, alias] : book.storing(shape)) {
+            SCOPED_TRACE(edits::write_edit(edit).substr(0, 60));
+            EXPECT_EQ(book.apply(edit), fmt::format("шаблон слишком сложный: {}", pattern));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "core/store/records.hpp"
 #include "core/sys/pages.hpp"
 #include "core/sys/workers.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::ledger::book {
 
@@ -202,82 +203,146 @@ private:
     std::vector<TextKey> keys_;
 };
 
+// Where the aliases' rounds end (see core/judge.hpp): every `size` pairs, each pair known by the
+// row it was first read at, so that the judge's progress is the share of the book's rows behind
+// the pairs masked.
+struct Rounds {
+    std::size_t size = 0;
+    std::size_t rows = 0;
+    const std::uint32_t* first_rows = nullptr;  // per pair
+
+    // The progress once the first `pairs` pairs are masked: the rows up to the last one's.
+    judge::Progress after(std::size_t pairs, bool all) const {
+        if (all || pairs == 0) return {all ? rows : 0, rows};
+        return {std::uint64_t{first_rows[pairs - 1]} + 1, rows};
+    }
+};
+
 // Masks the distinct pairs on worker threads while the rows are still being read: the reader
 // publishes the new pairs by batches, the workers take the batches in turn and each writes only
 // its own results, keeping the texts in a store of its own; once every row is read the reader
-// helps, then the workers' stores join the book's.
+// helps, then the workers' stores join the book's. The aliases are judged in rounds of pairs: no
+// pair of a round is masked before every pair of the rounds before it is, and the worker that
+// masks the last pair of a round has the panel decide before the next round opens.
 class MaskPool {
 public:
-    MaskPool(const registry::Registry& registry, judge::Tallies& tallies, const TextKey* keys, Masked* results,
-             std::uint64_t* named, std::size_t workers)
-        : registry_(registry), tallies_(tallies), keys_(keys), results_(results), named_(named) {
+    MaskPool(const registry::Registry& registry, judge::Panel& panel, const Rounds& rounds, const TextKey* keys,
+             Masked* results, std::uint64_t* named, std::size_t workers)
+        : registry_(registry), panel_(panel), rounds_(rounds), keys_(keys), results_(results), named_(named),
+          state_(std::uint64_t{rounds.size} << kOpenShift) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) crew_.start([this, w] { work(*stores_[w]); });
     }
     MaskPool(const MaskPool&) = delete;
     MaskPool& operator=(const MaskPool&) = delete;
     // A load that fails midway still lets the workers end.
-    ~MaskPool() { close(); }
+    ~MaskPool() { close(kFailed); }
 
     // The pairs below `count` are ready; they are published once a batch is complete.
     void publish(std::size_t count) {
         if (count % kBatch != 0) return;
-        ready_.store(count, std::memory_order_release);
-        if (count % (kBatch * kWakeBatches) == 0) ready_.notify_all();
+        state_.fetch_add(kBatch, std::memory_order_release);
+        if (count % (kBatch * kWakeBatches) == 0) state_.notify_all();
     }
 
     // All `count` pairs are ready: the calling thread masks beside the workers until all are
     // done, and the book's store takes over the texts.
     void finish(TextStore& into, std::size_t count) {
-        ready_.store(count | kClosed, std::memory_order_release);
-        ready_.notify_all();
+        state_.fetch_add(count - count / kBatch * kBatch, std::memory_order_release);
+        close(kClosed);
         work(*stores_[0]);
         crew_.join();
         for (auto& store : stores_) into.adopt(*store);
     }
 
 private:
-    static constexpr std::size_t kClosed = std::size_t{1} << 63;
+    // The state word: published pairs in the low bits, then whether no more come and whether a
+    // worker failed, and the first pair of the round not yet open in the high half.
+    static constexpr std::uint64_t kCount = (std::uint64_t{1} << 30) - 1;
+    static constexpr std::uint64_t kClosed = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t kFailed = std::uint64_t{1} << 31;
+    static constexpr int kOpenShift = 32;
 
-    void close() {
-        ready_.fetch_or(kClosed, std::memory_order_release);
-        ready_.notify_all();
+    void close(std::uint64_t why) {
+        state_.fetch_or(why, std::memory_order_release);
+        state_.notify_all();
     }
 
-    // Waits until the pairs below `end` are published, or no more will be; the pairs ready then.
-    std::size_t wait_for(std::size_t end) {
-        std::size_t seen = ready_.load(std::memory_order_acquire);
-        while ((seen & ~kClosed) < end && !(seen & kClosed)) {
-            ready_.wait(seen, std::memory_order_acquire);
-            seen = ready_.load(std::memory_order_acquire);
+    // Waits until the batch from `first` may be masked: published and in an open round, or no
+    // more pairs will come. Answers the end of the batch, `first` when there is nothing to mask.
+    std::size_t wait_for(std::size_t first) {
+        std::uint64_t seen = state_.load(std::memory_order_acquire);
+        for (;;) {
+            auto published = static_cast<std::size_t>(seen & kCount);
+            bool closed = (seen & kClosed) != 0;
+            auto open = static_cast<std::size_t>(seen >> kOpenShift);
+            if ((seen & kFailed) || (closed && published <= first)) return first;
+            if (first < open && (published >= first + kBatch || closed)) return std::min(published, first + kBatch);
+            state_.wait(seen, std::memory_order_acquire);
+            seen = state_.load(std::memory_order_acquire);
         }
-        return std::min(seen & ~kClosed, end);
+    }
+
+    // The batch [first, end) is masked: the last of its round opens the next one.
+    void done(std::size_t first, std::size_t end) {
+        std::size_t masked = masked_.fetch_add(end - first, std::memory_order_acq_rel) + (end - first);
+        auto open = static_cast<std::size_t>(state_.load(std::memory_order_acquire) >> kOpenShift);
+        if (masked != open) return;
+        panel_.decide(rounds_.after(open, false));
+        state_.fetch_add(std::uint64_t{rounds_.size} << kOpenShift, std::memory_order_acq_rel);
+        state_.notify_all();
     }
 
     void work(TextStore& store) {
-        for (;;) {
-            std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
-            std::size_t end = wait_for(first + kBatch);
-            for (std::size_t i = first; i < end; ++i) {
-                const TextKey& key = keys_[i];
-                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &tallies_);
-                results_[i] = Masked::of(key, shown, store);
+        try {
+            for (;;) {
+                std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
+                std::size_t end = wait_for(first);
+                for (std::size_t i = first; i < end; ++i) {
+                    const TextKey& key = keys_[i];
+                    registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &panel_);
+                    results_[i] = Masked::of(key, shown, store);
+                }
+                if (end > first) done(first, end);
+                if (end < first + kBatch) return;
             }
-            if (end < first + kBatch) return;
+        } catch (...) {
+            // The others must not wait for a round this worker will not finish.
+            close(kFailed);
+            throw;
         }
     }
 
     const registry::Registry& registry_;
-    judge::Tallies& tallies_;
+    judge::Panel& panel_;
+    const Rounds& rounds_;
     const TextKey* keys_;
     Masked* results_;
     std::uint64_t* named_;
-    // Each on a cache line of its own: the reader writes one, the workers the other.
-    alignas(64) std::atomic<std::size_t> ready_ = 0;  // published pairs, with kClosed once no more come
-    alignas(64) std::atomic<std::size_t> next_ = 0;   // the first pair not yet taken
+    // Each on a cache line of its own: the reader writes one, the workers the others.
+    alignas(64) std::atomic<std::uint64_t> state_;
+    alignas(64) std::atomic<std::size_t> next_ = 0;    // the first pair not yet taken
+    alignas(64) std::atomic<std::size_t> masked_ = 0;  // pairs masked
     std::vector<std::unique_ptr<TextStore>> stores_;
     sys::Crew crew_;  // declared last: joined before the stores go
 };
+
+// The pairs of a round: the judge's round, whole batches of the pool.
+std::size_t round_size(std::size_t rows) {
+    std::size_t size = judge::round_size(rows);
+    return (size + kBatch - 1) / kBatch * kBatch;
+}
+
+// The panel of a registry's aliases over a book of `rows` operations.
+judge::Panel alias_panel(const registry::Registry& registry, std::size_t rows) {
+    std::vector<char> runnable;
+    std::vector<std::size_t> age;
+    for (const registry::Alias& alias : registry.aliases) {
+        runnable.push_back(alias.pattern.runnable());
+        age.push_back(alias.collected);
+    }
+    return judge::Panel(runnable, age, judge::budget(judge::Kind::alias, rows));
+}
 
 // What a row holds before the book's order is known.
 struct Row {
@@ -306,18 +371,22 @@ public:
           pairs(rows),
           masked(sys::filled<Masked>(rows)),
           named(sys::filled<std::uint64_t>(rows)),
-          tallies(registry.aliases.size(), rows) {
+          panel(alias_panel(registry, rows)) {
+        first_rows.reserve(rows);
+        rounds = {.size = round_size(rows), .rows = rows, .first_rows = first_rows.data()};
         store->reserve(rows);
         texts_ahead = store->reserve_texts(rows * kTextPerRow);
-        if (workers > 1) pool.emplace(registry, tallies, pairs.data(), masked.data(), named.data(), workers);
+        if (workers > 1) pool.emplace(registry, panel, rounds, pairs.data(), masked.data(), named.data(), workers);
     }
 
     Result<Row> read(const store::sqlite::Query& row);
-    // Masks every distinct pair, tallying the aliases' first looks; then, with the verdicts fixed,
-    // masks again the pairs that an alias set aside may have named.
+    // Masks every distinct pair, the aliases judged round by round; then, with the verdicts fixed,
+    // masks again the pairs that an alias set aside after them may have named.
     void mask();
-    // The stored aliases set aside for this book, as stored.
-    std::vector<std::string> set_aside() const;
+    // For each distinct pair, the row it was first read at.
+    std::vector<std::uint32_t> first_read() const { return first_rows; }
+    // The verdicts on the registry's aliases, into the book.
+    void judged(Book& book) const;
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
     std::pair<const void*, std::size_t> records() const { return store->reserved(); }
     std::pair<const void*, std::size_t> text_block() const { return texts_ahead; }
@@ -388,11 +457,14 @@ private:
     Pairs pairs;
     std::vector<Masked> masked;        // per pair, once masked
     std::vector<std::uint64_t> named;  // per pair, the `named_bit`s of the aliases that matched it
-    judge::Tallies tallies;            // of the registry's aliases, over this book's texts
+    std::vector<std::uint32_t> first_rows;  // per pair, the row it was first read at
+    Rounds rounds;
+    judge::Panel panel;                // of the registry's aliases, over this book's texts
     std::vector<char> aside;           // per alias, once every pair is masked: set aside
     std::unordered_map<std::string_view, std::string_view> cards;
     Recent account, contract, currency, kind;
     std::pair<std::string, Date> book_day, op_day;
+    std::size_t rows_read = 0;
     std::optional<MaskPool> pool;  // declared last: its workers end before what they read goes
 };
 
@@ -425,7 +497,11 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
                                             [&](std::string_view kept_text) { return store->keep(kept_text); });
     text.stored_description = pairs.data()[index].second;
     row.shown = index;
-    if (added && pool) pool->publish(pairs.size());
+    if (added) {
+        first_rows.push_back(static_cast<std::uint32_t>(rows_read));
+        if (pool) pool->publish(pairs.size());
+    }
+    ++rows_read;
     return row;
 }
 
@@ -434,15 +510,19 @@ void Loader::mask() {
         pool->finish(*store, pairs.size());
     } else {
         for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (i > 0 && i % rounds.size == 0) panel.decide(rounds.after(i, false));
             const TextKey& key = pairs.data()[i];
-            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &tallies);
+            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &panel);
             masked[i] = Masked::of(key, shown, *store);
         }
+        // The pool decides when it masks the last pair of a round, a full last round too.
+        if (pairs.size() > 0 && pairs.size() % rounds.size == 0) panel.decide(rounds.after(pairs.size(), false));
     }
+    panel.decide(rounds.after(pairs.size(), true));
     // A pair masked before an alias was set aside may carry its match; masked again with every
     // verdict fixed, it reads as if the alias had been set aside from the start.
-    aside = tallies.set_aside(pairs.size());
-    judge::Tallies verdicts(aside);
+    aside = panel.set_aside();
+    judge::Panel verdicts(aside);
     std::uint64_t named_aside = 0;
     for (std::size_t i = 0; i < aside.size(); ++i)
         if (aside[i]) named_aside |= registry::named_bit(i);
@@ -457,11 +537,12 @@ void Loader::mask() {
         if (!masked[i].party.empty()) masked[i].party = intern(masked[i].party);
 }
 
-std::vector<std::string> Loader::set_aside() const {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < aside.size(); ++i)
-        if (aside[i]) out.push_back(registry.aliases[i].text);
-    return out;
+void Loader::judged(Book& book) const {
+    for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
+        book.alias_keys.emplace_back(registry.aliases[i].text, registry.aliases[i].label);
+        book.aliases_aside.push_back(aside[i]);
+        book.aliases_refused.push_back(panel.refused(i));
+    }
 }
 
 // The operations in book order (booking day, then row id) from rows read in row-id order: a
@@ -565,11 +646,12 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     store::sqlite::Query query = TRY(db.prepare(kOperations));
     while (TRY(query.step())) rows.push_back(TRY(loader.read(query)));
     loader.mask();
-    book.set_aside_aliases = loader.set_aside();
+    loader.judged(book);
     book.ops = loader.ordered(std::move(rows), std::move(ops));
     book.texts = loader.texts();
     book.shown = loader.shown();
     book.parties = loader.parties();
+    book.first_rows = loader.first_read();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
@@ -627,11 +709,24 @@ std::vector<std::string> Book::set_aside() const {
     auto add = [&](const std::string& text) {
         if (std::ranges::find(out, text) == out.end()) out.push_back(text);
     };
-    for (const std::string& text : set_aside_aliases) add(text);
+    for (std::size_t i = 0; i < alias_keys.size(); ++i)
+        if (aliases_aside[i]) add(alias_keys[i].first);
     const classify::RuleMemo& answers = rule_answers();
     for (std::size_t i = 0; i < categories.rules.size(); ++i)
         if (answers.aside[i]) add(categories.rules[i].text);
     return out;
+}
+
+bool Book::sets_aside_alias(const std::pair<std::string, std::string>& key) const {
+    for (std::size_t i = 0; i < alias_keys.size(); ++i)
+        if (aliases_aside[i] && alias_keys[i] == key) return true;
+    return false;
+}
+
+std::size_t Book::longest_text() const {
+    std::size_t longest = 0;
+    for (std::string_view text : texts) longest = std::max(longest, text::length(text));
+    return longest;
 }
 
 bool Book::missing_pair(const Op& op) const {
@@ -660,34 +755,29 @@ void Book::classify_with(std::vector<Op>& list, const category::Categories& with
     if (&with == &categories) {
         source.memo = &rule_answers();
     } else {
-        if (!verdicts) verdicts = &(judged = rule_verdicts(with));
+        if (!verdicts) verdicts = &(judged = rule_verdicts(with).aside);
         source.aside = verdicts;
     }
     classify::classify(list, owner, own, refund, with, source);
     fx_pair::pair_conversions(list, rates);
 }
 
+classify::BookTexts Book::book_texts() const {
+    return {.texts = texts, .shown = shown, .parties = parties, .first_rows = first_rows, .ops = ops.size()};
+}
+
 classify::RuleMemo& Book::rule_answers() const {
     classify::RuleMemo& answers = *memo;
-    std::call_once(answers.once, [&] { classify::fill(answers, texts, shown, parties, categories); });
+    std::call_once(answers.once, [&] { classify::fill(answers, book_texts(), categories); });
     return answers;
 }
 
-std::vector<char> Book::rule_verdicts(const category::Categories& with) const {
-    const classify::RuleMemo& book = rule_answers();
-    std::vector<char> out(with.rules.size(), 0);
-    for (std::size_t j = 0; j < with.rules.size(); ++j) {
-        auto same = std::ranges::find_if(categories.rules, [&](const category::Rule& rule) {
-            return rule.pattern.same(with.rules[j].pattern);
-        });
-        if (same != categories.rules.end()) {
-            out[j] = book.aside[static_cast<std::size_t>(same - categories.rules.begin())];
-            continue;
-        }
-        judge::Tally tally = classify::rule_tally(with, j, book.texts);
-        out[j] = judge::verdict(tally, book.texts.size()).set_aside;
+classify::RuleVerdicts Book::rule_verdicts(const category::Categories& with) const {
+    if (&with == &categories) {
+        const classify::RuleMemo& own = rule_answers();
+        return {own.aside, {}};
     }
-    return out;
+    return classify::judge_rules(book_texts(), with);
 }
 
 }  // namespace vornelok::ledger::book

@@ -29,6 +29,8 @@ struct Registry;
 
 namespace vornelok::ledger::classify {
 struct RuleMemo;
+struct BookTexts;
+struct RuleVerdicts;
 }
 
 namespace vornelok::view::search {
@@ -144,13 +146,18 @@ public:
     // Rule answers for classifications with the book's own categories (never for a preview's),
     // worked out once over the whole book on first need and shared by every copy.
     std::shared_ptr<classify::RuleMemo> memo;
-    // The stored aliases this load sets aside (judge::verdict), as stored.
-    std::vector<std::string> set_aside_aliases;
+    // Of each alias of the registry the book was loaded with (in its order): the alias as stored
+    // with its label, which together decide its verdict; set aside; and what its save check
+    // answers (judge::Panel::refused).
+    std::vector<std::pair<std::string, std::string>> alias_keys;
+    std::vector<char> aliases_aside;
+    std::vector<char> aliases_refused;
     // The distinct stored texts, each once per own account; `OpText::text_index` names an
     // operation's. Beside each, the text shown and the party of its operations.
     std::vector<std::string_view> texts;
     std::vector<std::string_view> shown;
     std::vector<std::string_view> parties;
+    std::vector<std::uint32_t> first_rows;  // of each distinct text, the row it was first read at
 
     // What a view computes from the distinct texts once per book, on first need, shared by every
     // copy of the book.
@@ -176,9 +183,8 @@ public:
     static Result<Decimal> bounded(const Decimal& value);
     // Copies of the operations booked from `from` to `to`, both included, in book order.
     std::vector<Op> range(Date from, Date to) const;
-    // The stored aliases and rules set aside for this book, each once: a pattern that hits its
-    // limit on more than a handful of the book's texts, or overspends its budget there
-    // (judge::verdict).
+    // The stored aliases and rules set aside for this book, each once (see core/judge.hpp): the
+    // aliases first, in the order they are tried, then the rules, newest first.
     std::vector<std::string> set_aside() const;
     // An unpaired own transfer whose other leg is missing from the imported statements.
     bool missing_pair(const Op& op) const;
@@ -190,12 +196,18 @@ public:
     // the book.
     void classify_with(std::vector<Op>& ops, const category::Categories& categories,
                        const std::vector<char>* verdicts = nullptr) const;
-    // The verdicts (set aside or not) on the rules of `with` as this book gives them: the book's own
-    // for a rule it holds, and for another (a preview's new rule) the one the book would give it
-    // once stored, judged over the book's texts.
-    std::vector<char> rule_verdicts(const category::Categories& with) const;
+    // The verdicts on the rules of `with` as this book would give them with `with` for its
+    // categories (a preview's changed copy), judged over the book's texts as the book judges its
+    // own; each rule's save check answer beside.
+    classify::RuleVerdicts rule_verdicts(const category::Categories& with) const;
+    // The distinct texts the rules look at.
+    classify::BookTexts book_texts() const;
     // A copy of every operation, classified with the book's own categories.
     std::vector<Op> classified() const;
+    // Whether the book sets aside the alias of this key (as stored, with its label).
+    bool sets_aside_alias(const std::pair<std::string, std::string>& key) const;
+    // The length in characters of the longest distinct text.
+    std::size_t longest_text() const;
 
 private:
     classify::RuleMemo& rule_answers() const;

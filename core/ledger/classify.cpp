@@ -290,8 +290,10 @@ Subject subject_of(const Op& op) { return {op.stored_description(), op.descripti
 // once per distinct text, and a body's budget counts each look.
 class RuleLooks {
 public:
+    // `first_rows` (one per subject, of a book of `ops` operations) tells the judge's progress;
+    // without it each subject counts as one operation.
     RuleLooks(const std::vector<Subject>& subjects, const category::Categories& categories,
-              const std::vector<char>* aside)
+              const std::vector<char>* aside, std::span<const std::uint32_t> first_rows = {}, std::size_t ops = 0)
         : categories_(categories), of_subject_(subjects.size()) {
         std::unordered_map<const char*, std::uint32_t> parties;  // by address: a loaded book's copy
         owned_.reserve(subjects.size() + 1);
@@ -320,20 +322,23 @@ public:
         }
         owned_.push_back(static_cast<std::uint32_t>(texts_.size()));
         matched_.resize(texts_.size());
-        // Without verdicts, the looks are tallied and a rule is looked at no more once set aside.
-        std::optional<judge::Tallies> tallies;
-        if (aside)
-            tallies.emplace(*aside);
-        else
-            tallies.emplace(categories.rules.size(), texts_.size());
-        sys::split(subjects.size(), sys::workers_for(subjects.size(), kTextsPerWorker, kMostWorkers),
-                   [&](std::size_t, std::size_t begin, std::size_t end) {
-                       for (std::size_t s = begin; s < end; ++s) look_all(s, *tallies);
-                   });
-        aside_ = tallies->set_aside(texts_.size());
+        if (aside) {
+            judge::Panel verdicts(*aside);
+            look_rounds(verdicts, subjects.size(), {}, 0);
+            aside_ = *aside;
+        } else {
+            if (first_rows.size() != subjects.size()) ops = subjects.size();
+            judge::Panel panel = rule_panel(categories, ops);
+            if (first_rows.size() != subjects.size()) first_rows = {};
+            look_rounds(panel, subjects.size(), first_rows, ops);
+            aside_ = panel.set_aside();
+            for (std::size_t r = 0; r < categories.rules.size(); ++r) refused_.push_back(panel.refused(r));
+        }
     }
 
     const std::vector<char>& aside() const { return aside_; }
+    // Per rule, when judged here: what its save check answers (judge::Panel::refused).
+    const std::vector<char>& refused() const { return refused_; }
     const std::vector<std::string_view>& texts() const { return texts_; }
 
     // kNoRule, or 2 + the place of the first rule for subject `s` in its direction.
@@ -350,19 +355,49 @@ public:
     }
 
 private:
+    static judge::Panel rule_panel(const category::Categories& categories, std::size_t ops) {
+        std::vector<char> runnable;
+        std::vector<std::size_t> age;
+        for (std::size_t r = 0; r < categories.rules.size(); ++r) {
+            runnable.push_back(categories.rules[r].pattern.runnable());
+            age.push_back(categories.rules.size() - r);  // the newest rule comes first
+        }
+        return judge::Panel(runnable, age, judge::budget(judge::Kind::rule, ops));
+    }
+
+    // The subjects in the judge's rounds, each round shared among threads, the panel deciding
+    // between them. A subject's progress is the rows before its own first one (`first_rows`), or
+    // its place among the subjects.
+    void look_rounds(judge::Panel& panel, std::size_t count, std::span<const std::uint32_t> first_rows,
+                     std::size_t ops) {
+        std::size_t round = panel.counting() ? judge::round_size(ops) : std::max<std::size_t>(count, 1);
+        auto progress = [&](std::size_t done) -> judge::Progress {
+            return {first_rows.empty() ? done : std::uint64_t{first_rows[done - 1]} + 1, ops};
+        };
+        for (std::size_t begin = 0; begin < count; begin += round) {
+            if (begin > 0) panel.decide(progress(begin));
+            std::size_t size = std::min(round, count - begin);
+            sys::split(size, sys::workers_for(size, kTextsPerWorker, kMostWorkers),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                           for (std::size_t s = begin + from; s < begin + to; ++s) look_all(s, panel);
+                       });
+        }
+        panel.decide({ops, ops});
+    }
+
     // Every rule not set aside looks at the texts subject `s` owns; the rules that match each are
     // kept, in order. The texts are folded once for all rules, and a rule whose plain text none of
     // them holds is passed over at once.
-    void look_all(std::size_t s, judge::Tallies& tallies) {
+    void look_all(std::size_t s, judge::Panel& panel) {
         std::span<const std::string_view> own(texts_.data() + owned_[s], owned_[s + 1] - owned_[s]);
         if (own.empty()) return;
         category::prefilter::Texts folded(own);
         for (std::size_t r = 0; r < categories_.rules.size(); ++r) {
-            if (tallies.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
+            if (panel.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
             for (std::size_t i = 0; i < own.size(); ++i) {
                 std::optional<judge::Seen> seen = categories_.look(r, own[i], folded, i);
                 if (!seen) continue;
-                tallies.add(r, own[i], *seen);
+                panel.add(r, own[i], *seen);
                 if (seen->outcome == Outcome::yes) matched_[owned_[s] + i].push_back(static_cast<std::uint32_t>(r));
             }
         }
@@ -374,6 +409,7 @@ private:
     std::vector<std::string_view> texts_;                   // not empty; each subject's own, in turn
     std::vector<std::vector<std::uint32_t>> matched_;       // per text, the rules that match it
     std::vector<char> aside_;
+    std::vector<char> refused_;
 };
 
 // The operation's slot in `RuleMemo::by_text`, when its text is one of the memo's book: the
@@ -499,14 +535,23 @@ bool transfer_like(const Op& op, std::string_view owner, const Names& own) {
     return own_text(op, owner, own);
 }
 
-void fill(RuleMemo& memo, std::span<const std::string_view> texts, std::span<const std::string_view> shown,
-          std::span<const std::string_view> parties, const category::Categories& categories) {
+namespace {
+
+std::vector<Subject> book_subjects(const BookTexts& book) {
     std::vector<Subject> subjects;
-    if (shown.size() == texts.size() && parties.size() == texts.size()) {
-        subjects.reserve(texts.size());
-        for (std::size_t t = 0; t < texts.size(); ++t) subjects.push_back({texts[t], shown[t], parties[t]});
+    if (book.shown.size() == book.texts.size() && book.parties.size() == book.texts.size()) {
+        subjects.reserve(book.texts.size());
+        for (std::size_t t = 0; t < book.texts.size(); ++t)
+            subjects.push_back({book.texts[t], book.shown[t], book.parties[t]});
     }
-    RuleLooks looks(subjects, categories, nullptr);
+    return subjects;
+}
+
+}  // namespace
+
+void fill(RuleMemo& memo, const BookTexts& book, const category::Categories& categories) {
+    std::vector<Subject> subjects = book_subjects(book);
+    RuleLooks looks(subjects, categories, nullptr, book.first_rows, book.ops);
     memo.aside = looks.aside();
     memo.texts = looks.texts();
     memo.by_text.assign(subjects.size() * 2, kNoRule);
@@ -519,13 +564,10 @@ void fill(RuleMemo& memo, std::span<const std::string_view> texts, std::span<con
                });
 }
 
-judge::Tally rule_tally(const category::Categories& categories, std::size_t r, std::span<const std::string_view> texts) {
-    return judge::book_tally(
-        [&](std::string_view text) {
-            category::prefilter::Texts folded(std::span<const std::string_view>(&text, 1));
-            return categories.look(r, text, folded, 0).value_or(judge::Seen{});
-        },
-        texts);
+RuleVerdicts judge_rules(const BookTexts& book, const category::Categories& categories) {
+    std::vector<Subject> subjects = book_subjects(book);
+    RuleLooks looks(subjects, categories, nullptr, book.first_rows, book.ops);
+    return {looks.aside(), looks.refused()};
 }
 
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,

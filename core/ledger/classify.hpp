@@ -26,10 +26,10 @@ using Names = book::Names;
 // book (outgoing, incoming), found by the text's index: a text's masked form and party follow
 // from it, so the index says all its texts would. Worked out once for the whole book whatever
 // period is asked, in two passes: every rule looks at every distinct text of the book (stored,
-// shown and party texts alike, whether or not another rule matched it first), which gives each
-// rule's tally and so its verdict (`aside`, by judge::verdict); then each text takes the first
-// rule that matched it and is not set aside. So which rules the book sets aside depends on the
-// book and each rule alone.
+// shown and party texts alike, whether or not another rule matched it first) in the judge's rounds
+// (core/judge.hpp), which gives the rules' verdicts (`aside`); then each text takes the first rule
+// that matched it and is not set aside. So which rules the book sets aside depends on the book and
+// its rules alone.
 struct RuleMemo {
     std::once_flag once;
     std::vector<std::uint32_t> by_text;  // kNoRule, or 2 + the rule's place in `Categories::rules`
@@ -39,13 +39,26 @@ struct RuleMemo {
 
 inline constexpr std::uint32_t kNoRule = 1;
 
-// Fills `memo` from every distinct stored text of the book (`texts`, each with the text shown and
-// the party of its operations).
-void fill(RuleMemo& memo, std::span<const std::string_view> texts, std::span<const std::string_view> shown,
-          std::span<const std::string_view> parties, const category::Categories& categories);
+// The distinct stored texts of a book, each with the text shown and the party of its operations
+// and the row it was first read at, of `ops` operations in all.
+struct BookTexts {
+    std::span<const std::string_view> texts;
+    std::span<const std::string_view> shown;
+    std::span<const std::string_view> parties;
+    std::span<const std::uint32_t> first_rows;
+    std::size_t ops = 0;
+};
 
-// The tally of rule `r` of `categories` over distinct texts, as the book's first pass takes it.
-judge::Tally rule_tally(const category::Categories& categories, std::size_t r, std::span<const std::string_view> texts);
+// Fills `memo` from every distinct stored text of the book.
+void fill(RuleMemo& memo, const BookTexts& book, const category::Categories& categories);
+
+// The rules of `categories` judged over a book's texts as the book judges its own: per rule, set
+// aside, and what its save check answers (judge::Panel::refused).
+struct RuleVerdicts {
+    std::vector<char> aside;
+    std::vector<char> refused;
+};
+RuleVerdicts judge_rules(const BookTexts& book, const category::Categories& categories);
 
 // Where the answers of the rules come from in one classification.
 struct RuleSource {

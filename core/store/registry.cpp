@@ -249,6 +249,45 @@ Result<json> to_json(const Connection& db) {
                 {"cards", TRY(cards_json(db))}};
 }
 
+namespace {
+
+// Appends `pattern` to the "aliases" array of `holder`.
+Status append_alias(json& holder, const std::string& pattern) {
+    auto aliases = holder.find("aliases");
+    if (aliases == holder.end() || !aliases->is_array()) return fail("сторона без псевдонимов");
+    aliases->push_back(pattern);
+    return {};
+}
+
+bool labelled(const json& party, const std::string& label) {
+    auto name = party.find("label");
+    return name != party.end() && name->is_string() && name->get_ref<const std::string&>() == label;
+}
+
+}  // namespace
+
+Status with_party_alias(json& value, const std::string& label, const std::string& pattern) {
+    auto parties = value.find("parties");
+    if (parties == value.end() || !parties->is_array()) return fail("справочник без сторон");
+    if (auto owner = value.find("owner"); owner != value.end() && owner->is_object() && labelled(*owner, label))
+        return append_alias(*owner, pattern);
+    for (json& party : *parties)
+        if (labelled(party, label)) return append_alias(party, pattern);
+    parties->push_back(json{{"label", label}, {"aliases", json::array({pattern})}});
+    return {};
+}
+
+Status with_contract_alias(json& value, const std::string& number, const std::string& pattern) {
+    auto accounts = value.find("accounts");
+    if (accounts != value.end() && accounts->is_array())
+        for (json& account : *accounts) {
+            auto found = account.find("number");
+            if (found != account.end() && found->is_string() && found->get_ref<const std::string&>() == number)
+                return append_alias(account, pattern);
+        }
+    return fail("договора нет в справочнике");
+}
+
 Result<vornelok::registry::Registry> load(const Connection& db) {
     json value = TRY(to_json(db));
     return vornelok::registry::Registry::from_json(value);

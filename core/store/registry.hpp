@@ -24,6 +24,12 @@ namespace vornelok::store::registry {
 // The registry tables as one value: "owner" (null without an owner party), "parties",
 // "accounts" (one object per contract) and "cards".
 Result<nlohmann::json> to_json(const sqlite::Connection& db);
+// The value with one more alias `pattern`: of the party labelled `label` (the owner too), or of a
+// new party of that label; "справочник без сторон" or "сторона без псевдонимов" for a value not of
+// `to_json`'s shape.
+Status with_party_alias(nlohmann::json& value, const std::string& label, const std::string& pattern);
+// The value with one more alias `pattern` of the contract `number` ("договора нет в справочнике").
+Status with_contract_alias(nlohmann::json& value, const std::string& number, const std::string& pattern);
 // The in-memory registry rebuilt from the tables.
 Result<vornelok::registry::Registry> load(const sqlite::Connection& db);
 // The start-up step: imports the legacy file once into empty tables and moves it aside to

@@ -188,13 +188,19 @@ Result<Transaction> Transaction::begin(const Connection& db, std::string_view be
 
 Result<Transaction> Transaction::write(const Connection& db) { return begin(db, "BEGIN IMMEDIATE"); }
 
-Result<Transaction> Transaction::read(const Connection& db) { return begin(db, "BEGIN DEFERRED"); }
+Result<Transaction> Transaction::read(const Connection& db) {
+    // Inside a transaction already, its view is the consistent one (the save check reads the book
+    // inside the edit's own transaction); that transaction's owner ends it.
+    if (!db.autocommit()) return Transaction(nullptr);
+    return begin(db, "BEGIN DEFERRED");
+}
 
 Transaction::~Transaction() {
     if (db_ && !db_->autocommit()) (void)db_->exec("ROLLBACK");
 }
 
 Status Transaction::commit() {
+    if (!db_) return {};
     TRY(db_->exec("COMMIT"));
     db_ = nullptr;
     return {};

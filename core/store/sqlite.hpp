@@ -137,7 +137,8 @@ private:
 // for a competing writer (SQLite answers "database is locked" at once, without the busy timeout,
 // to avoid a deadlock); one that holds the write lock from its start waits out the busy timeout
 // instead, and everything it reads stays what its writes apply to.
-// `read` is for work that only reads: one consistent view, no write lock.
+// `read` is for work that only reads: one consistent view, no write lock; inside a transaction
+// already, it is that transaction's view and ends with it.
 class Transaction {
 public:
     static Result<Transaction> write(const Connection& db);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/judge.hpp"
+#include "core/ledger/classify.hpp"
 #include "core/store.hpp"
 #include "core/text.hpp"
 
@@ -22,17 +23,12 @@ constexpr std::size_t kChanges = 5;
 // Which operations a change reaches. Pattern answers are kept per distinct text of the call.
 class Matcher {
 public:
-    static Result<Matcher> of(const Book& book, const Target& target) {
-        Matcher m;
-        if (const auto* rule = std::get_if<store::proposal::Rule>(&target)) {
-            m.rule_ = TRY(category::rule_regex(rule->pattern));
-            const Regex& compiled = *m.rule_;
-            TRY(judge::save_check(rule->pattern, compiled,
-                                  [&](std::string_view text) { return judge::rule_look(compiled, text); }, book.texts));
-        } else {
-            m.operation_ = std::get<store::proposal::Operation>(target);
-        }
-        return m;
+    // A rule's change reaches the texts its pattern (`rule`, compiled) matches.
+    Matcher(const Target& target, const Regex* rule) {
+        if (std::holds_alternative<store::proposal::Rule>(target))
+            rule_ = rule;
+        else
+            operation_ = std::get<store::proposal::Operation>(target);
     }
 
     bool matches(const Op& op) {
@@ -50,11 +46,31 @@ private:
         return known->second;
     }
 
-    std::optional<Regex> rule_;
+    const Regex* rule_ = nullptr;
     std::optional<store::proposal::Operation> operation_;
     // Keys point into the book's texts, which outlive the call.
     std::unordered_map<std::string_view, bool> answers_;
 };
+
+// The rules of `changed` (the book's with the target's rule as the newest) as the book would judge
+// them; the save check of the new rule answers first.
+Result<std::vector<char>> judged_rules(const Book& book, const category::Categories& changed,
+                                       const store::proposal::Rule& rule, Judged* judged) {
+    ledger::classify::RuleVerdicts verdicts = book.rule_verdicts(changed);
+    const Regex& compiled = changed.rules.front().pattern;
+    std::size_t longest = 0;
+    for (std::string_view text : book.texts) longest = std::max(longest, text::length(text));
+    TRY(judge::save_check(rule.pattern, compiled,
+                          [&](std::string_view text) { return judge::rule_look(compiled, text); },
+                          verdicts.refused.front() != 0, longest));
+    if (judged) {
+        judged->set_aside = verdicts.aside.front() != 0;
+        std::vector<char> now = book.rule_verdicts(book.categories).aside;
+        for (std::size_t j = 1; j < verdicts.aside.size(); ++j)
+            if (verdicts.aside[j] && !now[j - 1]) judged->others.push_back(changed.rules[j].text);
+    }
+    return std::move(verdicts.aside);
+}
 
 Result<category::Categories> changed_categories(const Book& book, std::int64_t category, const Target& target) {
     if (const auto* rule = std::get_if<store::proposal::Rule>(&target))
@@ -82,15 +98,18 @@ CategoryChange change_of(const Book& book, const Op& op, bool reveal) {
 
 }  // namespace
 
-Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const Target& target, bool* set_aside) {
-    Matcher matcher = TRY(Matcher::of(book, target));
+Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const Target& target, Judged* judged) {
     category::Categories changed = TRY(changed_categories(book, category, target));
-    // A new rule is the first of the changed categories; the others are the book's own.
-    std::vector<char> verdicts = book.rule_verdicts(changed);
-    bool aside = std::holds_alternative<store::proposal::Rule>(target) && !verdicts.empty() && verdicts.front();
-    if (set_aside) *set_aside = aside;
-    if (aside) return std::vector<Pair>{};
+    Judged own;
+    if (!judged) judged = &own;
+    std::vector<char> verdicts;
+    if (const auto* rule = std::get_if<store::proposal::Rule>(&target))
+        verdicts = TRY(judged_rules(book, changed, *rule, judged));
+    else
+        verdicts = book.rule_verdicts(book.categories).aside;  // a hand choice changes no rule
+    if (judged->set_aside) return std::vector<Pair>{};
 
+    Matcher matcher(target, changed.rules.empty() ? nullptr : &changed.rules.front().pattern);
     std::vector<bool> matched(book.ops.size(), false);
     std::set<std::pair<std::string_view, Decimal>> keys;
     for (std::size_t i = 0; i < book.ops.size(); ++i) {
@@ -123,11 +142,12 @@ Result<CategoryEffect> category_effect(const Book& book, std::int64_t category, 
     auto found = std::ranges::find(book.categories.list, category, &category::Category::id);
     if (found == book.categories.list.end()) return fail("категории нет в справочнике");
     const SharedText& name = found->name;
-    bool aside = false;
-    std::vector<Pair> pairs = TRY(effect(book, category, target, &aside));
+    Judged judged;
+    std::vector<Pair> pairs = TRY(effect(book, category, target, &judged));
 
     CategoryEffect answer;
-    if (aside) answer.set_aside = judge::set_aside_text(std::get<store::proposal::Rule>(target).pattern);
+    if (judged.set_aside) answer.set_aside = judge::set_aside_text(std::get<store::proposal::Rule>(target).pattern);
+    for (const std::string& other : judged.others) answer.others_set_aside.push_back(judge::set_aside_text(other));
     std::vector<const Op*> moved;
     for (const auto& [now, then] : pairs) {
         if (now.manual && now.category == then.category && now.category != name) ++answer.manual;
@@ -154,6 +174,7 @@ void to_json(Json& out, const CategoryChange& v) {
 void to_json(Json& out, const CategoryEffect& v) {
     out = Json{{"affected", v.affected}, {"changes", v.changes}, {"manual", v.manual}};
     if (v.set_aside) out["set_aside"] = *v.set_aside;
+    if (!v.others_set_aside.empty()) out["others_set_aside"] = v.others_set_aside;
 }
 
 }  // namespace vornelok::view::category_effect

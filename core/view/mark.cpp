@@ -7,12 +7,12 @@
 
 #include "core/accounts.hpp"
 #include "core/judge.hpp"
+#include "core/ledger/classify.hpp"
 #include "core/regex.hpp"
 #include "core/registry.hpp"
 #include "core/store.hpp"
 #include "core/store/mark.hpp"
 #include "core/store/registry.hpp"
-#include "core/sys/workers.hpp"
 #include "core/text.hpp"
 #include "core/title.hpp"
 #include "core/view.hpp"
@@ -28,9 +28,6 @@ namespace {
 constexpr std::size_t kMinCandidate = 3;
 constexpr std::size_t kSamples = 6;
 constexpr std::string_view kNoParty = "без стороны";
-// The book is recognised on several threads once each gets this many operations.
-constexpr std::size_t kOpsPerWorker = 4096;
-constexpr std::size_t kMostWorkers = 8;
 
 const Regex& quoted_name() {
     static const Regex re = Regex::constant(R"re(["«]([^"«»]{3,80})["»])re");
@@ -51,22 +48,6 @@ bool same_candidate(std::string_view a, std::string_view b) {
 const Op* find_op(const Book& book, std::int64_t id) {
     auto found = std::ranges::find(book.ops, id, &Op::id);
     return found == book.ops.end() ? nullptr : &*found;
-}
-
-// The registry JSON with `pattern` appended to the aliases of the party `label`, or a new party.
-Status add_alias(nlohmann::json& registry, const std::string& label, const std::string& pattern) {
-    auto parties = registry.find("parties");
-    if (parties == registry.end() || !parties->is_array()) return fail("справочник без сторон");
-    for (nlohmann::json& party : *parties) {
-        auto name = party.find("label");
-        if (name == party.end() || !name->is_string() || name->get_ref<const std::string&>() != label) continue;
-        auto aliases = party.find("aliases");
-        if (aliases == party.end() || !aliases->is_array()) return fail("сторона без псевдонимов");
-        aliases->push_back(pattern);
-        return {};
-    }
-    parties->push_back(nlohmann::json{{"label", label}, {"aliases", nlohmann::json::array({pattern})}});
-    return {};
 }
 
 MarkSample sample_of(const Op& op) {
@@ -94,25 +75,6 @@ private:
     std::unordered_map<std::string_view, bool> answers_;  // keys point into the book's texts
 };
 
-// What the changed registry makes of the book: which operations the label now names, and how
-// many the new alias matches that another party keeps, by that party.
-struct Recognition {
-    std::vector<char> labelled;  // one for each operation of the book
-    std::map<std::string, std::uint64_t> taken;
-};
-
-struct TextKey {
-    std::string_view own;
-    std::string_view text;
-    bool operator==(const TextKey&) const = default;
-};
-
-struct TextKeyHash {
-    std::size_t operator()(const TextKey& key) const {
-        return std::hash<std::string_view>{}(key.text) * 31 + std::hash<std::string_view>{}(key.own);
-    }
-};
-
 // The new alias among the aliases of the changed registry.
 std::size_t new_alias(const registry::Registry& changed, std::string_view pattern, std::string_view label) {
     auto found = std::ranges::find_if(changed.aliases, [&](const registry::Alias& alias) {
@@ -121,58 +83,16 @@ std::size_t new_alias(const registry::Registry& changed, std::string_view patter
     return static_cast<std::size_t>(found - changed.aliases.begin());
 }
 
-// Whether the book would set the new alias (`index` of the changed registry) aside once stored:
-// its first looks at the book's texts as the aliases first read them, tallied as the book tallies
-// them (judge::verdict), whatever the other aliases do.
-bool set_aside_by_book(const Book& book, const registry::Registry& changed, std::size_t index) {
-    std::vector<std::string> read;
-    read.reserve(book.texts.size());
-    for (std::string_view text : book.texts) read.push_back(changed.as_aliases_read(text));
-    std::vector<std::string_view> views(read.begin(), read.end());
-    judge::Tally tally = judge::book_tally([&](std::string_view text) { return changed.first_look(index, text); }, views);
-    return judge::verdict(tally, views.size()).set_aside;
-}
-
-// The verdicts of the changed registry's aliases: the book's own on the stored aliases, and on the
-// new one (`index`) the book's once it is stored (`aside`).
-std::vector<char> verdicts_of(const Book& book, const registry::Registry& changed, std::size_t index, bool aside) {
-    std::vector<char> out(changed.aliases.size(), 0);
-    for (std::size_t i = 0; i < changed.aliases.size(); ++i)
-        out[i] = i == index ? aside
-                            : std::ranges::find(book.set_aside_aliases, changed.aliases[i].text) !=
-                                  book.set_aside_aliases.end();
-    return out;
-}
-
-// The changed registry's party of every operation, found on several threads: recognition is a
-// pure function of the text and the account's name, so each thread keeps answers of its own and
-// marks only its own operations. A new alias the book would set aside takes nothing.
-Recognition recognise(const Book& book, const registry::Registry& changed, const Regex& pattern,
-                      const std::string& label, const std::vector<char>& aside, bool new_aside) {
-    Recognition out{std::vector<char>(book.ops.size(), 0), {}};
-    judge::Tallies verdicts(aside);
-    std::size_t workers = sys::workers_for(book.ops.size(), kOpsPerWorker, kMostWorkers);
-    std::vector<std::map<std::string, std::uint64_t>> taken(workers);
-    sys::split(book.ops.size(), workers, [&](std::size_t w, std::size_t begin, std::size_t end) {
-        Probe probe(pattern);
-        std::unordered_map<TextKey, std::string, TextKeyHash> parties;  // keys point into the book
-        for (std::size_t i = begin; i < end; ++i) {
-            const Op& op = book.ops[i];
-            auto name = book.account_names.find(std::string(op.account()));
-            std::string_view own = name == book.account_names.end() ? std::string_view() : name->second;
-            auto [known, added] = parties.try_emplace(TextKey{own, op.stored_description()});
-            if (added)
-                known->second =
-                    changed.anonymize_fresh(op.stored_description(), own, nullptr, &verdicts).party.value_or("");
-            const std::string& party = known->second;
-            if (party == label)
-                out.labelled[i] = 1;
-            else if (!new_aside && probe.matches(op.stored_description()))
-                ++taken[w][party.empty() ? std::string(kNoParty) : party];
-        }
-    });
-    for (const auto& counts : taken)
-        for (const auto& [party, count] : counts) out.taken[party] += count;
+// The patterns the changed book sets aside that the book does not, but the new alias, as stored.
+std::vector<std::string> newly_set_aside(const Book& book, const Book& after, std::size_t index) {
+    std::vector<std::string> out;
+    for (std::size_t j = 0; j < after.alias_keys.size(); ++j)
+        if (j != index && after.aliases_aside[j] && !book.sets_aside_alias(after.alias_keys[j]))
+            out.push_back(after.alias_keys[j].first);
+    std::vector<char> now = book.rule_verdicts(book.categories).aside;
+    std::vector<char> then = after.rule_verdicts(after.categories).aside;
+    for (std::size_t r = 0; r < then.size() && r < now.size(); ++r)
+        if (then[r] && !now[r]) out.push_back(after.categories.rules[r].text);
     return out;
 }
 
@@ -218,32 +138,42 @@ Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const Book
                                  std::string_view pattern) {
     store::mark::Checked checked = TRY(store::mark::check(db, label, pattern));
     Regex compiled = TRY(registry::pattern(checked.pattern));
-    // What saving answers, over the same texts: the book's distinct stored texts.
-    TRY(judge::save_check(checked.pattern, compiled,
-                          [&](std::string_view text) { return judge::alias_look(compiled, checked.label, text); },
-                          book.texts));
     nlohmann::json json = TRY(store::registry::to_json(db));
-    TRY(add_alias(json, checked.label, checked.pattern));
+    TRY(store::registry::with_party_alias(json, checked.label, checked.pattern));
     registry::Registry changed = TRY(registry::Registry::from_json(json));
-
+    // The book as it would load with the mark stored: the same texts, every alias judged anew.
+    Book after = TRY(Book::load(db, changed));
     std::size_t index = new_alias(changed, checked.pattern, checked.label);
-    bool aside = index < changed.aliases.size() && set_aside_by_book(book, changed, index);
-    Recognition recognition =
-        recognise(book, changed, compiled, checked.label, verdicts_of(book, changed, index, aside), aside);
+    bool found = index < changed.aliases.size();
+    TRY(judge::save_check(
+        checked.pattern, compiled,
+        [&](std::string_view text) { return judge::alias_look(compiled, checked.label, text, text.size()); },
+        found && after.aliases_refused[index], book.longest_text()));
+    bool aside = found && after.aliases_aside[index];
+
     WithIds out;
     if (aside) out.preview.set_aside = judge::set_aside_text(checked.pattern);
+    for (const std::string& other : newly_set_aside(book, after, index))
+        out.preview.others_set_aside.push_back(judge::set_aside_text(other));
+    Probe probe(compiled);
+    std::map<std::string, std::uint64_t> taken;
     for (std::size_t i = book.ops.size(); i-- > 0;) {
-        const Op* op = &book.ops[i];
-        if (!recognition.labelled[i]) continue;
-        if (op->party() == checked.label) {
+        const Op& op = book.ops[i];
+        std::string_view party = after.ops[i].party();
+        if (party != checked.label) {
+            if (!aside && probe.matches(op.stored_description()))
+                ++taken[party.empty() ? std::string(kNoParty) : std::string(party)];
+            continue;
+        }
+        if (op.party() == checked.label) {
             ++out.preview.already;
         } else {
             ++out.preview.gain;
-            out.gained.insert(op->id);
-            if (out.preview.samples.size() < kSamples) out.preview.samples.push_back(sample_of(*op));
+            out.gained.insert(op.id);
+            if (out.preview.samples.size() < kSamples) out.preview.samples.push_back(sample_of(op));
         }
     }
-    out.preview.taken = taken_rows(recognition.taken);
+    out.preview.taken = taken_rows(taken);
     return out;
 }
 
@@ -264,6 +194,7 @@ void to_json(Json& out, const MarkSample& v) {
 void to_json(Json& out, const MarkPreview& v) {
     out = Json{{"gain", v.gain}, {"already", v.already}, {"taken", v.taken}, {"samples", v.samples}};
     if (v.set_aside) out["set_aside"] = *v.set_aside;
+    if (!v.others_set_aside.empty()) out["others_set_aside"] = v.others_set_aside;
 }
 
 }  // namespace vornelok::view::mark

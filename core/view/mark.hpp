@@ -45,6 +45,9 @@ struct MarkPreview {
     // The overview's warning when the book would set the new alias aside once stored: then it
     // takes nothing, and the counts say so.
     std::optional<std::string> set_aside = {};
+    // The overview's warnings of the other patterns the book would set aside once the alias is
+    // stored, and does not now: the aliases share one budget, and the rules read what they name.
+    std::vector<std::string> others_set_aside = {};
 };
 
 // The candidates of one operation's statement text, in order of discovery.
@@ -54,9 +57,9 @@ struct WithIds {
     MarkPreview preview;
     std::unordered_set<std::int64_t> gained;
 };
-// Refusals in order: the mark check, the pattern compiler, the save check (what saving the mark
-// would answer: "шаблон слишком сложный: {}", judged over the book's texts), the database, the
-// registry shape, the registry load.
+// Refusals in order: the mark check, the pattern compiler, the database, the registry shape, the
+// registry load, then the save check (what saving the mark would answer: "шаблон слишком сложный:
+// {}", read from the book loaded with the mark stored).
 Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const ledger::book::Book& book,
                                  std::string_view label, std::string_view pattern);
 Result<MarkPreview> mark_preview(const store::sqlite::Connection& db, const ledger::book::Book& book,

@@ -25,6 +25,10 @@ struct ProposalView {
     std::vector<category_effect::CategoryChange> changes = {};
     std::uint64_t manual = 0;
     bool missing = false;  // names one operation that the book no longer holds
+    // As the rule preview says them: the book would set the proposed rule aside once applied (its
+    // warning), or these other rules.
+    std::optional<std::string> set_aside = {};
+    std::vector<std::string> others_set_aside = {};
 };
 
 // In id order. A proposal whose category is gone is left out. One whose pattern does not compile

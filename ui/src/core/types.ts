@@ -267,6 +267,8 @@ export interface CategoryEffect {
   manual: number;
   /** The overview's warning when the book would set the new rule aside once saved. */
   set_aside?: string;
+  /** The overview's warnings of the other rules the book would set aside once it is saved. */
+  others_set_aside?: string[];
 }
 
 export interface ProposalView {
@@ -280,6 +282,9 @@ export interface ProposalView {
   changes: CategoryChange[];
   manual: number;
   missing: boolean;
+  /** As the rule preview says them: the book would set the proposed rule, or these others, aside. */
+  set_aside?: string;
+  others_set_aside?: string[];
 }
 
 export interface Directory {
@@ -542,6 +547,8 @@ export interface MarkPreview {
   samples: MarkSample[];
   /** The overview's warning when the book would set the new alias aside once saved. */
   set_aside?: string;
+  /** The overview's warnings of the other patterns the book would set aside once it is saved. */
+  others_set_aside?: string[];
 }
 
 export interface UntrackedPreview extends MarkPreview {
