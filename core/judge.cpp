@@ -73,15 +73,28 @@ Panel::Panel(const std::vector<char>& fixed)
         if (fixed[i]) put_aside(i);
 }
 
-void Panel::add(std::size_t pattern, std::string_view text, const Seen& seen) {
-    if (!counting_) return;
-    work_[pattern].fetch_add(seen.work, std::memory_order_relaxed);
-    if (seen.outcome != Outcome::limit) return;
-    std::size_t hash = std::hash<std::string_view>{}(text);
+void Panel::note_limit(std::size_t pattern, std::size_t hash) {
     std::scoped_lock hold(lock_);
     std::vector<std::size_t>& seen_texts = limit_texts_[pattern];
     if (seen_texts.size() <= kHandful && std::ranges::find(seen_texts, hash) == seen_texts.end())
         seen_texts.push_back(hash);
+}
+
+void Sheet::add(std::size_t pattern, std::string_view text, const Seen& seen) {
+    if (!panel_.counting_) return;
+    if (work_[pattern] == 0 && seen.work != 0) touched_.push_back(pattern);
+    work_[pattern] += seen.work;
+    if (seen.outcome == Outcome::limit) limits_.emplace_back(pattern, std::hash<std::string_view>{}(text));
+}
+
+void Sheet::flush() {
+    for (std::size_t pattern : touched_) {
+        panel_.work_[pattern].fetch_add(work_[pattern], std::memory_order_relaxed);
+        work_[pattern] = 0;
+    }
+    touched_.clear();
+    for (const auto& [pattern, hash] : limits_) panel_.note_limit(pattern, hash);
+    limits_.clear();
 }
 
 void Panel::decide(Progress progress) {

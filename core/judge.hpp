@@ -93,8 +93,8 @@ inline constexpr std::size_t kRoundLeast = 512;
 inline constexpr std::size_t kRounds = 32;
 std::size_t round_size(std::size_t ops);
 
-// The patterns of one kind judged together over a body of texts. Looks are added from any thread;
-// `decide` runs between two rounds, while nothing is added.
+// The patterns of one kind judged together over a body of texts. Looks are added from any thread,
+// each through its own `Sheet`; `decide` runs between two rounds, once every sheet is flushed.
 class Panel {
 public:
     // Patterns in their fixed order (for rules, the newest first; for aliases, in the order the
@@ -106,7 +106,6 @@ public:
 
     bool counting() const { return counting_; }
     bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
-    void add(std::size_t pattern, std::string_view text, const Seen& seen);
     void decide(Progress progress);
     Tally tally(std::size_t pattern) const;
     // Set aside, one flag for each pattern.
@@ -116,7 +115,9 @@ public:
     bool refused(std::size_t pattern) const { return refused_[pattern] != 0 || tally(pattern).limit_texts > 0; }
 
 private:
+    friend class Sheet;
     void put_aside(std::size_t pattern) { aside_[pattern].store(true, std::memory_order_release); }
+    void note_limit(std::size_t pattern, std::size_t hash);
 
     bool counting_ = true;
     std::uint64_t budget_ = 0;
@@ -126,6 +127,27 @@ private:
     std::vector<char> refused_;
     mutable std::mutex lock_;
     std::vector<std::vector<std::size_t>> limit_texts_;  // the hashes of the distinct texts, a handful and one at most
+};
+
+// One thread's looks for a panel, added to it at once by `flush`: a panel's counters are shared by
+// every thread that looks, and a look is too short a piece of work to take one of them each. A
+// thread flushes before the panel decides.
+class Sheet {
+public:
+    explicit Sheet(Panel& panel) : panel_(panel), work_(panel.work_.size(), 0) {}
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+    ~Sheet() { flush(); }
+
+    bool aside(std::size_t pattern) const { return panel_.aside(pattern); }
+    void add(std::size_t pattern, std::string_view text, const Seen& seen);
+    void flush();
+
+private:
+    Panel& panel_;
+    std::vector<std::uint64_t> work_;
+    std::vector<std::size_t> touched_;  // the patterns with work on the sheet
+    std::vector<std::pair<std::size_t, std::size_t>> limits_;  // (pattern, hash of the text)
 };
 
 // Looks of one pattern at one text, for the save check's probes.

@@ -20,6 +20,12 @@ Panel panel_of(std::size_t count, std::uint64_t budget = kBudget) {
 
 constexpr Progress kAll{100, 100};
 
+// One look, on the panel at once.
+void add(Panel& panel, std::size_t pattern, std::string_view text, const Seen& seen) {
+    Sheet sheet(panel);
+    sheet.add(pattern, text, seen);
+}
+
 // A budget is per operation and kind, and never below the least; the allowance grows with the
 // share of the book seen, runs ahead of it, and is the whole budget once every text is seen.
 TEST(Judge, TheAllowanceRunsAheadOfTheTextsSeenUpToTheBudget) {
@@ -50,9 +56,9 @@ TEST(Judge, APatternIsSetAsidePastAHandfulOfLimitTextsOrAloneOverTheAllowance) {
     EXPECT_TRUE(panel.refused(3));
     Seen limit{Outcome::limit, 10};
     for (int again = 0; again < 3; ++again)
-        for (std::size_t k = 0; k < kHandful; ++k) panel.add(0, "текст " + std::to_string(k), limit);
-    panel.add(1, "один", limit);
-    panel.add(2, "дорогой", {Outcome::yes, kBudget / 2});
+        for (std::size_t k = 0; k < kHandful; ++k) add(panel, 0, "текст " + std::to_string(k), limit);
+    add(panel, 1, "один", limit);
+    add(panel, 2, "дорогой", {Outcome::yes, kBudget / 2});
     panel.decide({50, 100});
     EXPECT_FALSE(panel.aside(0));
     EXPECT_TRUE(panel.refused(0));
@@ -63,15 +69,15 @@ TEST(Judge, APatternIsSetAsidePastAHandfulOfLimitTextsOrAloneOverTheAllowance) {
     EXPECT_FALSE(panel.aside(2));
     EXPECT_FALSE(panel.refused(2));
 
-    panel.add(0, "последний", limit);
-    panel.add(2, "ещё дороже", {Outcome::yes, kBudget});
+    add(panel, 0, "последний", limit);
+    add(panel, 2, "ещё дороже", {Outcome::yes, kBudget});
     panel.decide(kAll);
     EXPECT_EQ(panel.set_aside(), (std::vector<char>{1, 0, 1, 1}));
     EXPECT_TRUE(panel.refused(2));
 
     Panel fixed(std::vector<char>{0, 1});
     EXPECT_FALSE(fixed.counting());
-    for (std::size_t k = 0; k < 3 * kHandful; ++k) fixed.add(0, std::to_string(k), limit);
+    for (std::size_t k = 0; k < 3 * kHandful; ++k) add(fixed, 0, std::to_string(k), limit);
     fixed.decide(kAll);
     EXPECT_EQ(fixed.set_aside(), (std::vector<char>{0, 1}));
     EXPECT_FALSE(fixed.refused(0));
@@ -92,7 +98,7 @@ TEST(Judge, PatternsPastTheBudgetTogetherLoseTheCostliestFirst) {
              {{400'000, 400'000, 400'000, 400'000}, {0, 0, 1, 1}},
          }) {
         Panel panel = panel_of(c.work.size());
-        for (std::size_t i = 0; i < c.work.size(); ++i) panel.add(i, "текст", {Outcome::yes, c.work[i]});
+        for (std::size_t i = 0; i < c.work.size(); ++i) add(panel, i, "текст", {Outcome::yes, c.work[i]});
         panel.decide(kAll);
         EXPECT_EQ(panel.set_aside(), c.aside) << ::testing::PrintToString(c.work);
         for (std::size_t i = 0; i < c.work.size(); ++i) EXPECT_FALSE(panel.refused(i));
@@ -103,8 +109,8 @@ TEST(Judge, PatternsPastTheBudgetTogetherLoseTheCostliestFirst) {
 // budget's pace is set aside at once and looked at no more.
 TEST(Judge, EarlyRoundsAllowAShareOfTheBudget) {
     Panel panel = panel_of(2);
-    panel.add(0, "ранний", {Outcome::yes, kBudget / 8});
-    panel.add(1, "дорогой", {Outcome::yes, kBudget / 4});
+    add(panel, 0, "ранний", {Outcome::yes, kBudget / 8});
+    add(panel, 1, "дорогой", {Outcome::yes, kBudget / 4});
     panel.decide({5, 100});
     EXPECT_EQ(panel.set_aside(), (std::vector<char>{0, 1}));
     EXPECT_TRUE(panel.refused(1));
@@ -121,13 +127,14 @@ TEST(Judge, RoundsOnManyThreadsAgreeWithOne) {
             std::vector<std::jthread> workers;
             for (std::size_t w = 0; w < threads; ++w)
                 workers.emplace_back([&, w] {
+                    Sheet sheet(panel);
                     for (std::size_t t = begin + w; t < begin + kRound; t += threads)
                         for (std::size_t p = 0; p < kPatterns; ++p) {
-                            if (panel.aside(p)) continue;
+                            if (sheet.aside(p)) continue;
                             // pattern p costs p * 300 a text, and hits its limit on every 97th
                             // text for p = 1 and every 400th for p = 4
                             bool limit = (p == 1 && t % 97 == 0) || (p == 4 && t % 400 == 0);
-                            panel.add(p, std::to_string(t), {limit ? Outcome::limit : Outcome::no, p * 300});
+                            sheet.add(p, std::to_string(t), {limit ? Outcome::limit : Outcome::no, p * 300});
                         }
                 });
         }

@@ -206,10 +206,10 @@ struct Registry {
     // own answers (the book masks each distinct text once, on several threads).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account) const;
     // The same, adding to `named` the `named_bit` of every alias that matched the text; every look
-    // of an alias, wherever in the chain, is `panel`'s to tally, and the aliases it sets aside name
-    // nothing (see core/judge.hpp).
+    // of an alias, wherever in the chain, goes on `sheet` for its panel to tally, and the aliases
+    // the panel sets aside name nothing (see core/judge.hpp).
     Shown anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
-                          judge::Panel* panel = nullptr) const;
+                          judge::Sheet* sheet = nullptr) const;
 
     AnonymizeMemo memo;
 };

@@ -305,21 +305,21 @@ void mask_cards(Subject& s, const Registry& r) {
 
 // Every alias, longest first, looks at the text as the aliases before it left it, and names what it
 // finds by its label. Each look is the alias's own work wherever in the chain it happens, and it
-// is `panel`'s to tally: a look that is a limit (the pattern's, or a replacement that would make
-// the text longer than the bound against the text as first read) names nothing, and the aliases
-// `panel` sets aside look at nothing.
+// goes on `sheet` for its panel to tally: a look that is a limit (the pattern's, or a replacement
+// that would make the text longer than the bound against the text as first read) names nothing,
+// and the aliases the panel sets aside look at nothing.
 std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::string_view own_account,
-                                        std::uint64_t* named, judge::Panel* panel) {
+                                        std::uint64_t* named, judge::Sheet* sheet) {
     std::optional<std::string> party;
     const std::size_t count = r.aliases.size();
     const std::size_t first_read = s.text().size();
     s.consider(r.alias_index, count);
     for (std::size_t i = s.next_candidate(0, count); i < count; i = s.next_candidate(i + 1, count)) {
         const Alias& alias = r.aliases[i];
-        if ((panel && panel->aside(i)) || !s.may_match(alias.needs)) continue;
+        if ((sheet && sheet->aside(i)) || !s.may_match(alias.needs)) continue;
         Scan scan;
         judge::Seen seen = judge::alias_look(alias.pattern, alias.label, s.text(), first_read, &scan);
-        if (panel) panel->add(i, s.text(), seen);
+        if (sheet) sheet->add(i, s.text(), seen);
         if (seen.outcome != Outcome::yes) continue;
         if (named) *named |= named_bit(i);
         if (!party && alias.label != r.owner && alias.label != own_account) party = alias.label;
@@ -421,10 +421,10 @@ Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_acco
 }
 
 Shown Registry::anonymize_fresh(std::string_view text, std::string_view own_account, std::uint64_t* named,
-                                judge::Panel* panel) const {
+                                judge::Sheet* sheet) const {
     Subject& s = subject(text);
     mask_cards(s, *this);
-    std::optional<std::string> party = name_aliases(s, *this, own_account, named, panel);
+    std::optional<std::string> party = name_aliases(s, *this, own_account, named, sheet);
     if (!party) party = account_holder(s);
     for (const ScrubEntry& entry : scrub()) apply(entry, s);
     return Shown{text::squash(s.text()), std::move(party)};

@@ -242,7 +242,8 @@ public:
     void publish(std::size_t count) {
         if (count % kBatch != 0) return;
         state_.fetch_add(kBatch, std::memory_order_release);
-        if (count % (kBatch * kWakeBatches) == 0) state_.notify_all();
+        // The last batch of a round is awaited by the round's end, and by every worker past it.
+        if (count % (kBatch * kWakeBatches) == 0 || count % rounds_.size == 0) state_.notify_all();
     }
 
     // All `count` pairs are ready: the calling thread masks beside the workers until all are
@@ -295,14 +296,17 @@ private:
 
     void work(TextStore& store) {
         try {
+            judge::Sheet sheet(panel_);
             for (;;) {
                 std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
                 std::size_t end = wait_for(first);
                 for (std::size_t i = first; i < end; ++i) {
                     const TextKey& key = keys_[i];
-                    registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &panel_);
+                    registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &sheet);
                     results_[i] = Masked::of(key, shown, store);
                 }
+                // The round's looks are on the panel before its last batch is counted done.
+                sheet.flush();
                 if (end > first) done(first, end);
                 if (end < first + kBatch) return;
             }
@@ -509,27 +513,34 @@ void Loader::mask() {
     if (pool) {
         pool->finish(*store, pairs.size());
     } else {
+        judge::Sheet sheet(panel);
+        auto decide = [&](judge::Progress progress) {
+            sheet.flush();
+            panel.decide(progress);
+        };
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (i > 0 && i % rounds.size == 0) panel.decide(rounds.after(i, false));
+            if (i > 0 && i % rounds.size == 0) decide(rounds.after(i, false));
             const TextKey& key = pairs.data()[i];
-            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &panel);
+            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &sheet);
             masked[i] = Masked::of(key, shown, *store);
         }
         // The pool decides when it masks the last pair of a round, a full last round too.
-        if (pairs.size() > 0 && pairs.size() % rounds.size == 0) panel.decide(rounds.after(pairs.size(), false));
+        if (pairs.size() > 0 && pairs.size() % rounds.size == 0) decide(rounds.after(pairs.size(), false));
+        sheet.flush();
     }
     panel.decide(rounds.after(pairs.size(), true));
     // A pair masked before an alias was set aside may carry its match; masked again with every
     // verdict fixed, it reads as if the alias had been set aside from the start.
     aside = panel.set_aside();
     judge::Panel verdicts(aside);
+    judge::Sheet fixed(verdicts);
     std::uint64_t named_aside = 0;
     for (std::size_t i = 0; i < aside.size(); ++i)
         if (aside[i]) named_aside |= registry::named_bit(i);
     for (std::size_t i = 0; named_aside != 0 && i < pairs.size(); ++i) {
         if ((named[i] & named_aside) == 0) continue;
         const TextKey& key = pairs.data()[i];
-        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, nullptr, &verdicts);
+        registry::Shown shown = registry.anonymize_fresh(key.second, key.first, nullptr, &fixed);
         masked[i] = Masked::of(key, shown, *store);
     }
     // One copy of each party, so that every consumer finds a party's operations by its text's address.

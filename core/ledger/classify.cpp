@@ -379,7 +379,8 @@ private:
             std::size_t size = std::min(round, count - begin);
             sys::split(size, sys::workers_for(size, kTextsPerWorker, kMostWorkers),
                        [&](std::size_t, std::size_t from, std::size_t to) {
-                           for (std::size_t s = begin + from; s < begin + to; ++s) look_all(s, panel);
+                           judge::Sheet sheet(panel);
+                           for (std::size_t s = begin + from; s < begin + to; ++s) look_all(s, sheet);
                        });
         }
         panel.decide({ops, ops});
@@ -388,16 +389,16 @@ private:
     // Every rule not set aside looks at the texts subject `s` owns; the rules that match each are
     // kept, in order. The texts are folded once for all rules, and a rule whose plain text none of
     // them holds is passed over at once.
-    void look_all(std::size_t s, judge::Panel& panel) {
+    void look_all(std::size_t s, judge::Sheet& sheet) {
         std::span<const std::string_view> own(texts_.data() + owned_[s], owned_[s + 1] - owned_[s]);
         if (own.empty()) return;
         category::prefilter::Texts folded(own);
         for (std::size_t r = 0; r < categories_.rules.size(); ++r) {
-            if (panel.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
+            if (sheet.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
             for (std::size_t i = 0; i < own.size(); ++i) {
                 std::optional<judge::Seen> seen = categories_.look(r, own[i], folded, i);
                 if (!seen) continue;
-                panel.add(r, own[i], *seen);
+                sheet.add(r, own[i], *seen);
                 if (seen->outcome == Outcome::yes) matched_[owned_[s] + i].push_back(static_cast<std::uint32_t>(r));
             }
         }
