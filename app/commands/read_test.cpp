@@ -328,5 +328,21 @@ TEST_F(ReadCommands, BankFiguresOutsideWhatTheBankPublishesAreRefusedWhereRead) 
     }
 }
 
+// A rate of 28 places times a purchase whose raw product passes 128 bits but whose roubles fit:
+// every view that counts the purchase answers its value.
+TEST_F(ReadCommands, APurchaseTimesALongRateIsCountedWhenItsValueFits) {
+    t_.account("usd", "Доллары");
+    t_.op({.folder = "usd", .date = "2024-05-02", .amount = "-1846900.00", .kind = "card_purchase", .currency = "USD",
+           .statement = t_.statement("usd", "usd", "2024-05-02", "2024-05-02", std::nullopt, std::nullopt, "USD")});
+    t_.rate("USD", "2024-05-02", "92.1234567890123456789012345678");
+    install();
+    constexpr std::string_view kMay = R"({"start":"2024-05-01","end":"2024-05-31"})";
+    auto overview = nlohmann::json::parse(answer("overview", kMay));
+    EXPECT_EQ(overview["period"]["spending_rub"], "170142812.34");
+    auto analytics = nlohmann::json::parse(answer("analytics", kMay));
+    EXPECT_EQ(analytics.dump().find("170142812.34") != std::string::npos, true) << analytics.dump();
+    for (std::string_view command : {"completeness", "distribution"}) EXPECT_TRUE(call(command, "{}")) << command;
+}
+
 }  // namespace
 }  // namespace vornelok::commands::read
