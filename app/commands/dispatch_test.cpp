@@ -286,7 +286,7 @@ TEST_F(Dispatch, EveryCommandTakingAnAmountReadsTheSameTexts) {
                 ASSERT_TRUE(got) << got.error();
                 EXPECT_EQ(testing::first_column(paths::database(), command.stored), std::vector<std::string>{want});
             } else {
-                EXPECT_EQ(got, Result<std::string>(fail(want)));
+                EXPECT_EQ(got ? "stored" : got.error().substr(0, 200), want);
             }
         }
     }

@@ -320,11 +320,7 @@ TEST_F(ReadCommands, BankFiguresOutsideWhatTheBankPublishesAreRefusedWhereRead) 
         state::AppState state{state::Options{
             .startup = {}, .today = *date::parse_ymd("2024-05-10"), .emit = {}, .keychain = keychain.program()}};
         auto got = dispatch::call(state, command, args);
-        if (error.empty()) {
-            EXPECT_TRUE(got) << got.error();
-        } else {
-            EXPECT_EQ(got, Result<std::string>(fail(std::string(error))));
-        }
+        EXPECT_EQ(got ? std::string() : got.error(), error);
     }
 }
 
