@@ -454,7 +454,8 @@ constexpr std::string_view kMissingId = "999999";
 std::string megabyte(std::string_view head) { return fmt::format("{} || hex(zeroblob(524288))", head); }
 
 // Numbers past their column's places or past what a book may reach: 10, 28 and 38 places, 18, 28
-// and 38 digits before the point.
+// and 38 digits before the point; and the edges of the broker's wire form (its largest value, and
+// one beyond it whose negative is the smallest) and zero, which no Bank of Russia rate is.
 struct NumberForm {
     std::string_view name;
     std::string_view digits;
@@ -466,6 +467,9 @@ constexpr NumberForm kNumberForms[] = {
     {"Digits18", "999999999999999999"},
     {"Digits28", "9999999999999999999999999999"},
     {"Digits38", "99999999999999999999999999999999999999"},
+    {"WireEdge", "9223372046078147843.854775807"},
+    {"PastWireEdge", "9223372046078147844.854775808"},
+    {"Zero", "0"},
 };
 
 // Rows the bad value goes into: each is read by the month views as well as by all-time ones.
@@ -799,6 +803,9 @@ TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
              Probe{"FileCutInHalf", "overview", R"({"start":"2024-12-01","end":"2024-12-31"})", ""},
              Probe{"PaymentOfTheYearPlaces28Negative", "tax_year", R"({"year":2024})", "больше 9 знаков после точки"},
              Probe{"PaymentOfTheYearWholeIn28Places", "tax_year", R"({"year":2024})", "", 0},
+             // The broker's largest value is read; one past it is refused.
+             Probe{"PaymentOfTheYearWireEdge", "tax_year", R"({"year":2024})", "", 0},
+             Probe{"PurchasePaymentPastWireEdge", "invest", "{}", "число слишком велико"},
          }) {
         SCOPED_TRACE(fmt::format("{}: {}", p.name, p.command));
         const Case* c = named(p.name);

@@ -76,63 +76,67 @@ protected:
     // commissions and quantities of operations, positions, the portfolio's total, nominals,
     // coupons, events and closes.
     void extreme_broker() {
+        using nlohmann::json;
+        const json max = json::parse(kMax), min = json::parse(kMin), units_max = json::parse(kUnitsMax),
+                   units_min = json::parse(kUnitsMin), tiny = json::parse(kTiny), tiny_negative = json::parse(kTinyNegative);
+        auto op = [](std::string id, std::string date, std::string type, const json& payment, json more = json::object()) {
+            json item{{"id", id}, {"brokerAccountId", "2000123"}, {"date", date}, {"type", "OPERATION_TYPE_" + type},
+                      {"state", "OPERATION_STATE_EXECUTED"}, {"payment", payment}};
+            item.update(more);
+            return item;
+        };
+        const std::string most = "9223372036854775807", least = "-9223372036854775808";
+        json operations = json::array({
+            op("w1", "2026-01-10T07:00:00Z", "INPUT", units_max),
+            op("w2", "2026-01-10T08:00:00Z", "OUTPUT", units_min),
+            op("w3", "2026-01-11T07:00:00Z", "BUY", min,
+               {{"instrumentUid", "bond"}, {"price", max}, {"commission", min}, {"quantityDone", most}}),
+            op("w4", "2026-01-11T08:00:00Z", "SELL", max,
+               {{"instrumentUid", "share"}, {"price", tiny}, {"commission", max}, {"quantityDone", least}}),
+            op("w5", "2026-01-12T07:00:00Z", "COUPON", max, {{"instrumentUid", "bond"}}),
+            op("w6", "2026-01-12T08:00:00Z", "DIVIDEND", tiny_negative, {{"instrumentUid", "share"}}),
+            op("w7", "2026-01-13T07:00:00Z", "BROKER_FEE", min),
+            op("w8", "2026-01-13T08:00:00Z", "BOND_TAX", units_max, {{"instrumentUid", "bond"}}),
+            // quantity − quantityRest leaves the 64 bits: the quantity reads as 0
+            op("w9", "2026-01-14T07:00:00Z", "BUY", {{"units", "-1000"}, {"currency", "rub"}},
+               {{"instrumentUid", "share"}, {"price", {{"units", "100"}}}, {"quantity", most}, {"quantityRest", "-1"}}),
+            op("w10", "2026-01-14T08:00:00Z", "INPUT", {{"units", "10000"}, {"currency", "rub"}}),
+        });
         server_.serve(".UsersService/GetAccounts",
                       {200, R"({"accounts": [{"id": "2000123", "name": "Брокерский", "openedDate": "2026-01-05T00:00:00Z"}]})"});
-        server_.serve(".OperationsService/GetOperationsByCursor", {200, fmt::format(R"({{"items": [
-            {{"id": "w1", "brokerAccountId": "2000123", "date": "2026-01-10T07:00:00Z", "type": "OPERATION_TYPE_INPUT", "state": "OPERATION_STATE_EXECUTED",
-              "payment": {units_max}}},
-            {{"id": "w2", "brokerAccountId": "2000123", "date": "2026-01-10T08:00:00Z", "type": "OPERATION_TYPE_OUTPUT", "state": "OPERATION_STATE_EXECUTED",
-              "payment": {units_min}}},
-            {{"id": "w3", "brokerAccountId": "2000123", "date": "2026-01-11T07:00:00Z", "type": "OPERATION_TYPE_BUY", "state": "OPERATION_STATE_EXECUTED",
-              "instrumentUid": "bond", "payment": {min}, "price": {max}, "commission": {min},
-              "quantityDone": "9223372036854775807"}},
-            {{"id": "w4", "brokerAccountId": "2000123", "date": "2026-01-11T08:00:00Z", "type": "OPERATION_TYPE_SELL", "state": "OPERATION_STATE_EXECUTED",
-              "instrumentUid": "share", "payment": {max}, "price": {tiny}, "commission": {max},
-              "quantityDone": "-9223372036854775808"}},
-            {{"id": "w5", "brokerAccountId": "2000123", "date": "2026-01-12T07:00:00Z", "type": "OPERATION_TYPE_COUPON", "state": "OPERATION_STATE_EXECUTED",
-              "instrumentUid": "bond", "payment": {max}}},
-            {{"id": "w6", "brokerAccountId": "2000123", "date": "2026-01-12T08:00:00Z", "type": "OPERATION_TYPE_DIVIDEND", "state": "OPERATION_STATE_EXECUTED",
-              "instrumentUid": "share", "payment": {tiny_negative}}},
-            {{"id": "w7", "brokerAccountId": "2000123", "date": "2026-01-13T07:00:00Z", "type": "OPERATION_TYPE_BROKER_FEE", "state": "OPERATION_STATE_EXECUTED",
-              "payment": {min}}},
-            {{"id": "w8", "brokerAccountId": "2000123", "date": "2026-01-13T08:00:00Z", "type": "OPERATION_TYPE_BOND_TAX", "state": "OPERATION_STATE_EXECUTED",
-              "instrumentUid": "bond", "payment": {units_max}}},
-            {{"id": "w9", "brokerAccountId": "2000123", "date": "2026-01-14T07:00:00Z", "type": "OPERATION_TYPE_BUY", "state": "OPERATION_STATE_EXECUTED",
-              "instrumentUid": "share", "payment": {{"units": "-1000", "currency": "rub"}}, "price": {{"units": "100"}},
-              "quantity": "9223372036854775807", "quantityRest": "-1"}},
-            {{"id": "w10", "brokerAccountId": "2000123", "date": "2026-01-14T08:00:00Z", "type": "OPERATION_TYPE_INPUT", "state": "OPERATION_STATE_EXECUTED",
-              "payment": {{"units": "10000", "currency": "rub"}}}}]}})",
-            fmt::arg("max", kMax), fmt::arg("min", kMin), fmt::arg("units_max", kUnitsMax), fmt::arg("units_min", kUnitsMin),
-            fmt::arg("tiny", kTiny), fmt::arg("tiny_negative", kTinyNegative))});
-        server_.serve(".OperationsService/GetPortfolio", {200, fmt::format(R"({{"accountId": "2000123",
-            "totalAmountPortfolio": {max},
-            "positions": [
-                {{"instrumentUid": "bond", "instrumentType": "bond", "quantity": {max}, "averagePositionPrice": {min},
-                  "currentPrice": {max}, "currentNkd": {max}, "expectedYield": {min}}},
-                {{"instrumentUid": "share", "instrumentType": "share", "quantity": {min}, "averagePositionPrice": {tiny},
-                  "currentPrice": {tiny_negative}, "currentNkd": {tiny}, "expectedYield": {max}}}]}})",
-            fmt::arg("max", kMax), fmt::arg("min", kMin), fmt::arg("tiny", kTiny), fmt::arg("tiny_negative", kTinyNegative))});
-        server_.serve(".InstrumentsService/GetInstrumentBy", {200, fmt::format(R"({{"instrument": {{"uid": "bond",
-            "instrumentType": "bond", "name": "Облигация", "currency": "rub", "nominal": {}, "maturityDate": "2030-06-01T00:00:00Z"}}}})", kMax)});
+        server_.serve(".OperationsService/GetOperationsByCursor", {200, json{{"items", operations}}.dump()});
+        json positions = json::array({
+            {{"instrumentUid", "bond"}, {"instrumentType", "bond"}, {"quantity", max}, {"averagePositionPrice", min},
+             {"currentPrice", max}, {"currentNkd", max}, {"expectedYield", min}},
+            {{"instrumentUid", "share"}, {"instrumentType", "share"}, {"quantity", min}, {"averagePositionPrice", tiny},
+             {"currentPrice", tiny_negative}, {"currentNkd", tiny}, {"expectedYield", max}},
+        });
+        server_.serve(".OperationsService/GetPortfolio",
+                      {200, json{{"accountId", "2000123"}, {"totalAmountPortfolio", max}, {"positions", positions}}.dump()});
+        server_.serve(".InstrumentsService/GetInstrumentBy",
+                      {200, json{{"instrument", {{"uid", "bond"}, {"instrumentType", "bond"}, {"name", "Облигация"},
+                                                 {"currency", "rub"}, {"nominal", max},
+                                                 {"maturityDate", "2030-06-01T00:00:00Z"}}}}.dump()});
         server_.serve(".InstrumentsService/GetInstrumentBy",
                       {200, R"({"instrument": {"uid": "share", "instrumentType": "share", "name": "Акция", "currency": "rub"}})"});
-        server_.serve(".InstrumentsService/BondBy", {200, fmt::format(R"({{"instrument": {{"uid": "bond",
-            "instrumentType": "bond", "nominal": {}, "couponQuantityPerYear": "9223372036854775807",
-            "maturityDate": "2030-06-01T00:00:00Z", "callDate": "2028-06-01T00:00:00Z"}}}})", kMin)});
-        server_.serve(".InstrumentsService/GetBondCoupons", {200, fmt::format(R"({{"events": [
-            {{"couponNumber": "1", "couponDate": "2026-06-01T00:00:00Z", "payOneBond": {max},
-              "couponPeriod": "9223372036854775807", "couponType": "COUPON_TYPE_FIX"}},
-            {{"couponNumber": "-9223372036854775808", "couponDate": "2026-12-01T00:00:00Z", "payOneBond": {min},
-              "couponPeriod": "-9223372036854775808"}},
-            {{"couponNumber": "3", "couponDate": "2027-06-01T00:00:00Z", "payOneBond": {tiny}, "couponPeriod": 182}}]}})",
-            fmt::arg("max", kMax), fmt::arg("min", kMin), fmt::arg("tiny", kTiny))});
-        server_.serve(".InstrumentsService/GetBondEvents", {200, fmt::format(R"({{"events": [
-            {{"eventType": "EVENT_TYPE_MTY", "eventNumber": "9223372036854775807", "eventDate": "2030-06-01T00:00:00Z",
-              "payOneBond": {max}, "value": {min}}}]}})", fmt::arg("max", kMax), fmt::arg("min", kMin))});
-        server_.serve(".MarketDataService/GetCandles", {200, fmt::format(R"({{"candles": [
-            {{"time": "2026-01-12T07:00:00Z", "close": {max}}}, {{"time": "2026-01-13T07:00:00Z", "close": {min}}},
-            {{"time": "2026-01-14T07:00:00Z", "close": {tiny}}}]}})",
-            fmt::arg("max", kMax), fmt::arg("min", kMin), fmt::arg("tiny", kTiny))});
+        server_.serve(".InstrumentsService/BondBy",
+                      {200, json{{"instrument", {{"uid", "bond"}, {"instrumentType", "bond"}, {"nominal", min},
+                                                 {"couponQuantityPerYear", most}, {"maturityDate", "2030-06-01T00:00:00Z"},
+                                                 {"callDate", "2028-06-01T00:00:00Z"}}}}.dump()});
+        json coupons = json::array({
+            {{"couponNumber", "1"}, {"couponDate", "2026-06-01T00:00:00Z"}, {"payOneBond", max}, {"couponPeriod", most},
+             {"couponType", "COUPON_TYPE_FIX"}},
+            {{"couponNumber", least}, {"couponDate", "2026-12-01T00:00:00Z"}, {"payOneBond", min}, {"couponPeriod", least}},
+            {{"couponNumber", "3"}, {"couponDate", "2027-06-01T00:00:00Z"}, {"payOneBond", tiny}, {"couponPeriod", 182}},
+        });
+        server_.serve(".InstrumentsService/GetBondCoupons", {200, json{{"events", coupons}}.dump()});
+        json events = json::array({{{"eventType", "EVENT_TYPE_MTY"}, {"eventNumber", most}, {"eventDate", "2030-06-01T00:00:00Z"},
+                                    {"payOneBond", max}, {"value", min}}});
+        server_.serve(".InstrumentsService/GetBondEvents", {200, json{{"events", events}}.dump()});
+        json candles = json::array({{{"time", "2026-01-12T07:00:00Z"}, {"close", max}},
+                                    {{"time", "2026-01-13T07:00:00Z"}, {"close", min}},
+                                    {{"time", "2026-01-14T07:00:00Z"}, {"close", tiny}}});
+        server_.serve(".MarketDataService/GetCandles", {200, json{{"candles", candles}}.dump()});
     }
 
     Called vrk(std::vector<std::string> args) {

@@ -236,7 +236,8 @@ std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const {
 std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
     int scale = scale_ + other.scale_;
     Mantissa product;
-    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product)) return wide_product(mantissa_, other.mantissa_, scale);
+    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product))
+        return wide_product(mantissa_, other.mantissa_, scale);
     if (scale > kMaxScale) {
         product = scale_down(product, scale - kMaxScale, Rounding::HalfEven);
         scale = kMaxScale;

@@ -292,6 +292,32 @@ TEST_F(Dispatch, EveryCommandTakingAnAmountReadsTheSameTexts) {
     }
 }
 
+// A value a command refuses is shown cut in its error: a megabyte argument never comes back whole.
+TEST_F(Dispatch, ARefusedArgumentIsShownCut) {
+    ASSERT_TRUE(store::schema::connect(paths::database()));
+    const std::string megabyte(1 << 20, 'x');
+    using nlohmann::json;
+    for (const auto& [name, args] : std::vector<std::pair<std::string_view, json>>{
+             {"set_snapshot", {{"account", "a"}, {"dayIso", "2025-01-31"}, {"amount", megabyte}, {"note", ""}}},
+             {"set_snapshot", {{"account", "a"}, {"dayIso", megabyte}, {"amount", "1"}, {"note", ""}}},
+             {"delete_snapshot", {{"account", megabyte}, {"dayIso", "2025-01-31"}}},
+             {"budget_edit", {{"edit", {{"kind", "item"}, {"name", "x"}, {"amount", megabyte}, {"payout", "5"}}}}},
+             {"budget_edit", {{"edit", {{"kind", "remove_item"}, {"name", megabyte}}}}},
+             {"budget_edit", {{"edit", {{"kind", megabyte}}}}},
+             {"registry_edit", {{"edit", {{"op", megabyte}}}}},
+             {"open_link", {{"key", megabyte}}},
+             {"bank_open", {{"id", megabyte}}},
+             {"history", {{"account", "a"}, {"from", megabyte}, {"to", "2025-01-01"}}},
+         }) {
+        SCOPED_TRACE(args.dump().substr(0, 80));
+        auto got = call(name, args.dump());
+        ASSERT_FALSE(got);
+        EXPECT_LT(got.error().size(), 1000u) << got.error().substr(0, 200);
+        EXPECT_NE(got.error().find(std::string(100, 'x')), std::string::npos) << got.error().substr(0, 200);
+        EXPECT_EQ(got.error().find(std::string(101, 'x')), std::string::npos) << got.error().substr(0, 200);
+    }
+}
+
 TEST_F(Dispatch, BytesStreamUpToTheLimitAndAFileBeyondIsRefused) {
     auto fits = args::parse(R"({"data": [1, 2, 3, 4], "name": "x"})", std::vector<std::string_view>{"data"}, 4);
     ASSERT_TRUE(fits) << fits.error();

@@ -89,7 +89,7 @@ Status apply_item(const sqlite::Connection& db, const ItemEdit& edit, Date today
 Status remove_item(const sqlite::Connection& db, const RemoveItem& edit, Date today) {
     sqlite::Query last = TRY(db.prepare(kLastPayout));
     TRY(last.bind_all(edit.name));
-    if (!TRY(last.step())) return fail("база: статьи «{}» нет", edit.name);
+    if (!TRY(last.step())) return fail("база: статьи «{}» нет", text::escape(edit.name));
     std::string payout = TRY(last.text(0));
     return db.run(kRemoveItem, edit.name, iso(today), payout);
 }
@@ -140,7 +140,7 @@ Result<BudgetEdit> read_edit(const json& value) {
         return ItemEdit{TRY(required_text(value, "name")), TRY(required_text(value, "amount")),
                         TRY(required_text(value, "payout")), TRY(optional_text(value, "account"))};
     if (kind == "remove_item") return RemoveItem{TRY(required_text(value, "name"))};
-    return fail("unknown variant `{}`, expected one of `account`, `item`, `remove_item`", kind);
+    return fail("unknown variant `{}`, expected one of `account`, `item`, `remove_item`", text::escape(kind));
 }
 
 json edit_json(const BudgetEdit& edit) {
