@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -454,8 +455,7 @@ constexpr std::string_view kMissingId = "999999";
 std::string megabyte(std::string_view head) { return fmt::format("{} || hex(zeroblob(524288))", head); }
 
 // Numbers past their column's places or past what a book may reach: 10, 28 and 38 places, 18, 28
-// and 38 digits before the point; and the edges of the broker's wire form (its largest value, and
-// one beyond it whose negative is the smallest) and zero, which no Bank of Russia rate is.
+// and 38 digits before the point.
 struct NumberForm {
     std::string_view name;
     std::string_view digits;
@@ -467,6 +467,10 @@ constexpr NumberForm kNumberForms[] = {
     {"Digits18", "999999999999999999"},
     {"Digits28", "9999999999999999999999999999"},
     {"Digits38", "99999999999999999999999999999999999999"},
+};
+// The edges of the sources' domains: the broker wire form's largest value, one beyond it whose
+// negative is the wire's smallest, and zero, which no Bank of Russia rate is.
+constexpr NumberForm kEdgeForms[] = {
     {"WireEdge", "9223372046078147843.854775807"},
     {"PastWireEdge", "9223372046078147844.854775808"},
     {"Zero", "0"},
@@ -507,14 +511,14 @@ struct Column {
 
 // Every number form in each of the columns, the sign alternating along both: each column meets
 // both signs, and each form meets both among the columns (a case costs a second or two here).
-std::vector<Case> numbers(std::initializer_list<Column> columns) {
+std::vector<Case> numbers(std::initializer_list<Column> columns, std::span<const NumberForm> forms = kNumberForms) {
     std::vector<Case> out;
     std::size_t column = 0;
     for (const Column& c : columns) {
-        for (std::size_t form = 0; form < std::size(kNumberForms); ++form) {
+        for (std::size_t form = 0; form < forms.size(); ++form) {
             bool negative = (column + form) % 2 == 1;
-            out.push_back(set(fmt::format("{}{}{}", c.name, kNumberForms[form].name, negative ? "Negative" : ""), c.table,
-                              c.column, fmt::format("'{}{}'", negative ? "-" : "", kNumberForms[form].digits), c.row));
+            out.push_back(set(fmt::format("{}{}{}", c.name, forms[form].name, negative ? "Negative" : ""), c.table,
+                              c.column, fmt::format("'{}{}'", negative ? "-" : "", forms[form].digits), c.row));
         }
         ++column;
     }
@@ -618,6 +622,27 @@ std::vector<Family> families() {
                                  {"PositionQuantity", "invest_position", "quantity", kBondPosition},
                                  {"PurchaseQuantity", "invest_operation", "quantity", kBuy},
                              })},
+        {"BrokerEdges", numbers(
+                            {
+                                {"PaymentOfTheYear", "invest_operation", "payment", kCouponOfTheYear},
+                                {"PurchasePayment", "invest_operation", "payment", kBuy},
+                                {"PurchasePrice", "invest_operation", "price", kBuy},
+                                {"PurchaseCommission", "invest_operation", "commission", kBuy},
+                                {"PositionQuantity", "invest_position", "quantity", kBondPosition},
+                                {"PositionPrice", "invest_position", "price", kBondPosition},
+                                {"CouponPay", "invest_coupon", "pay", "instrument = 'bond-a' AND number = 3"},
+                                {"CandleClose", "invest_candle", "close", kBond},
+                                {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'"},
+                                {"HistorySecurities", "invest_history", "securities", "day = '2024-12-30'"},
+                            },
+                            kEdgeForms)},
+        {"RateEdges", numbers(
+                          {
+                              {"Rate", "cbr_rate", "rate", kLastUsdRate},
+                              {"KeyRate", "cbr_macro", "key_rate", "month = '2024-12'"},
+                              {"Inflation", "cbr_macro", "inflation", "month = '2024-12'"},
+                          },
+                          kEdgeForms)},
         {"UnknownKinds",
          {
              set("OperationCurrencyUnknown", "operation", "currency", kUnknown, kLastCardOp),

@@ -111,16 +111,20 @@ struct WideProduct {
 };
 
 // A product whose mantissas overflow 128 bits: rounded to at most 28 places first, then its
-// trailing zeros dropped while it does not fit; nullopt only when its value does not fit.
-std::optional<Decimal> wide_product(Mantissa a, Mantissa b, int scale) {
-    WideProduct product(a, b);
+// trailing zeros dropped while it does not fit; false only when its value does not fit. Kept out
+// of line, and answering in place, so that the ordinary product stays as short as it was.
+[[gnu::cold, gnu::noinline]] bool wide_product(Mantissa a, Mantissa b, Mantissa& product, int& scale) {
+    WideProduct wide(a, b);
     if (scale > Decimal::kMaxScale) {
-        product.round_off(scale - Decimal::kMaxScale);
+        wide.round_off(scale - Decimal::kMaxScale);
         scale = Decimal::kMaxScale;
     }
     for (;;) {
-        if (auto m = product.mantissa()) return Decimal::from_parts(*m, scale);
-        if (scale == 0 || !product.drop_zero()) return std::nullopt;
+        if (auto m = wide.mantissa()) {
+            product = *m;
+            return true;
+        }
+        if (scale == 0 || !wide.drop_zero()) return false;
         --scale;
     }
 }
@@ -236,9 +240,9 @@ std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const {
 std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
     int scale = scale_ + other.scale_;
     Mantissa product;
-    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product))
-        return wide_product(mantissa_, other.mantissa_, scale);
-    if (scale > kMaxScale) {
+    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product)) {
+        if (!wide_product(mantissa_, other.mantissa_, product, scale)) return std::nullopt;
+    } else if (scale > kMaxScale) {
         product = scale_down(product, scale - kMaxScale, Rounding::HalfEven);
         scale = kMaxScale;
     }
