@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -467,6 +468,13 @@ constexpr NumberForm kNumberForms[] = {
     {"Digits28", "9999999999999999999999999999"},
     {"Digits38", "99999999999999999999999999999999999999"},
 };
+// The edges of the sources' domains: the broker wire form's largest value, one beyond it whose
+// negative is the wire's smallest, and zero, which no Bank of Russia rate is.
+constexpr NumberForm kEdgeForms[] = {
+    {"WireEdge", "9223372046078147843.854775807"},
+    {"PastWireEdge", "9223372046078147844.854775808"},
+    {"Zero", "0"},
+};
 
 // Rows the bad value goes into: each is read by the month views as well as by all-time ones.
 constexpr std::string_view kLastCardOp = "id = (SELECT MAX(id) FROM operation WHERE account = 'sber/card')";
@@ -503,14 +511,14 @@ struct Column {
 
 // Every number form in each of the columns, the sign alternating along both: each column meets
 // both signs, and each form meets both among the columns (a case costs a second or two here).
-std::vector<Case> numbers(std::initializer_list<Column> columns) {
+std::vector<Case> numbers(std::initializer_list<Column> columns, std::span<const NumberForm> forms = kNumberForms) {
     std::vector<Case> out;
     std::size_t column = 0;
     for (const Column& c : columns) {
-        for (std::size_t form = 0; form < std::size(kNumberForms); ++form) {
+        for (std::size_t form = 0; form < forms.size(); ++form) {
             bool negative = (column + form) % 2 == 1;
-            out.push_back(set(fmt::format("{}{}{}", c.name, kNumberForms[form].name, negative ? "Negative" : ""), c.table,
-                              c.column, fmt::format("'{}{}'", negative ? "-" : "", kNumberForms[form].digits), c.row));
+            out.push_back(set(fmt::format("{}{}{}", c.name, forms[form].name, negative ? "Negative" : ""), c.table,
+                              c.column, fmt::format("'{}{}'", negative ? "-" : "", forms[form].digits), c.row));
         }
         ++column;
     }
@@ -614,6 +622,27 @@ std::vector<Family> families() {
                                  {"PositionQuantity", "invest_position", "quantity", kBondPosition},
                                  {"PurchaseQuantity", "invest_operation", "quantity", kBuy},
                              })},
+        {"BrokerEdges", numbers(
+                            {
+                                {"PaymentOfTheYear", "invest_operation", "payment", kCouponOfTheYear},
+                                {"PurchasePayment", "invest_operation", "payment", kBuy},
+                                {"PurchasePrice", "invest_operation", "price", kBuy},
+                                {"PurchaseCommission", "invest_operation", "commission", kBuy},
+                                {"PositionQuantity", "invest_position", "quantity", kBondPosition},
+                                {"PositionPrice", "invest_position", "price", kBondPosition},
+                                {"CouponPay", "invest_coupon", "pay", "instrument = 'bond-a' AND number = 3"},
+                                {"CandleClose", "invest_candle", "close", kBond},
+                                {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'"},
+                                {"HistorySecurities", "invest_history", "securities", "day = '2024-12-30'"},
+                            },
+                            kEdgeForms)},
+        {"RateEdges", numbers(
+                          {
+                              {"Rate", "cbr_rate", "rate", kLastUsdRate},
+                              {"KeyRate", "cbr_macro", "key_rate", "month = '2024-12'"},
+                              {"Inflation", "cbr_macro", "inflation", "month = '2024-12'"},
+                          },
+                          kEdgeForms)},
         {"UnknownKinds",
          {
              set("OperationCurrencyUnknown", "operation", "currency", kUnknown, kLastCardOp),
@@ -799,6 +828,9 @@ TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
              Probe{"FileCutInHalf", "overview", R"({"start":"2024-12-01","end":"2024-12-31"})", ""},
              Probe{"PaymentOfTheYearPlaces28Negative", "tax_year", R"({"year":2024})", "больше 9 знаков после точки"},
              Probe{"PaymentOfTheYearWholeIn28Places", "tax_year", R"({"year":2024})", "", 0},
+             // The broker's largest value is read; one past it is refused.
+             Probe{"PaymentOfTheYearWireEdge", "tax_year", R"({"year":2024})", "", 0},
+             Probe{"PurchasePaymentPastWireEdge", "invest", "{}", "число слишком велико"},
          }) {
         SCOPED_TRACE(fmt::format("{}: {}", p.name, p.command));
         const Case* c = named(p.name);

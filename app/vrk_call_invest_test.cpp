@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/decimal.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
 #include "core/testing/child_leaks.hpp"
@@ -24,6 +27,17 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kToken = "t.CANARY_ef0123456789xyz";
 
+// The wire form's extremes: 64-bit units and nano at both ends, and the smallest nano of each sign.
+constexpr std::string_view kMax = R"({"units": "9223372036854775807", "nano": 9223372036854775807, "currency": "rub"})";
+constexpr std::string_view kMin = R"({"units": "-9223372036854775808", "nano": "-9223372036854775808", "currency": "rub"})";
+constexpr std::string_view kUnitsMax = R"({"units": "9223372036854775807", "nano": 999999999, "currency": "rub"})";
+constexpr std::string_view kUnitsMin = R"({"units": "-9223372036854775808", "nano": -999999999, "currency": "rub"})";
+constexpr std::string_view kTiny = R"({"nano": 1, "currency": "rub"})";
+constexpr std::string_view kTinyNegative = R"({"nano": -1, "currency": "rub"})";
+// Their values, as the broker tables keep them.
+constexpr std::string_view kMaxValue = "9223372046078147843.854775807";
+constexpr std::string_view kMinValue = "-9223372046078147844.854775808";
+
 struct Called {
     int code = -1;
     std::string out;
@@ -35,6 +49,10 @@ protected:
     void SetUp() override {
         data_ = dir_.path() / "data-dir";
         ::setenv("VORNELOK_DATA", data_.c_str(), 1);
+    }
+
+    // One account with a deposit and a purchase of a share held since.
+    void ordinary_broker() {
         server_.serve(".UsersService/GetAccounts",
                       {200, R"({"accounts": [{"id": "2000123", "name": "Брокерский", "type": "ACCOUNT_TYPE_TINKOFF",
                                              "openedDate": "2026-01-05T00:00:00Z"}]})"});
@@ -52,6 +70,73 @@ protected:
                       {200, R"({"instrument": {"uid": "share", "instrumentType": "share", "name": "Акция", "currency": "rub"}})"});
         server_.serve(".MarketDataService/GetCandles",
                       {200, R"({"candles": [{"time": "2026-01-12T07:00:00Z", "close": {"units": "250", "nano": 500000000}}]})"});
+    }
+
+    // Answers that carry the extremes of the wire form in every kind of value: payments, prices,
+    // commissions and quantities of operations, positions, the portfolio's total, nominals,
+    // coupons, events and closes.
+    void extreme_broker() {
+        using nlohmann::json;
+        const json max = json::parse(kMax), min = json::parse(kMin), units_max = json::parse(kUnitsMax),
+                   units_min = json::parse(kUnitsMin), tiny = json::parse(kTiny), tiny_negative = json::parse(kTinyNegative);
+        auto op = [](std::string id, std::string date, std::string type, const json& payment, json more = json::object()) {
+            json item{{"id", id}, {"brokerAccountId", "2000123"}, {"date", date}, {"type", "OPERATION_TYPE_" + type},
+                      {"state", "OPERATION_STATE_EXECUTED"}, {"payment", payment}};
+            item.update(more);
+            return item;
+        };
+        const std::string most = "9223372036854775807", least = "-9223372036854775808";
+        json operations = json::array({
+            op("w1", "2026-01-10T07:00:00Z", "INPUT", units_max),
+            op("w2", "2026-01-10T08:00:00Z", "OUTPUT", units_min),
+            op("w3", "2026-01-11T07:00:00Z", "BUY", min,
+               {{"instrumentUid", "bond"}, {"price", max}, {"commission", min}, {"quantityDone", most}}),
+            op("w4", "2026-01-11T08:00:00Z", "SELL", max,
+               {{"instrumentUid", "share"}, {"price", tiny}, {"commission", max}, {"quantityDone", least}}),
+            op("w5", "2026-01-12T07:00:00Z", "COUPON", max, {{"instrumentUid", "bond"}}),
+            op("w6", "2026-01-12T08:00:00Z", "DIVIDEND", tiny_negative, {{"instrumentUid", "share"}}),
+            op("w7", "2026-01-13T07:00:00Z", "BROKER_FEE", min),
+            op("w8", "2026-01-13T08:00:00Z", "BOND_TAX", units_max, {{"instrumentUid", "bond"}}),
+            // quantity − quantityRest leaves the 64 bits: the quantity reads as 0
+            op("w9", "2026-01-14T07:00:00Z", "BUY", {{"units", "-1000"}, {"currency", "rub"}},
+               {{"instrumentUid", "share"}, {"price", {{"units", "100"}}}, {"quantity", most}, {"quantityRest", "-1"}}),
+            op("w10", "2026-01-14T08:00:00Z", "INPUT", {{"units", "10000"}, {"currency", "rub"}}),
+        });
+        server_.serve(".UsersService/GetAccounts",
+                      {200, R"({"accounts": [{"id": "2000123", "name": "Брокерский", "openedDate": "2026-01-05T00:00:00Z"}]})"});
+        server_.serve(".OperationsService/GetOperationsByCursor", {200, json{{"items", operations}}.dump()});
+        json positions = json::array({
+            {{"instrumentUid", "bond"}, {"instrumentType", "bond"}, {"quantity", max}, {"averagePositionPrice", min},
+             {"currentPrice", max}, {"currentNkd", max}, {"expectedYield", min}},
+            {{"instrumentUid", "share"}, {"instrumentType", "share"}, {"quantity", min}, {"averagePositionPrice", tiny},
+             {"currentPrice", tiny_negative}, {"currentNkd", tiny}, {"expectedYield", max}},
+        });
+        server_.serve(".OperationsService/GetPortfolio",
+                      {200, json{{"accountId", "2000123"}, {"totalAmountPortfolio", max}, {"positions", positions}}.dump()});
+        server_.serve(".InstrumentsService/GetInstrumentBy",
+                      {200, json{{"instrument", {{"uid", "bond"}, {"instrumentType", "bond"}, {"name", "Облигация"},
+                                                 {"currency", "rub"}, {"nominal", max},
+                                                 {"maturityDate", "2030-06-01T00:00:00Z"}}}}.dump()});
+        server_.serve(".InstrumentsService/GetInstrumentBy",
+                      {200, R"({"instrument": {"uid": "share", "instrumentType": "share", "name": "Акция", "currency": "rub"}})"});
+        server_.serve(".InstrumentsService/BondBy",
+                      {200, json{{"instrument", {{"uid", "bond"}, {"instrumentType", "bond"}, {"nominal", min},
+                                                 {"couponQuantityPerYear", most}, {"maturityDate", "2030-06-01T00:00:00Z"},
+                                                 {"callDate", "2028-06-01T00:00:00Z"}}}}.dump()});
+        json coupons = json::array({
+            {{"couponNumber", "1"}, {"couponDate", "2026-06-01T00:00:00Z"}, {"payOneBond", max}, {"couponPeriod", most},
+             {"couponType", "COUPON_TYPE_FIX"}},
+            {{"couponNumber", least}, {"couponDate", "2026-12-01T00:00:00Z"}, {"payOneBond", min}, {"couponPeriod", least}},
+            {{"couponNumber", "3"}, {"couponDate", "2027-06-01T00:00:00Z"}, {"payOneBond", tiny}, {"couponPeriod", 182}},
+        });
+        server_.serve(".InstrumentsService/GetBondCoupons", {200, json{{"events", coupons}}.dump()});
+        json events = json::array({{{"eventType", "EVENT_TYPE_MTY"}, {"eventNumber", most}, {"eventDate", "2030-06-01T00:00:00Z"},
+                                    {"payOneBond", max}, {"value", min}}});
+        server_.serve(".InstrumentsService/GetBondEvents", {200, json{{"events", events}}.dump()});
+        json candles = json::array({{{"time", "2026-01-12T07:00:00Z"}, {"close", max}},
+                                    {{"time", "2026-01-13T07:00:00Z"}, {"close", min}},
+                                    {{"time", "2026-01-14T07:00:00Z"}, {"close", tiny}}});
+        server_.serve(".MarketDataService/GetCandles", {200, json{{"candles", candles}}.dump()});
     }
 
     Called vrk(std::vector<std::string> args) {
@@ -76,6 +161,7 @@ protected:
 };
 
 TEST_F(VrkCallInvest, TokenThenSynchronisationTwice) {
+    ordinary_broker();
     testing::ChildLeakChecks leaks;  // this scenario's calls end with a leak scan
     auto no_token = vrk({"invest_sync"});
     EXPECT_EQ(no_token.code, 1);
@@ -121,6 +207,84 @@ TEST_F(VrkCallInvest, TokenThenSynchronisationTwice) {
         EXPECT_EQ(removed.out, "null\n");
     }
     EXPECT_FALSE(tool_.has_item());
+}
+
+// The broker's wire form carries 64-bit units and nano of either sign: a synchronisation over
+// answers at those extremes succeeds and stores every value exactly, and every read that uses
+// them answers, or says that a figure is too large: never a signal, never a failed synchronisation.
+TEST_F(VrkCallInvest, TheWireFormsExtremesAreStoredExactlyAndEveryReadAnswers) {
+    extreme_broker();
+    tool_.store(kToken);
+    auto first = vrk({"invest_sync"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, "\"счетов 1, новых операций 10, позиций 2, облигаций 1\"\n");
+    auto second = vrk({"invest_sync"});
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.out, "\"счетов 1, новых операций 0, позиций 2, облигаций 1\"\n");
+
+    struct Stored {
+        std::string sql, want;
+    };
+    for (const auto& [sql, want] : std::vector<Stored>{
+             {"SELECT group_concat(id || ' ' || payment || ' ' || COALESCE(price, '-') || ' ' || COALESCE(commission, '-') "
+              "|| ' ' || quantity, '; ') FROM (SELECT * FROM invest_operation ORDER BY time)",
+              fmt::format("w1 9223372036854775807.999999999 - - 0; w2 -9223372036854775808.999999999 - - 0; "
+                          "w3 {1} {0} {1} 9223372036854775807; w4 {0} 0.000000001 {0} -9223372036854775808; "
+                          "w5 {0} - - 0; w6 -0.000000001 - - 0; w7 {1} - - 0; w8 9223372036854775807.999999999 - - 0; "
+                          "w9 -1000 100 - 0; w10 10000 - - 0",
+                          kMaxValue, kMinValue)},
+             {"SELECT group_concat(instrument || ' ' || quantity || ' ' || average || ' ' || price || ' ' || nkd || ' ' || "
+              "yield, '; ') FROM (SELECT * FROM invest_position ORDER BY instrument)",
+              fmt::format("bond {0} {1} {0} {0} {1}; share {1} 0.000000001 -0.000000001 0.000000001 {0}", kMaxValue,
+                          kMinValue)},
+             {"SELECT total FROM invest_value", std::string(kMaxValue)},
+             {"SELECT group_concat(uid || ' ' || COALESCE(nominal, '-'), '; ') FROM (SELECT * FROM invest_instrument ORDER BY uid)",
+              fmt::format("bond {}; share -", kMinValue)},
+             {"SELECT coupons_per_year || ' ' || nominal FROM invest_bond", fmt::format("9223372036854775807 {}", kMinValue)},
+             {"SELECT group_concat(number || ' ' || pay || ' ' || period, '; ') FROM (SELECT * FROM invest_coupon ORDER BY day)",
+              fmt::format("1 {} 9223372036854775807; -9223372036854775808 {} -9223372036854775808; 3 0.000000001 182",
+                          kMaxValue, kMinValue)},
+             {"SELECT number || ' ' || pay || ' ' || value FROM invest_event",
+              fmt::format("9223372036854775807 {} {}", kMaxValue, kMinValue)},
+             {"SELECT group_concat(close, '; ') FROM (SELECT * FROM invest_candle WHERE instrument = 'bond' ORDER BY day)",
+              fmt::format("{}; {}; 0.000000001", kMaxValue, kMinValue)},
+             // The account's daily value leaves the decimal's range: it has no history, and the
+             // synchronisation went on.
+             {"SELECT COUNT(*) FROM invest_history", "0"},
+             // The ledger holds what its 64-bit kopecks can; the rest stays in the broker tables.
+             {"SELECT group_concat(doc_id || ' ' || amount, '; ') FROM (SELECT * FROM operation ORDER BY date, time)",
+              "w6 0; w9 -100000; w10 1000000"},
+         }) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(scalar(sql), want);
+    }
+
+    struct Read {
+        std::string_view command, args;
+    };
+    for (auto [command, args] : std::initializer_list<Read>{
+             {"overview", R"({"start":"2015-01-01","end":"2030-12-31"})"},
+             {"analytics", R"({"start":"2026-01-01","end":"2026-12-31"})"},
+             {"operations", R"({"query":{"start":"2015-01-01","end":"2030-12-31"}})"},
+             {"completeness", "{}"},
+             {"history", R"({"account":"t-invest/brokerskiy","from":"2026-01-01","to":"2026-02-01"})"},
+             {"directory", "{}"},
+             {"pay_periods", "{}"},
+             {"distribution", "{}"},
+             {"tax_year", R"({"year":2026})"},
+             {"invest", "{}"},
+             {"invest_bond", R"({"uid":"bond"})"},
+             {"invest_bond", R"({"uid":"share"})"},
+         }) {
+        SCOPED_TRACE(command);
+        auto read = vrk({std::string(command), std::string(args)});
+        if (read.code == 0) {
+            EXPECT_TRUE(nlohmann::json::accept(read.out)) << read.out.substr(0, 200);
+        } else {
+            EXPECT_EQ(read.code, 1);
+            EXPECT_NE(read.err.find(kTooLarge), std::string::npos) << read.err.substr(0, 200);
+        }
+    }
 }
 
 }  // namespace

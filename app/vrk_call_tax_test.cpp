@@ -73,6 +73,9 @@ TEST(VrkCallTax, AnswersTheYearAndRefusesABadYear) {
              {R"({"year": 2025.5})", "invalid args `year` for command `tax_year`: "},
              {R"({})", "invalid args `year` for command `tax_year`: "},
              {R"({"year": 40000})", "год вне диапазона\n"},
+             {R"({"year": -1})", "год вне диапазона\n"},
+             {R"({"year": 9999})", "год вне диапазона\n"},
+             {R"({"year": 1e400})", "invalid args `year` for command `tax_year`: number out of range: 1e400\n"},
          }) {
         SCOPED_TRACE(args);
         auto refused = vrk(std::string(args));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ostream>
 
 namespace vornelok {
@@ -52,6 +53,82 @@ int digits(Magnitude m) {
     return n;
 }
 
+// The exact product of two mantissas, for one whose 128 bits overflow: a magnitude of 256 bits
+// (four limbs, the lowest first) and its sign.
+struct WideProduct {
+    std::array<std::uint64_t, 4> limbs{};
+    bool negative = false;
+
+    WideProduct(Mantissa a, Mantissa b) : negative((a < 0) != (b < 0)) {
+        Magnitude x = magnitude(a), y = magnitude(b);
+        auto low = [](Magnitude v) { return static_cast<std::uint64_t>(v); };
+        Magnitude x0 = low(x), x1 = x >> 64, y0 = low(y), y1 = y >> 64;
+        Magnitude p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
+        Magnitude middle = (p00 >> 64) + low(p01) + low(p10);
+        Magnitude high = (middle >> 64) + (p01 >> 64) + (p10 >> 64) + p11;
+        limbs = {low(p00), low(middle), low(high), low(high >> 64)};
+    }
+
+    // Divides by `divisor` in place; the remainder.
+    std::uint64_t divide(std::uint64_t divisor) {
+        Magnitude rest = 0;
+        for (int i = 3; i >= 0; --i) {
+            Magnitude part = (rest << 64) | limbs[i];
+            limbs[i] = static_cast<std::uint64_t>(part / divisor);
+            rest = part % divisor;
+        }
+        return static_cast<std::uint64_t>(rest);
+    }
+
+    // Drops `places` digits (at least one), halves to even.
+    void round_off(int places) {
+        constexpr int kChunk = 19;  // 10^19 is the largest power of ten in 64 bits
+        bool below_half_digit = false;
+        for (int rest = places - 1; rest > 0; rest -= kChunk)
+            below_half_digit |= divide(static_cast<std::uint64_t>(kPowers[std::min(rest, kChunk)])) != 0;
+        std::uint64_t digit = divide(10);
+        if (digit > 5 || (digit == 5 && (below_half_digit || (limbs[0] & 1) != 0))) {
+            for (auto& limb : limbs)
+                if (++limb != 0) break;
+        }
+    }
+
+    // Drops one trailing zero digit; false when the last digit is not zero.
+    bool drop_zero() {
+        WideProduct shorter = *this;
+        if (shorter.divide(10) != 0) return false;
+        *this = shorter;
+        return true;
+    }
+
+    std::optional<Mantissa> mantissa() const {
+        if (limbs[2] != 0 || limbs[3] != 0) return std::nullopt;
+        Magnitude m = (Magnitude(limbs[1]) << 64) | limbs[0];
+        const Magnitude limit = Magnitude(1) << 127;
+        if (m > limit || (m == limit && !negative)) return std::nullopt;
+        return negative ? Mantissa(Magnitude(0) - m) : Mantissa(m);
+    }
+};
+
+// A product whose mantissas overflow 128 bits: rounded to at most 28 places first, then its
+// trailing zeros dropped while it does not fit; false only when its value does not fit. Kept out
+// of line, and answering in place, so that the ordinary product stays as short as it was.
+[[gnu::cold, gnu::noinline]] bool wide_product(Mantissa a, Mantissa b, Mantissa& product, int& scale) {
+    WideProduct wide(a, b);
+    if (scale > Decimal::kMaxScale) {
+        wide.round_off(scale - Decimal::kMaxScale);
+        scale = Decimal::kMaxScale;
+    }
+    for (;;) {
+        if (auto m = wide.mantissa()) {
+            product = *m;
+            return true;
+        }
+        if (scale == 0 || !wide.drop_zero()) return false;
+        --scale;
+    }
+}
+
 // An operator's value outside the range: the command that computes it answers kTooLarge.
 [[noreturn]] void overflow() { throw Failure(std::string(kTooLarge)); }
 
@@ -87,14 +164,6 @@ int next_digit(Magnitude& rest, Magnitude divisor) {
 }
 
 }  // namespace
-
-std::optional<Decimal> Decimal::from_parts(Mantissa mantissa, int scale) {
-    if (scale < 0 || scale > kMaxScale) return std::nullopt;
-    Decimal d;
-    d.mantissa_ = mantissa;
-    d.scale_ = scale;
-    return d;
-}
 
 Decimal Decimal::from_minor(std::int64_t units) { return *from_parts(units, 2); }
 
@@ -169,10 +238,11 @@ std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const {
 }
 
 std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
-    Mantissa product;
-    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product)) return std::nullopt;
     int scale = scale_ + other.scale_;
-    if (scale > kMaxScale) {
+    Mantissa product;
+    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &product)) {
+        if (!wide_product(mantissa_, other.mantissa_, product, scale)) return std::nullopt;
+    } else if (scale > kMaxScale) {
         product = scale_down(product, scale - kMaxScale, Rounding::HalfEven);
         scale = kMaxScale;
     }
@@ -193,21 +263,18 @@ std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
     int significant = digits(q);
     while (exponent < 0 || (rest != 0 && exponent < kMaxScale && significant < kDivisionDigits)) {
         int digit = next_digit(rest, divisor);
-        if (q > (limit - 1 - digit) / 10) return std::nullopt;
+        if (q > (limit - digit) / 10) return std::nullopt;
         q = q * 10 + digit;
         if (q != 0) ++significant;
         ++exponent;
     }
     if (rest != 0) {
         int digit = next_digit(rest, divisor);
-        bool away = digit > 5 || (digit == 5 && (rest != 0 || q % 2 != 0));
-        if (away) {
-            if (q == limit - 1) return std::nullopt;
-            ++q;
-        }
+        if (digit > 5 || (digit == 5 && (rest != 0 || q % 2 != 0))) ++q;
     }
-    Mantissa m = negative ? -Mantissa(q) : Mantissa(q);
-    return from_parts(m, exponent);
+    // The magnitude 2^127 fits only a negative quotient (−2^127 ÷ 1).
+    if (q > limit || (q == limit && !negative)) return std::nullopt;
+    return from_parts(negative ? Mantissa(Magnitude(0) - q) : Mantissa(q), exponent);
 }
 
 Decimal Decimal::operator-() const {

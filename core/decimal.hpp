@@ -30,6 +30,8 @@ public:
     using Mantissa = __int128;
     static constexpr int kMaxScale = 28;
     static constexpr int kDivisionDigits = 28;  // significant digits of a quotient
+    static constexpr Mantissa kLargest = static_cast<Mantissa>((static_cast<unsigned __int128>(1) << 127) - 1);
+    static constexpr Mantissa kSmallest = -kLargest - 1;
 
     constexpr Decimal() = default;
     template <std::integral T>
@@ -37,7 +39,13 @@ public:
     constexpr Decimal(T value) : mantissa_(value) {}
 
     // mantissa × 10^-scale; nullopt when the scale lies outside 0..28.
-    static std::optional<Decimal> from_parts(Mantissa mantissa, int scale);
+    static constexpr std::optional<Decimal> from_parts(Mantissa mantissa, int scale) {
+        if (scale < 0 || scale > kMaxScale) return std::nullopt;
+        Decimal d;
+        d.mantissa_ = mantissa;
+        d.scale_ = scale;
+        return d;
+    }
     // An integer of hundredths (kopecks): 1250 → 12.50.
     static Decimal from_minor(std::int64_t units);
     // "-12.50", "3", "0.5", ".5", "7.": optional "-", digits, at most one point; the scale is the
@@ -60,6 +68,8 @@ public:
 
     std::optional<Decimal> checked_add(const Decimal& other) const;
     std::optional<Decimal> checked_sub(const Decimal& other) const;
+    // Rounded half-even to at most 28 places before it is checked, so a product overflows only
+    // when its value does not fit (its raw mantissa may take 256 bits).
     std::optional<Decimal> checked_mul(const Decimal& other) const;
     // To kDivisionDigits significant digits, halves to even; nullopt for a zero divisor.
     std::optional<Decimal> checked_div(const Decimal& other) const;

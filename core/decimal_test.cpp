@@ -131,6 +131,55 @@ TEST(Decimal, OperatorsRaiseTooLargeInsteadOfWrapping) {
     }
 }
 
+// Products whose mantissas overflow 128 bits but whose value, rounded to at most 28 places, fits;
+// and quotients whose dividend, scaled up at once, would overflow. Only a value that does not fit
+// overflows.
+TEST(Decimal, ProductsAndQuotientsThatFitAreAnsweredExactly) {
+    struct Case { std::string_view a, b, want; };
+    for (auto [a, b, want] : std::initializer_list<Case>{
+             // a dollar rate of 28 places times a purchase of 1,846,900.00 dollars
+             {"92.1234567890123456789012345678", "1846900.00", "170142812.3436269012343626901232698200"},
+             {"-92.1234567890123456789012345678", "1846900.00", "-170142812.3436269012343626901232698200"},
+             {"1.2345678901234567890123456789", "12345678901.2345678901", "15241578753.2388367504663925640313976777"},
+             // 56 places rounded to 28 in one step
+             {"9999999999.9999999999999999999999999999", "1.0000000000000000000000000001",
+              "10000000000.0000000000000000009999999999"},
+             // halves to even on the 28th place
+             {"10000000000.0000000000000000000000000001", "0.5", "5000000000.0000000000000000000000000000"},
+             {"10000000000.0000000000000000000000000003", "-0.5", "-5000000000.0000000000000000000000000002"},
+             // a zero place dropped where the value has no room for it
+             {"1.00000000000000000000", "10000000000000000000", "10000000000000000000.0000000000000000000"},
+         }) {
+        SCOPED_TRACE(std::string(a) + " × " + std::string(b));
+        Decimal::Mantissa raw;
+        EXPECT_TRUE(__builtin_mul_overflow(D(a).mantissa(), D(b).mantissa(), &raw)) << "the raw product fits";
+        auto product = D(a).checked_mul(D(b));
+        ASSERT_TRUE(product);
+        EXPECT_EQ(product->to_string(), want);
+        EXPECT_EQ((D(b) * D(a)).to_string(), want);
+    }
+    for (auto [a, b, want] : std::initializer_list<Case>{
+             {"10000000000000000000000000000000000000", "1.0000000000000000000000000000",
+              "10000000000000000000000000000000000000"},
+             {"170141183460469231731687303715884105727", "1.0", "170141183460469231731687303715884105727"},
+             {"-170141183460469231731687303715884105728", "1", "-170141183460469231731687303715884105728"},
+             {"17014118346046923173168730371588410572.7", "0.1", "170141183460469231731687303715884105727"},
+         }) {
+        SCOPED_TRACE(std::string(a) + " ÷ " + std::string(b));
+        auto quotient = D(a).checked_div(D(b));
+        ASSERT_TRUE(quotient);
+        EXPECT_EQ(quotient->to_string(), want);
+    }
+    // Values that do not fit still overflow.
+    Decimal max = D("170141183460469231731687303715884105727");
+    Decimal min = D("-170141183460469231731687303715884105728");
+    EXPECT_FALSE(max.checked_mul(D("1.1")));
+    EXPECT_FALSE(D("-0.5").checked_mul(max));  // needs its place
+    EXPECT_FALSE(D("1.0000000000000000000000000001").checked_mul(D("17014118346.0469231731687303715884105727")));
+    EXPECT_FALSE(min.checked_div(D("-1")));
+    EXPECT_FALSE(max.checked_div(D("-0.1")));
+}
+
 TEST(Decimal, MultiplicationBeyondTwentyEightPlacesRoundsHalfEven) {
     Decimal tiny = D("0.00000000000001");  // 14 places
     EXPECT_EQ((tiny * D("0.000000000000015")).to_string(), "0.0000000000000000000000000002");

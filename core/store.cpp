@@ -22,15 +22,27 @@ Result<std::int64_t> minor(const Decimal& amount) {
     return static_cast<std::int64_t>(cents->mantissa());
 }
 
-Result<Decimal> number(std::string_view text, int places) {
+namespace {
+
+// `value`, written as `shown`, in the domain: its places first, then its range.
+Status check(const Decimal& value, const Domain& domain, std::string_view shown) {
+    if (value.normalize().scale() > domain.places)
+        return fail("не число {}: больше {} знаков после точки", text::quote(shown), domain.places);
+    if (value > domain.most) return fail("не число {}: {}", text::quote(shown), kTooLarge);
+    if (value < domain.least) return fail("не число {}: {}", text::quote(shown), domain.below);
+    return {};
+}
+
+}  // namespace
+
+Result<Decimal> number(std::string_view text, const Domain& domain) {
     auto value = Decimal::parse(text);
     if (!value) return fail("не число {}: {}", text::quote(text), value.error());
-    if (value->normalize().scale() > places)
-        return fail("не число {}: больше {} знаков после точки", text::quote(text), places);
-    if (*value >= Decimal(kMostStored) || *value <= Decimal(-kMostStored))
-        return fail("не число {}: {}", text::quote(text), kTooLarge);
-    return value->round_dp(places);  // only zeros go
+    TRY(check(*value, domain, text));
+    return value->round_dp(domain.places);  // only zeros go
 }
+
+Status within(const Decimal& value, const Domain& domain) { return check(value, domain, value.to_string()); }
 
 std::string db_err(std::string_view message) { return fmt::format("база: {}", message); }
 

@@ -19,15 +19,25 @@ std::string iso(Date day);
 Result<Date> parse_iso(std::string_view text);
 // The amount in hundredths, halves to even: 0.015 → 2; "сумма в пределах i64" beyond int64.
 Result<std::int64_t> minor(const Decimal& amount);
-// The digits after the point a stored number's column holds: the book's money is kept in
-// hundredths, a broker's values as units + nano × 10⁻⁹.
-inline constexpr int kMoneyPlaces = 2;
-inline constexpr int kBrokerPlaces = 9;
-// No stored number reaches this either way: it is past what a book's rouble values may be.
-inline constexpr std::int64_t kMostStored = 1'000'000'000'000'000'000;
-// Reads a stored number into its column's domain: at most `places` digits after the point and
-// within kMostStored; "не число {}: {}" with the quoted text and the cause.
-Result<Decimal> number(std::string_view text, int places);
+// What a stored number's column holds: at most `places` digits after the point, from `least` to
+// `most`, both included. A column's domain is what its source can send; a value outside it is
+// refused where it is read, never used as a figure.
+struct Domain {
+    int places;
+    Decimal least;
+    Decimal most;
+    std::string_view below = kTooLarge;  // the cause of a value under `least`
+};
+// Any value the decimal holds, with at most `places` digits after the point: a column the program
+// fills with figures it computed.
+constexpr Domain any_value(int places) {
+    return {places, *Decimal::from_parts(Decimal::kSmallest, 0), *Decimal::from_parts(Decimal::kLargest, 0)};
+}
+// Reads a stored number into its column's domain; "не число {}: {}" with the quoted text and the
+// cause.
+Result<Decimal> number(std::string_view text, const Domain& domain);
+// The same check on a value read from a source before it is stored, quoting the value.
+Status within(const Decimal& value, const Domain& domain);
 // "база: {}" with the database layer's own message.
 std::string db_err(std::string_view message);
 

@@ -65,28 +65,33 @@ TEST(Store, MinorUnitsOutsideInt64Fail) {
 }
 
 TEST(Store, StoredNumbersAreReadIntoTheirColumnsDomain) {
+    constexpr store::Domain kPercent{2, Decimal(0), Decimal(100), "меньше нуля"};
+    constexpr store::Domain kAny = store::any_value(9);
     struct Case {
         std::string_view text;
-        int places;
+        const store::Domain& domain;
         std::string_view want;  // the value, or the error
     };
-    for (auto [text, places, want] : std::initializer_list<Case>{
-             {"1234.50", 2, "1234.50"},
-             {"-0.000000001", 9, "-0.000000001"},
-             {"2000000000.0000000000000000000000000000", 9, "2000000000.000000000"},  // only zeros go
-             {"999999999999999999.99", 2, "999999999999999999.99"},
-             {"1.0000000001", 9, "не число \"1.0000000001\": больше 9 знаков после точки"},
-             {"0.125", 2, "не число \"0.125\": больше 2 знаков после точки"},
-             {"1000000000000000000", 2, "не число \"1000000000000000000\": число слишком велико"},
-             {"-1000000000000000000.00", 28, "не число \"-1000000000000000000.00\": число слишком велико"},
-             {"-170141183460469231731687303715884105728", 0,
-              "не число \"-170141183460469231731687303715884105728\": число слишком велико"},
-             {"12,5", 2, "не число \"12,5\": недопустимый символ в числе"},
+    for (auto [text, domain, want] : std::initializer_list<Case>{
+             {"12.50", kPercent, "12.50"},
+             {"0", kPercent, "0"},
+             {"100.0000000000", kPercent, "100.00"},  // both ends included; only zeros go
+             {"100.01", kPercent, "не число \"100.01\": число слишком велико"},
+             {"-0.01", kPercent, "не число \"-0.01\": меньше нуля"},
+             {"0.125", kPercent, "не число \"0.125\": больше 2 знаков после точки"},
+             {"-100.001", kPercent, "не число \"-100.001\": больше 2 знаков после точки"},  // places first
+             {"-0.000000001", kAny, "-0.000000001"},
+             {"170141183460469231731687303715884105727", kAny, "170141183460469231731687303715884105727"},
+             {"-170141183460469231731687303715884105728", kAny, "-170141183460469231731687303715884105728"},
+             {"1.0000000001", kAny, "не число \"1.0000000001\": больше 9 знаков после точки"},
+             {"12,5", kAny, "не число \"12,5\": недопустимый символ в числе"},
          }) {
         SCOPED_TRACE(text);
-        auto got = store::number(text, places);
+        auto got = store::number(text, domain);
         EXPECT_EQ(got ? got->to_string() : got.error(), want);
     }
+    EXPECT_EQ(store::within(D("-3.5"), kPercent), fail("не число \"-3.5\": меньше нуля"));
+    EXPECT_TRUE(store::within(D("3.5"), kPercent));
 }
 
 TEST(Store, DatabaseErrorKeepsTheLibraryText) {

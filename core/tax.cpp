@@ -68,12 +68,8 @@ std::size_t row_of(const Decimal& amount, Scale scale) {
 std::int64_t rate(const Decimal& amount, Scale scale) { return scale[row_of(amount, scale)].percent; }
 
 Result<std::chrono::year> calendar_year(int year) {
-    // std::chrono::year holds -32767 … 32767; beyond that its value is unspecified.
-    if (year < -32767 || year > 32767) return fail("год вне диапазона");
-    std::chrono::year calendar{year};
-    if (!(calendar / std::chrono::January / 1).ok() || !(calendar / std::chrono::December / 31).ok())
-        return fail("год вне диапазона");
-    return calendar;
+    if (year < kFirstTaxYear || year > kLastTaxYear) return fail("год вне диапазона");
+    return std::chrono::year{year};
 }
 
 Result<InterestTax> interest_tax(const store::sqlite::Connection& db, const ledger::book::Book& book, int year,

@@ -62,6 +62,10 @@ struct InterestTax {
 Result<InterestTax> interest_tax(const store::sqlite::Connection& db, const ledger::book::Book& book, int year,
                                  Date today);
 
+// The years a tax year may be: its days and the next year's due dates are written "%Y-%m-%d"
+// with four digits, as every date the program stores or answers.
+inline constexpr int kFirstTaxYear = 1;
+inline constexpr int kLastTaxYear = 9998;
 // The year as a calendar year, or "год вне диапазона".
 Result<std::chrono::year> calendar_year(int year);
 

@@ -67,13 +67,14 @@ TEST(Scales, ByYear) {
     EXPECT_FALSE(scales(2020).income[0].bound);
 }
 
-TEST(CalendarYear, RefusesYearsOutsideTheCalendar) {
-    for (int year : {40000, -40000, 32768}) {
+TEST(CalendarYear, RefusesYearsTheDateFormCannotWrite) {
+    for (int year : {40000, -40000, 32768, 32767, -1, 0, 9999, 10000}) {
+        SCOPED_TRACE(year);
         auto got = calendar_year(year);
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error(), "год вне диапазона");
     }
-    EXPECT_EQ(calendar_year(2025).value_or(std::chrono::year(0)), std::chrono::year(2025));
+    for (int year : {1, 2025, 9998}) EXPECT_EQ(calendar_year(year).value_or(std::chrono::year(0)), std::chrono::year(year));
 }
 
 TEST(InterestTax, SplitsRussianAndForeignInterestOfTheYear) {

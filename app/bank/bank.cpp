@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/bank/scripts.hpp"
+#include "core/text.hpp"
 
 #ifndef VORNELOK_BANK_HOST
 #error "VORNELOK_BANK_HOST names the bank's internet-bank host (a build setting)"
@@ -54,7 +55,7 @@ const std::array<Bank, 1> BANKS{t_bank()};
 
 Result<const Bank*> find(std::string_view id) {
     auto found = std::ranges::find(BANKS, id, &Bank::id);
-    if (found == BANKS.end()) return fail("банк {} не поддерживается", id);
+    if (found == BANKS.end()) return fail("банк {} не поддерживается", text::escape(id));
     return &*found;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/json_kind.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::commands::args {
 namespace {
@@ -33,10 +34,20 @@ Result<std::int64_t> integer_in(const json& value, std::int64_t min, std::int64_
 // told, whose elements go straight into bytes as they arrive.
 class Reader {
 public:
-    Reader(std::span<const std::string_view> byte_keys, std::size_t max_bytes)
-        : byte_keys_(byte_keys), max_bytes_(max_bytes) {}
+    Reader(std::span<const std::string_view> byte_keys, std::size_t max_bytes,
+           const std::map<std::size_t, std::string>* out_of_range = nullptr)
+        : byte_keys_(byte_keys), max_bytes_(max_bytes), out_of_range_(out_of_range) {}
 
-    bool null() { return value(nullptr, "null"); }
+    bool null() {
+        if (out_of_range_ != nullptr) {
+            if (auto number = out_of_range_->find(nulls_++); number != out_of_range_->end()) {
+                std::string fault = fmt::format("number out of range: {}", text::escape(number->second));
+                if (in_bytes_) return element_fault(std::move(fault));
+                faults_.try_emplace(argument_, std::move(fault));
+            }
+        }
+        return value(nullptr, "null");
+    }
     bool boolean(bool b) { return value(b, "boolean"); }
     bool number_integer(json::number_integer_t n) {
         if (in_bytes_) return element_fault(invalid_value(kByte));
@@ -77,8 +88,11 @@ public:
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
         error_ = error.what();
+        number_out_of_range_ = error.id == 406;
         return false;
     }
+
+    bool number_out_of_range() const { return number_out_of_range_; }
 
     Result<Object> finish() && {
         if (!error_.empty()) return fail(error_);
@@ -169,6 +183,9 @@ private:
 
     std::span<const std::string_view> byte_keys_;
     std::size_t max_bytes_;
+    const std::map<std::size_t, std::string>* out_of_range_;
+    std::size_t nulls_ = 0;
+    bool number_out_of_range_ = false;
     json root_;
     std::vector<json*> stack_;
     std::string key_;
@@ -182,12 +199,58 @@ private:
     std::map<std::string, Result<Bytes>, std::less<>> streamed_;
 };
 
+// The JSON parser stops at a number past a double's range ("1e400") as if the text were no JSON.
+// Such a number is a fault of the argument that holds it: the text is read again with a null in
+// its place, and the null of that place (counted among all nulls) faults its argument.
+struct OutOfRange {
+    std::string text;                           // the arguments with each such number a null
+    std::map<std::size_t, std::string> numbers;  // by the ordinal of the null standing for it
+};
+
+bool out_of_range(const std::string& token) {
+    Reader probe({}, 0);
+    json::sax_parse(token.begin(), token.end(), &probe);
+    return probe.number_out_of_range();
+}
+
+OutOfRange out_of_range_numbers(std::string_view text) {
+    constexpr std::string_view kNull = "null";
+    OutOfRange out;
+    std::size_t nulls = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at + 1;
+        if (text[at] == '"') {
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+        } else if (text[at] == '-' || (text[at] >= '0' && text[at] <= '9')) {
+            end = std::min(text.find_first_not_of("0123456789+-.eE", at), text.size());
+            std::string token(text.substr(at, end - at));
+            if (out_of_range(token)) {
+                out.numbers.emplace(nulls++, std::move(token));
+                out.text += kNull;
+                at = end;
+                continue;
+            }
+        } else if (text.substr(at).starts_with(kNull)) {
+            end = at + kNull.size();
+            ++nulls;
+        }
+        out.text += text.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 Result<Object> parse(std::string_view text, std::span<const std::string_view> byte_keys, std::size_t max_bytes) {
     Reader reader(byte_keys, max_bytes);
     json::sax_parse(text.begin(), text.end(), &reader);
-    return std::move(reader).finish();
+    if (!reader.number_out_of_range()) return std::move(reader).finish();
+    OutOfRange again = out_of_range_numbers(text);
+    Reader nulled(byte_keys, max_bytes, &again.numbers);
+    json::sax_parse(again.text.begin(), again.text.end(), &nulled);
+    return std::move(nulled).finish();
 }
 
 std::string invalid(std::string_view command, std::string_view key, std::string_view fault) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/decimal.hpp"
+#include "core/paths.hpp"
+#include "core/store/schema.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/testing/db.hpp"
 
@@ -142,6 +145,17 @@ TEST_F(Dispatch, EachKindRefusesWhatItCannotRead) {
              {"import_pdf", R"({"name": "a.pdf", "data": [1], "data": 5})", "`data` for command `import_pdf`: duplicate field `data`"},
              {"import_pdf", R"({"name": "a.pdf", "data": 5, "data": [1]})", "`data` for command `import_pdf`: duplicate field `data`"},
              {"import_pdf", R"({"name": "a.pdf", "name": "b.pdf", "data": [1]})", "`name` for command `import_pdf`: duplicate field `name`"},
+             // A number past a double's range is named in the argument that holds it, wherever it lies.
+             {"tax_year", R"({"year": 1e400})", "`year` for command `tax_year`: number out of range: 1e400"},
+             {"mark_suggest", R"({"id": -12e999, "x": null})", "`id` for command `mark_suggest`: number out of range: -12e999"},
+             {"import_pdf", R"({"name": "1e400", "data": [1, 2E+400, 3]})",
+              "`data` for command `import_pdf`: number out of range: 2E+400"},
+             {"import_pdf", R"({"data": [null, 1], "name": [1e400, null]})",
+              "`name` for command `import_pdf`: number out of range: 1e400"},
+             {"import_pdf", R"({"name": [null, "x", {"k": 1e400}], "data": [1]})",
+              "`name` for command `import_pdf`: number out of range: 1e400"},
+             {"budget_edit", R"({"edit": {"kind": "item", "name": "x", "amount": 1e400, "payout": "5"}})",
+              "`edit` for command `budget_edit`: number out of range: 1e400"},
          }) {
         SCOPED_TRACE(args);
         EXPECT_EQ(call(name, args), Result<std::string>(fail("invalid args {}", want)));
@@ -186,11 +200,121 @@ TEST_F(Dispatch, BodiesRunOnlyAfterTheirArgumentsAreRead) {
 }
 
 TEST_F(Dispatch, ArgumentTextsThatAreNoObjectAreRefused) {
-    for (std::string_view text : {"", "[]", "5", "{", R"({"a": 1} x)", "{\"a\": \"\xff\"}"}) {
+    for (std::string_view text : {"", "[]", "5", "{", R"({"a": 1} x)", "{\"a\": \"\xff\"}", "1e400", "[1e400]",
+                                  R"({"a": 1e400} x)"}) {
         SCOPED_TRACE(text);
         auto got = call("about", text);
         ASSERT_FALSE(got);
         EXPECT_TRUE(got.error().starts_with("invalid args for command `about`: ")) << got.error();
+    }
+}
+
+// A number past a double's range in a key the command does not read is ignored like the key.
+TEST_F(Dispatch, ANumberOutOfRangeInAnUnreadKeyIsIgnored) {
+    ASSERT_TRUE(store::schema::connect(paths::database()));
+    auto got = call("invest_bond", R"({"extra": [1e400, "1e400", "\"", -1e401], "uid": "x\"1e400"})");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_TRUE(got->starts_with(R"({"sector":"")")) << *got;
+}
+
+// One reader of a typed amount: every command that takes one accepts and refuses the same texts
+// with the same answer, and stores what it accepts to the kopeck.
+TEST_F(Dispatch, EveryCommandTakingAnAmountReadsTheSameTexts) {
+    {
+        auto db = store::schema::connect(paths::database());
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->exec("INSERT INTO account (folder, bank, name, kind) VALUES ('a', 'sber', 'Карта', 'текущий')"));
+    }
+    struct Command {
+        std::string_view name;
+        std::function<nlohmann::json(const std::string&)> args;
+        std::string_view stored;  // the amount the last call stored, in kopecks
+    };
+    using nlohmann::json;
+    const std::vector<Command> commands{
+        {"set_snapshot",
+         [](const std::string& typed) {
+             return json{{"account", "a"}, {"dayIso", "2025-01-31"}, {"amount", typed}, {"note", ""}};
+         },
+         "SELECT CAST(amount AS TEXT) FROM snapshot"},
+        {"budget_edit",
+         [](const std::string& typed) {
+             return json{{"edit", {{"kind", "account"}, {"account", "a"}, {"role", "income"}, {"payouts", "all"}, {"amount", typed}}}};
+         },
+         "SELECT CAST(amount AS TEXT) FROM budget_account ORDER BY rowid DESC LIMIT 1"},
+        {"budget_edit",
+         [](const std::string& typed) {
+             return json{{"edit",
+                          {{"kind", "account"}, {"account", "a"}, {"role", "expense"}, {"mode", "limit"}, {"payouts", "5"},
+                           {"amount", typed}}}};
+         },
+         "SELECT CAST(amount AS TEXT) FROM budget_account ORDER BY rowid DESC LIMIT 1"},
+        {"budget_edit",
+         [](const std::string& typed) {
+             return json{{"edit", {{"kind", "item"}, {"name", "Кружок"}, {"amount", typed}, {"payout", "20"}}}};
+         },
+         "SELECT CAST(amount AS TEXT) FROM budget_item ORDER BY rowid DESC LIMIT 1"},
+    };
+    struct Case {
+        std::string typed;
+        std::string want;  // the kopecks stored, or the error
+    };
+    for (const auto& [typed, want] : std::vector<Case>{
+             {"1 234,56", "123456"},
+             {"1\u00a0234\u202f567.5", "123456750"},
+             {"\t12,340\u3000", "1234"},
+             {".5", "50"},
+             {"0,01", "1"},
+             {"92233720368547758.07", "9223372036854775807"},
+             {"92233720368547758.08", "сумма в пределах i64"},
+             {"12,345", "больше двух знаков после запятой"},
+             {"1.0000000000000000000000000001", "больше двух знаков после запятой"},
+             {"1e3", "не сумма: 1e3"},
+             {"1E+3", "не сумма: 1E+3"},
+             {"1e-2", "не сумма: 1e-2"},
+             {"+5", "не сумма: +5"},
+             {"1 000 руб", "не сумма: 1 000 руб"},
+             {"", "не сумма: "},
+             {"0.00000000000000000000000000001", "не сумма: 0.00000000000000000000000000001"},
+             {std::string(1 << 20, '7') + "x", "не сумма: " + std::string(100, '7') + "…"},
+         }) {
+        SCOPED_TRACE(typed.substr(0, 40));
+        for (const auto& command : commands) {
+            SCOPED_TRACE(command.args("").dump());
+            auto got = call(command.name, command.args(typed).dump());
+            if (!want.empty() && want.find_first_not_of("0123456789") == std::string::npos) {
+                ASSERT_TRUE(got) << got.error();
+                EXPECT_EQ(testing::first_column(paths::database(), command.stored), std::vector<std::string>{want});
+            } else {
+                EXPECT_EQ(got ? "stored" : got.error().substr(0, 200), want);
+            }
+        }
+    }
+}
+
+// A value a command refuses is shown cut in its error: a megabyte argument never comes back whole.
+TEST_F(Dispatch, ARefusedArgumentIsShownCut) {
+    ASSERT_TRUE(store::schema::connect(paths::database()));
+    const std::string megabyte(1 << 20, 'x');
+    using nlohmann::json;
+    for (const auto& [name, args] : std::vector<std::pair<std::string_view, json>>{
+             {"set_snapshot", {{"account", "a"}, {"dayIso", "2025-01-31"}, {"amount", megabyte}, {"note", ""}}},
+             {"set_snapshot", {{"account", "a"}, {"dayIso", megabyte}, {"amount", "1"}, {"note", ""}}},
+             {"delete_snapshot", {{"account", megabyte}, {"dayIso", "2025-01-31"}}},
+             {"budget_edit", {{"edit", {{"kind", "item"}, {"name", "x"}, {"amount", megabyte}, {"payout", "5"}}}}},
+             {"budget_edit", {{"edit", {{"kind", "remove_item"}, {"name", megabyte}}}}},
+             {"budget_edit", {{"edit", {{"kind", megabyte}}}}},
+             {"registry_edit", {{"edit", {{"op", megabyte}}}}},
+             {"open_link", {{"key", megabyte}}},
+             {"bank_open", {{"id", megabyte}}},
+             {"history", {{"account", "a"}, {"from", megabyte}, {"to", "2025-01-01"}}},
+         }) {
+        SCOPED_TRACE(args.dump().substr(0, 80));
+        auto got = call(name, args.dump());
+        ASSERT_FALSE(got);
+        EXPECT_LT(got.error().size(), 1000u) << got.error().substr(0, 200);
+        EXPECT_NE(got.error().find(std::string(100, 'x')), std::string::npos) << got.error().substr(0, 200);
+        EXPECT_EQ(got.error().find(std::string(101, 'x')), std::string::npos) << got.error().substr(0, 200);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/commands/dispatch.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/testing/db.hpp"
+#include "core/testing/fake_secret_tool.hpp"
 #include "tools/book_data.hpp"
 
 namespace vornelok::commands::read {
@@ -274,6 +275,69 @@ TEST_F(ReadCommands, OperationsReplyIsTheDumpOfThePagesTree) {
         EXPECT_GE(long_rows, 24u) << "rows show the long texts";
     }
     ::unsetenv("VORNELOK_ANON");
+}
+
+// Bank of Russia figures the Bank never publishes (a rate of zero or below, a negative key rate,
+// inflation of −100 % or below) are refused by the reads that use them, naming the row and the
+// value, never taken as a figure; figures the Bank does publish are answered.
+TEST_F(ReadCommands, BankFiguresOutsideWhatTheBankPublishesAreRefusedWhereRead) {
+    t_.account("usd", "Доллары");
+    t_.op({.folder = "usd", .date = "2024-05-02", .amount = "-10.00", .currency = "USD",
+           .statement = t_.statement("usd", "usd", "2024-05-02", "2024-05-02", std::nullopt, std::nullopt, "USD")});
+    t_.rate("USD", "2024-05-02", "92.5");
+    t_.exec("INSERT INTO cbr_macro (month, key_rate, inflation) VALUES ('2023-12', '16', '7.4'), ('2024-04', '16', '7.8')");
+    constexpr std::string_view kMay = R"({"start":"2024-05-01","end":"2024-05-31"})";
+    constexpr std::string_view kYear = R"({"year":2024})";
+    struct Case {
+        std::string_view sql;
+        std::string_view command, args;
+        std::string_view error;  // empty: answered
+    };
+    testing::FakeSecretTool keychain;
+    for (auto [sql, command, args, error] : std::initializer_list<Case>{
+             {"UPDATE cbr_rate SET rate = '-92.5'", "overview", kMay,
+              "курс ЦБ USD 2024-05-02: не число \"-92.5\": курс не больше нуля"},
+             {"UPDATE cbr_rate SET rate = '0'", "analytics", kMay,
+              "курс ЦБ USD 2024-05-02: не число \"0\": курс не больше нуля"},
+             {"UPDATE cbr_rate SET rate = '-0.0000000000000000000000000001'", "completeness", "{}",
+              "курс ЦБ USD 2024-05-02: не число \"-0.0000000000000000000000000001\": курс не больше нуля"},
+             {"UPDATE cbr_rate SET rate = '0.0000000000000000000000000001'", "overview", kMay, ""},
+             {"UPDATE cbr_macro SET key_rate = '-100', inflation = '-100'", "tax_year", kYear,
+              "ключевая ставка \"2023-12\": не число \"-100\": ставка меньше нуля"},
+             {"UPDATE cbr_macro SET key_rate = '-0.01' WHERE month = '2024-04'", "invest", "{}",
+              "ключевая ставка \"2024-04\": не число \"-0.01\": ставка меньше нуля"},
+             {"UPDATE cbr_macro SET inflation = '-100' WHERE month = '2024-04'", "invest", "{}",
+              "инфляция \"2024-04\": не число \"-100\": инфляция не больше −100 %"},
+             {"UPDATE cbr_macro SET inflation = '-250.5' WHERE month = '2024-04'", "invest", "{}",
+              "инфляция \"2024-04\": не число \"-250.5\": инфляция не больше −100 %"},
+             {"UPDATE cbr_macro SET key_rate = '0', inflation = '-0.5'", "tax_year", kYear, ""},
+             {"UPDATE cbr_macro SET key_rate = '0', inflation = '-99.99'", "invest", "{}", ""},
+         }) {
+        SCOPED_TRACE(sql);
+        t_.exec("UPDATE cbr_rate SET rate = '92.5'; UPDATE cbr_macro SET key_rate = '16', inflation = '7.5'");
+        t_.exec(std::string(sql));
+        install();
+        state::AppState state{state::Options{
+            .startup = {}, .today = *date::parse_ymd("2024-05-10"), .emit = {}, .keychain = keychain.program()}};
+        auto got = dispatch::call(state, command, args);
+        EXPECT_EQ(got ? std::string() : got.error(), error);
+    }
+}
+
+// A rate of 28 places times a purchase whose raw product passes 128 bits but whose roubles fit:
+// every view that counts the purchase answers its value.
+TEST_F(ReadCommands, APurchaseTimesALongRateIsCountedWhenItsValueFits) {
+    t_.account("usd", "Доллары");
+    t_.op({.folder = "usd", .date = "2024-05-02", .amount = "-1846900.00", .kind = "card_purchase", .currency = "USD",
+           .statement = t_.statement("usd", "usd", "2024-05-02", "2024-05-02", std::nullopt, std::nullopt, "USD")});
+    t_.rate("USD", "2024-05-02", "92.1234567890123456789012345678");
+    install();
+    constexpr std::string_view kMay = R"({"start":"2024-05-01","end":"2024-05-31"})";
+    auto overview = nlohmann::json::parse(answer("overview", kMay));
+    EXPECT_EQ(overview["period"]["spending_rub"], "170142812.34");
+    auto analytics = nlohmann::json::parse(answer("analytics", kMay));
+    EXPECT_EQ(analytics.dump().find("170142812.34") != std::string::npos, true) << analytics.dump();
+    for (std::string_view command : {"completeness", "distribution"}) EXPECT_TRUE(call(command, "{}")) << command;
 }
 
 }  // namespace

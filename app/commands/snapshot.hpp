@@ -1,22 +1,16 @@
 // The balances the user enters by hand (balance snapshots): listed on a read-only connection,
 // written and deleted on a read-write connection of their own, after which the cached book is
-// stale. Amounts arrive as the text the
-// user typed.
+// stale. Amounts arrive as the text the user typed and are read by `typed_amount`.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 #include "app/state.hpp"
-#include "core/decimal.hpp"
 #include "core/result.hpp"
 #include "core/view/snapshots.hpp"
 
 namespace vornelok::commands::snapshot {
-
-// The typed amount: white space dropped, "," read as ".", "−" (U+2212) as "-", then a plain
-// decimal number or one in scientific notation. "не сумма: {}" quotes the text as it came.
-Result<Decimal> parse_amount(std::string_view amount);
 
 // The balances entered for the account, newest first; reads the database without the book.
 Result<std::vector<view::snapshots::SnapshotView>> snapshots(std::string_view account);

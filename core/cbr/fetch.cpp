@@ -55,6 +55,8 @@ Result<DayRate> read_record(const Captures& captures) {
     if (nominal->is_zero()) return fail("курс ЦБ: нулевой номинал");
     auto rate = value->checked_div(*nominal);
     if (!rate) return fail("курс ЦБ: значение: {}", value_text);
+    // Stored, a rate outside its domain would refuse every book read until the next answer.
+    if (auto usable = store::within(*rate, kRates); !usable) return fail("курс ЦБ {}: {}", day_text, usable.error());
     return DayRate{*day, rate->normalize()};
 }
 

@@ -11,6 +11,7 @@
 #include "core/date.hpp"
 #include "core/decimal.hpp"
 #include "core/result.hpp"
+#include "core/store.hpp"
 
 namespace vornelok::cbr::fetch {
 
@@ -30,6 +31,11 @@ struct Code {
 
     bool operator==(const Code&) const = default;
 };
+
+// The domain of a rate: roubles for one unit are more than zero; a quotient of the Bank's value
+// by its nominal may take every place the decimal holds; past 10¹⁸ no rouble value of a book lies.
+inline constexpr store::Domain kRates{Decimal::kMaxScale, *Decimal::from_parts(1, Decimal::kMaxScale),
+                                      Decimal(1'000'000'000'000'000'000), "курс не больше нуля"};
 
 struct DayRate {
     Date day;

@@ -175,6 +175,11 @@ TEST(ParseDynamic, OneBadRecordFailsTheSeries) {
              {R"(<Record Date="01.03.2024"><Nominal>1</Nominal><Value>90,1</Value></Record>)"
               R"(<Record Date="04.03.2024"><Nominal>000</Nominal><Value>90,2</Value></Record>)",
               "курс ЦБ: нулевой номинал"},
+             // Stored, a rate of zero would refuse every book read.
+             {R"(<Record Date="01.03.2024"><Nominal>1</Nominal><Value>0,0000</Value></Record>)",
+              "курс ЦБ 01.03.2024: не число \"0.0000\": курс не больше нуля"},
+             {R"(<Record Date="01.03.2024"><Nominal>1</Nominal><Value>1000000000000000000,0001</Value></Record>)",
+              "курс ЦБ 01.03.2024: не число \"1000000000000000000.0001\": число слишком велико"},
          }) {
         SCOPED_TRACE(c.answer);
         auto got = parse_dynamic(c.answer);

@@ -16,8 +16,13 @@ using store::sqlite::Connection;
 constexpr std::string_view kAgent = "Mozilla/5.0";
 // The table starts on 1 December this many years back.
 constexpr int kYearsBack = 2;
-// The bank gives its key rate and inflation in hundredths of a percent at most.
+// What the Bank publishes: percents with two places at most; a key rate is never negative, and
+// prices never fall by a hundred percent in a year; no published figure comes near 10,000 %.
 constexpr int kPercentPlaces = 2;
+constexpr Decimal kMostPercent(10'000);
+constexpr store::Domain kKeyRate{kPercentPlaces, Decimal(0), kMostPercent, "ставка меньше нуля"};
+constexpr store::Domain kInflation{kPercentPlaces, *Decimal::from_parts(-9999, kPercentPlaces), kMostPercent,
+                                   "инфляция не больше −100 %"};
 
 constexpr std::string_view kTableExists = R"sql(
     SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'cbr_macro'))sql";
@@ -61,8 +66,9 @@ Result<bool> table_exists(const Connection& db) {
     return TRY(query.integer(0)) != 0;
 }
 
-// Any failure of the read itself answers absent: the readers of the latest month only show it.
-std::optional<Month> read_latest(const Connection& db) {
+// Any failure of the read itself, or a number that does not read, answers absent: the readers of
+// the latest month only show it. A number outside its domain is refused, naming the month.
+Result<std::optional<Month>> read_latest(const Connection& db) {
     auto query = db.prepare(kLatest);
     if (!query) return std::nullopt;
     auto has_row = query->step();
@@ -70,10 +76,12 @@ std::optional<Month> read_latest(const Connection& db) {
     auto month = query->text(0);
     auto key_rate = query->text(1);
     auto inflation = query->text(2);
-    if (!month || !key_rate || !inflation) return std::nullopt;
-    auto key = store::number(*key_rate, kPercentPlaces);
-    auto infl = store::number(*inflation, kPercentPlaces);
-    if (!key || !infl) return std::nullopt;
+    if (!month || !key_rate || !inflation || !Decimal::parse(*key_rate) || !Decimal::parse(*inflation))
+        return std::nullopt;
+    auto key = store::number(*key_rate, kKeyRate);
+    if (!key) return fail("ключевая ставка {}: {}", text::quote(*month), key.error());
+    auto infl = store::number(*inflation, kInflation);
+    if (!infl) return fail("инфляция {}: {}", text::quote(*month), infl.error());
     return Month{*month, *key, *infl};
 }
 
@@ -84,7 +92,9 @@ std::vector<Month> parse(std::string_view page) {
     for (const auto& captures : row().captures_all(page)) {
         auto key_rate = number(group(captures, 3));
         auto inflation = number(group(captures, 4));
-        if (!key_rate || !inflation) continue;
+        // A row the readers would refuse is skipped like one that does not read.
+        if (!key_rate || !inflation || !store::within(*key_rate, kKeyRate) || !store::within(*inflation, kInflation))
+            continue;
         months.push_back(Month{fmt::format("{}-{}", group(captures, 2), group(captures, 1)), *key_rate, *inflation});
     }
     return months;
@@ -112,7 +122,7 @@ Result<std::map<std::string, Decimal>> key_rates(const Connection& db) {
         std::string_view text = TRY(query.text_view(1));
         // One that does not read is passed over; one past its column's domain is refused.
         if (!Decimal::parse(text)) continue;
-        auto key_rate = store::number(text, kPercentPlaces);
+        auto key_rate = store::number(text, kKeyRate);
         if (!key_rate) return fail("ключевая ставка {}: {}", text::quote(month), key_rate.error());
         rates.emplace(std::move(month), *key_rate);
     }

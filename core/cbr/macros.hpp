@@ -30,13 +30,16 @@ struct Month {
 // row (a later row of a month replaces an earlier one). Answers the number of months read.
 Result<std::size_t> sync(const store::sqlite::Connection& db, Date today, const fetch::Site& site = {});
 
-// The table rows of the page in page order; a row whose numbers do not read is skipped.
+// The table rows of the page in page order; a row whose numbers do not read, or lie outside what
+// the Bank publishes, is skipped.
 std::vector<Month> parse(std::string_view page);
 
-// The newest stored month; absent when there is none or it does not read.
+// The newest stored month; absent when there is none or it does not read; refused when a number
+// lies outside what the Bank publishes.
 Result<std::optional<Month>> latest(const store::sqlite::Connection& db);
 
-// The key rate of every stored month whose rate reads, by month.
+// The key rate of every stored month whose rate reads, by month; a rate outside what the Bank
+// publishes is refused.
 Result<std::map<std::string, Decimal>> key_rates(const store::sqlite::Connection& db);
 
 }  // namespace vornelok::cbr::macros

@@ -53,6 +53,11 @@ TEST(MacrosParse, ReadsMonthRowsAndSkipsBadOnes) {
              {"<tr><td>01.2025</td><td>—</td><td>9,92</td></tr>", {}},
              {"<tr><td>12.2024</td><td>1,2,3</td><td>9,52</td></tr>", {}},
              {"<tr><td>12.2024</td><td>21,00</td><td>-</td></tr>", {}},
+             // Figures the Bank never publishes are skipped like those that do not read.
+             {"<tr><td>12.2024</td><td>21,005</td><td>9,52</td></tr>", {}},
+             {"<tr><td>12.2024</td><td>21,00</td><td>-100,00</td></tr>", {}},
+             {"<tr><td>12.2024</td><td>10000,01</td><td>9,52</td></tr>", {}},
+             {"<tr><td>12.2024</td><td>0</td><td>-99,99</td></tr>", {{"2024-12", dec("0"), dec("-99.99")}}},
              {"<TR><td>12.2024</td><td>21,00</td><td>9,52</td></tr>", {}},
              {"<tr><td>2.2024</td><td>21,00</td><td>9,52</td></tr>", {}},
              {"", {}},
@@ -140,6 +145,17 @@ TEST_F(MacrosDb, ReadersSkipWhatDoesNotRead) {
 
     month("2025-03", "21", "-0.5");
     EXPECT_EQ(latest(*db_).value(), (Month{"2025-03", dec("21"), dec("-0.5")}));
+}
+
+// A stored figure the Bank never publishes is refused where it is read, naming the month.
+TEST_F(MacrosDb, ReadersRefuseFiguresOutsideWhatTheBankPublishes) {
+    month("2025-01", "-21.00", "9.92");
+    EXPECT_EQ(key_rates(*db_), fail("ключевая ставка \"2025-01\": не число \"-21.00\": ставка меньше нуля"));
+    EXPECT_EQ(latest(*db_), fail("ключевая ставка \"2025-01\": не число \"-21.00\": ставка меньше нуля"));
+    month("2025-02", "21", "-100");
+    EXPECT_EQ(latest(*db_), fail("инфляция \"2025-02\": не число \"-100\": инфляция не больше −100 %"));
+    month("2025-03", "21.005", "1");
+    EXPECT_EQ(latest(*db_), fail("ключевая ставка \"2025-03\": не число \"21.005\": больше 2 знаков после точки"));
 }
 
 TEST(MacrosReaders, DatabaseWithoutTheTableAnswersNothing) {

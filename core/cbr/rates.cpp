@@ -93,8 +93,7 @@ Result<CbrRates> CbrRates::load(const Connection& db) {
     while (TRY(query.step())) {
         std::string currency = TRY(query.text(0));
         std::string day_text = TRY(query.text(1));
-        // A rate is a quotient of the bank's value by its nominal: any places the decimal holds.
-        auto rate = store::number(TRY(query.text_view(2)), Decimal::kMaxScale);
+        auto rate = store::number(TRY(query.text_view(2)), fetch::kRates);
         if (!rate) return fail("курс ЦБ {} {}: {}", currency, day_text, rate.error());
         Date day = TRY(store::parse_iso(day_text));
         rates.rates_[currency][day] = *rate;

@@ -6,7 +6,7 @@
 #include <sodium.h>
 
 #include "core/import.hpp"
-#include "core/invest/analytics/number.hpp"
+#include "core/store.hpp"
 #include "core/store/invest.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/registry_edit.hpp"
@@ -73,6 +73,15 @@ statement::Operation row(const model::Operation& op, const Rule& rule, const Nam
     out.kind = std::string(rule.kind);
     out.doc_id = op.id;
     return out;
+}
+
+// The account's balance in kopecks after a row of `amount`; none when the ledger, which keeps
+// amounts and balances in 64-bit kopecks, cannot hold the row or the balance after it.
+std::optional<std::int64_t> held(std::int64_t balance, const Decimal& amount) {
+    auto kopecks = store::minor(amount);
+    std::int64_t after = 0;
+    if (!kopecks || __builtin_add_overflow(balance, *kopecks, &after)) return std::nullopt;
+    return after;
 }
 
 std::string source_of(std::string_view lines) {
@@ -153,8 +162,8 @@ Result<std::string> ensure_account(const store::sqlite::Connection& db, const st
     return std::move(*folder);
 }
 
-Result<std::optional<Posting>> posting(const std::string& account, const std::vector<model::Operation>& operations,
-                                       const Names& names, Date today) {
+std::optional<Posting> posting(const std::string& account, const std::vector<model::Operation>& operations,
+                               const Names& names, Date today) {
     Posting out;
     statement::Statement& s = out.statement;
     s.bank = std::string(kBank);
@@ -164,20 +173,25 @@ Result<std::optional<Posting>> posting(const std::string& account, const std::ve
     s.created = today;
     s.opening = Decimal();
     std::optional<Date> first;
-    Decimal closing;
+    std::int64_t closing = 0;
     std::string lines;
     for (const auto& op : operations) {
         if (op.state != "EXECUTED" || op.currency != "RUB" || op.payment.is_zero()) continue;
         if (!first || op.day < *first) first = op.day;
         auto rule = rule_of(op.kind);
         if (!rule) continue;
-        s.operations.push_back(row(op, *rule, names));
-        closing = TRY(analytics::number::add(closing, s.operations.back().amount));
+        // A payment the ledger cannot hold makes no row, as one that does not read: the broker
+        // tables keep it exactly, and the rest of the account is posted.
+        statement::Operation made = row(op, *rule, names);
+        auto balance = held(closing, made.amount);
+        if (!balance) continue;
+        closing = *balance;
+        s.operations.push_back(std::move(made));
         lines += fmt::format("{}|{}|{}\n", op.id, op.payment.to_string(), rule->kind);
     }
     if (!first) return std::nullopt;
     s.period_from = *first;
-    s.closing = statement::cents(closing);
+    s.closing = Decimal::from_minor(closing);
     out.source = source_of(lines);
     return out;
 }
@@ -201,7 +215,7 @@ Result<std::size_t> post(const store::sqlite::Connection& db, Date today) {
     for (const auto& [id, name] : accounts) {
         TRY(ensure_account(db, id, name));
         auto operations = TRY(store::invest::operations(db, id));
-        auto made = TRY(posting(id, operations, names, today));
+        auto made = posting(id, operations, names, today);
         if (!made) continue;
         TRY(replace(db, *made));
         ++posted;

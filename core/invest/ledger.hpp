@@ -41,9 +41,10 @@ Result<std::string> ensure_account(const store::sqlite::Connection& db, const st
 std::string describe(std::string_view name, std::string_view prefix);
 
 // The statement of the account's operations; none when no executed rouble operation with a
-// payment is left.
-Result<std::optional<Posting>> posting(const std::string& account, const std::vector<model::Operation>& operations,
-                                       const Names& names, Date today);
+// payment is left. A row the ledger cannot hold in 64-bit kopecks, alone or in the balance after
+// it, is left out.
+std::optional<Posting> posting(const std::string& account, const std::vector<model::Operation>& operations,
+                               const Names& names, Date today);
 
 // Only a statement stored anew is a posting; a known source or a conflict is refused.
 Status accepted(const store::import::Stored& stored, std::string_view account);

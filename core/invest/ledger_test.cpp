@@ -79,9 +79,8 @@ TEST(Posting, RowsClosingAndSourceOfAWorkedExample) {
         {"15", "2025-01-07T12:00:00Z", "INPUT_ACQUIRING", "7"},
     });
     auto made = posting("2000123", ops, kNames, ymd(2025, 1, 10));
-    ASSERT_TRUE(made) << made.error();
-    ASSERT_TRUE(*made);
-    const auto& s = (*made)->statement;
+    ASSERT_TRUE(made);
+    const auto& s = made->statement;
     EXPECT_EQ(s.bank, "t-invest");
     EXPECT_EQ(s.contract, "2000123");
     EXPECT_EQ(s.currency, "RUB");
@@ -125,7 +124,7 @@ TEST(Posting, RowsClosingAndSourceOfAWorkedExample) {
         EXPECT_EQ(rows[i].description, want[i].description);
     }
     // The hash takes every row's payment as stored, unrounded.
-    EXPECT_EQ((*made)->source, "t-invest:" + sha256("1|10000|transfer_in\n"
+    EXPECT_EQ(made->source, "t-invest:" + sha256("1|10000|transfer_in\n"
                                                     "2|-9876.543|invest_trade\n"
                                                     "3|0.125|coupon\n"
                                                     "4|0.135|dividend\n"
@@ -139,10 +138,32 @@ TEST(Posting, RowsClosingAndSourceOfAWorkedExample) {
     auto none = posting("2000123", operations({{"8", "2025-01-05T07:00:00Z", "INPUT", "100", std::nullopt, 0, "", "USD"},
                                                {"9", "2025-01-05T07:00:00Z", "INPUT", "0"}}),
                         kNames, ymd(2025, 1, 10));
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(*none);
+    EXPECT_FALSE(none);
     EXPECT_EQ(describe("", "Купон"), "Купон");
     EXPECT_EQ(describe("ОФЗ", "Купон"), "Купон ОФЗ");
+}
+
+// Broker payments anywhere in the wire's range: a row the ledger's 64-bit kopecks cannot hold,
+// alone or in the balance after it, is left out and the rest is posted.
+TEST(Posting, RowsTheLedgerCannotHoldAreLeftOut) {
+    auto made = posting("2000123",
+                        operations({
+                            {"1", "2025-01-01T07:00:00Z", "INPUT", "9223372036854775807.999999999"},
+                            {"2", "2025-01-02T07:00:00Z", "OUTPUT", "-9223372036854775808.000000001"},
+                            {"3", "2025-01-03T07:00:00Z", "INPUT", "92233720368547758.07"},
+                            {"4", "2025-01-04T07:00:00Z", "COUPON", "0.01"},
+                            {"5", "2025-01-05T07:00:00Z", "DIVIDEND", "-92233720368547758.08"},
+                            {"6", "2025-01-06T07:00:00Z", "BROKER_FEE", "-92233720368547758.08"},
+                            {"7", "2025-01-07T07:00:00Z", "INPUT", "92233720368547758.08"},
+                        }),
+                        kNames, ymd(2025, 1, 10));
+    ASSERT_TRUE(made);
+    std::string rows;
+    for (const auto& op : made->statement.operations) rows += fmt::format("{} {}; ", *op.doc_id, op.amount);
+    // 1, 2 and 7 exceed the kopecks alone; 4 and 6 would take the balance past them.
+    EXPECT_EQ(rows, "3 92233720368547758.07; 5 -92233720368547758.08; ");
+    EXPECT_EQ(made->statement.closing->to_string(), "-0.01");
+    EXPECT_EQ(made->statement.period_from, ymd(2025, 1, 1));
 }
 
 TEST(Posting, OnlyAStatementStoredAnewIsAccepted) {
@@ -233,8 +254,9 @@ TEST_F(Post, AFailedImportKeepsThePreviousPosting) {
     store({{"1", "2025-01-01T07:00:00Z", "INPUT", "100"}});
     ASSERT_TRUE(post(t.db(), ymd(2025, 1, 10)));
     std::string before = ledger();
-    store({{"2", "2025-01-02T07:00:00Z", "INPUT", "100000000000000000"}});  // within the column, not in kopecks
-    EXPECT_EQ(post(t.db(), ymd(2025, 1, 10)), fail("сумма в пределах i64"));
+    store({{"2", "2025-01-02T07:00:00Z", "INPUT", "50"}});
+    t.exec("CREATE TRIGGER refuse BEFORE INSERT ON operation BEGIN SELECT RAISE(ABORT, 'отказ'); END");
+    EXPECT_EQ(post(t.db(), ymd(2025, 1, 10)), fail("база: отказ"));
     EXPECT_EQ(ledger(), before);
     EXPECT_TRUE(t.db().autocommit());
 }
@@ -244,10 +266,10 @@ TEST_F(Post, ASourceKnownUnderAnotherContractIsRefusedAndRolledBack) {
     ASSERT_TRUE(post(t.db(), ymd(2025, 1, 10)));
     store({{"2", "2025-01-02T07:00:00Z", "INPUT", "50"}});
     auto next = posting("2000123", *store::invest::operations(t.db(), "2000123"), kNames, ymd(2025, 1, 10));
-    ASSERT_TRUE(next && *next);
+    ASSERT_TRUE(next);
     t.account("sber/other", "Другой");
     t.exec("INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, imported_at) "
-           "VALUES ('sber/other', '4081', 'RUB', '2025-01-01', '2025-01-01', '" + (*next)->source + "', 'x')");
+           "VALUES ('sber/other', '4081', 'RUB', '2025-01-01', '2025-01-01', '" + next->source + "', 'x')");
     std::string before = ledger();
     EXPECT_EQ(post(t.db(), ymd(2025, 1, 10)), fail("выписка брокерского счёта 2000123 уже загружена под другим договором"));
     EXPECT_EQ(ledger(), before);

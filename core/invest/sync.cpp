@@ -152,7 +152,10 @@ Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::
     std::uint64_t rows = 0;
     for (const auto& account : TRY(store::invest::accounts(db))) {
         auto operations = TRY(store::invest::operations(db, account.id));
-        auto history = TRY(analytics::history::history(operations, table, rates, today));
+        // The history fails only on a figure past the decimal's range, which the broker's values
+        // can reach: that account is left without history, not the synchronisation failed.
+        auto history = analytics::history::history(operations, table, rates, today)
+                           .value_or(std::vector<analytics::history::Row>{});
         TRY(store::invest_history::save_history(db, account.id, history));
         rows += history.size();
     }

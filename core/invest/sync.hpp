@@ -27,8 +27,8 @@ struct SyncCounts {
 };
 
 Result<SyncCounts> sync(const store::sqlite::Connection& db, api::Api& api, wire::Instant now);
-// Fetches the missing closes of every traded instrument and rewrites every account's history;
-// answers the number of history rows written.
+// Fetches the missing closes of every traded instrument and rewrites every account's history (an
+// account whose figures leave the decimal's range gets none); answers the number of rows written.
 Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::Api& api, Date today);
 
 }  // namespace vornelok::invest::sync

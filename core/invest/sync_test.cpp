@@ -128,6 +128,27 @@ TEST_F(Sync, AFailingSecondPortfolioKeepsThePrefixAndRunsNoLaterStep) {
     EXPECT_FALSE(store::invest::known_instrument(db(), "share").value());
 }
 
+// An account whose holdings leave their range gets no history (its earlier rows go); the other
+// accounts get theirs and the synchronisation answers.
+TEST_F(Sync, AnAccountWhoseHistoryOverflowsGetsNoneAndTheRestGoesOn) {
+    db_.broker_account("B", "брокерский");
+    ASSERT_TRUE(store::invest_history::save_history(db(), "B", {{ymd(2024, 5, 1), dec("1"), dec("2")}}));
+    FakeApi api;
+    api.answer_json("UsersService/GetAccounts", R"({"accounts": [
+        {"id": "A", "closedDate": "2024-06-30T00:00:00Z"}, {"id": "B", "closedDate": "2024-06-30T00:00:00Z"}]})");
+    api.answer(kOps, page({operation("1", "A", "2024-05-28T07:00:00Z", "INPUT", "10000")}));
+    json most = operation("2", "B", "2024-05-29T07:00:00Z", "BUY", "-1", "share");
+    most["quantityDone"] = "9223372036854775807";
+    api.answer(kOps, page({most, operation("3", "B", "2024-05-30T07:00:00Z", "BUY", "-1", "share", 1)}));
+    api.answer_json("InstrumentsService/GetInstrumentBy", R"({"instrument": {"uid": "share", "instrumentType": "share"}})");
+    api.answer_json("MarketDataService/GetCandles", R"({"candles": []})");
+    auto counts = sync(db(), api, at("2024-05-31T12:00:00Z"));
+    ASSERT_TRUE(counts) << counts.error();
+    EXPECT_EQ(counts->history, 4u);
+    EXPECT_EQ(store::invest_history::history(db(), "A")->size(), 4u);
+    EXPECT_TRUE(store::invest_history::history(db(), "B")->empty());
+}
+
 TEST_F(Sync, AnInstrumentClosedTodayFetchesNoCloses) {
     db_.broker_account("A", "брокерский");
     model::Operation buy;

@@ -4,6 +4,7 @@
 
 #include "core/store.hpp"
 #include "core/text.hpp"
+#include "core/typed_amount.hpp"
 
 namespace vornelok::store::budget {
 
@@ -53,7 +54,7 @@ Result<std::optional<std::string>> optional_text(const json& object, std::string
 
 // A checked amount in kopecks: never negative.
 Result<std::int64_t> kopecks_of(const std::optional<std::string>& text) {
-    Decimal amount = TRY(parse_amount(text.value_or("")));
+    Decimal amount = TRY(typed_amount(text.value_or("")));
     if (amount.is_negative()) return fail("сумма не может быть отрицательной");
     return TRY(minor(amount));
 }
@@ -78,7 +79,7 @@ Status apply_account(const sqlite::Connection& db, const AccountEdit& edit, Date
 
 Status apply_item(const sqlite::Connection& db, const ItemEdit& edit, Date today) {
     std::string name(text::trim(edit.name));
-    Decimal amount = TRY(parse_amount(edit.amount));
+    Decimal amount = TRY(typed_amount(edit.amount));
     if (name.empty() || !(amount > Decimal(0))) return fail("у статьи нужны название и сумма больше нуля");
     if (!plan::Schedule::parse(edit.payout)) return fail(std::string(kBadSchedule));
     std::int64_t kopecks = TRY(minor(amount));
@@ -88,7 +89,7 @@ Status apply_item(const sqlite::Connection& db, const ItemEdit& edit, Date today
 Status remove_item(const sqlite::Connection& db, const RemoveItem& edit, Date today) {
     sqlite::Query last = TRY(db.prepare(kLastPayout));
     TRY(last.bind_all(edit.name));
-    if (!TRY(last.step())) return fail("база: статьи «{}» нет", edit.name);
+    if (!TRY(last.step())) return fail("база: статьи «{}» нет", text::escape(edit.name));
     std::string payout = TRY(last.text(0));
     return db.run(kRemoveItem, edit.name, iso(today), payout);
 }
@@ -139,7 +140,7 @@ Result<BudgetEdit> read_edit(const json& value) {
         return ItemEdit{TRY(required_text(value, "name")), TRY(required_text(value, "amount")),
                         TRY(required_text(value, "payout")), TRY(optional_text(value, "account"))};
     if (kind == "remove_item") return RemoveItem{TRY(required_text(value, "name"))};
-    return fail("unknown variant `{}`, expected one of `account`, `item`, `remove_item`", kind);
+    return fail("unknown variant `{}`, expected one of `account`, `item`, `remove_item`", text::escape(kind));
 }
 
 json edit_json(const BudgetEdit& edit) {
@@ -157,24 +158,6 @@ json edit_json(const BudgetEdit& edit) {
                 return {{"kind", "remove_item"}, {"name", change.name}};
         },
         edit);
-}
-
-Result<Decimal> parse_amount(std::string_view typed) {
-    std::string plain;
-    for (std::size_t at = 0; at < typed.size();) {
-        text::CodePoint c = text::decode(typed, at);
-        if (c.value == U',')
-            plain += '.';
-        else if (c.value == U'\u2212')
-            plain += '-';
-        else if (!text::is_space(c.value))
-            plain.append(typed, at, c.size);
-        at += c.size;
-    }
-    auto amount = Decimal::parse(plain);
-    if (!amount) return fail("не сумма: {}", typed);
-    if (amount->round_dp(2) != *amount) return fail("больше двух знаков после запятой");
-    return *amount;
 }
 
 Result<plan::Params> load(const sqlite::Connection& db) {

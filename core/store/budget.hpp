@@ -54,10 +54,6 @@ Result<BudgetEdit> read_edit(const nlohmann::json& value);
 // The change object that reads as `edit` again, absent optional fields written as null.
 nlohmann::json edit_json(const BudgetEdit& edit);
 
-// A typed sum: white space dropped, "," and "−" read as "." and "-", at most two places (the
-// scale as typed is kept: "10.100" stays 10.100).
-Result<Decimal> parse_amount(std::string_view text);
-
 Result<::vornelok::budget::Params> load(const sqlite::Connection& db);
 
 // Stores the change as the version of `today`; nothing is stored when a check fails.

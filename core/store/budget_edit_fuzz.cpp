@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/store/budget.hpp"
+#include "core/typed_amount.hpp"
 
 using namespace vornelok;
 using namespace vornelok::store::budget;
@@ -19,7 +20,7 @@ using namespace vornelok::store::budget;
 namespace {
 
 void check_amount(std::string_view typed) {
-    auto amount = parse_amount(typed);
+    auto amount = typed_amount(typed);
     if (!amount) {
         if (amount.error().empty()) std::abort();
     } else if (amount->round_dp(2) != *amount) {

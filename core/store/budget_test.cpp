@@ -13,27 +13,6 @@ namespace plan = ::vornelok::budget;
 
 Date day(const char* text) { return *date::parse_ymd(text); }
 
-TEST(BudgetAmount, ReadsTypedSumsKeepingTheirScale) {
-    struct Case {
-        std::string_view text;
-        std::string want;
-    };
-    for (const auto& [text, want] : std::vector<Case>{
-             {"1 234,50", "1234.50"},
-             {"1\u00a0234\u202f567.5", "1234567.5"},
-             {"\u2212100", "-100"},
-             {"10.100", "10.100"},
-             {"10.123", "больше двух знаков после запятой"},
-             {"abc", "не сумма: abc"},
-             {" ", "не сумма:  "},
-             {"", "не сумма: "},
-         }) {
-        SCOPED_TRACE(text);
-        auto got = parse_amount(text);
-        EXPECT_EQ(got ? got->to_string() : got.error(), want);
-    }
-}
-
 TEST(BudgetEditReader, RefusesMalformedChanges) {
     struct Case {
         const char* json;

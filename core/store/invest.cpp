@@ -82,7 +82,7 @@ Result<std::optional<Value>> latest_value(const sqlite::Connection& db, const st
     TRY(query.bind_all(account));
     if (!TRY(query.step())) return std::nullopt;
     Date day = TRY(parse_iso(TRY(query.text_view(0))));
-    auto total = number(TRY(query.text_view(1)), kBrokerPlaces);
+    auto total = number(TRY(query.text_view(1)), kWire);
     if (!total) return fail("стоимость портфеля: {}", total.error());
     return Value{day, *total, TRY(query.text(2)), TRY(query.text(3))};
 }
@@ -91,7 +91,7 @@ Result<std::optional<Value>> latest_value(const sqlite::Connection& db, const st
 
 Result<Decimal> value(std::string_view text) {
     if (!Decimal::parse(text)) return Decimal();
-    return number(text, kBrokerPlaces);
+    return number(text, kWire);
 }
 
 Result<std::optional<Decimal>> value(const std::optional<std::string>& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/invest/model.hpp"
 #include "core/invest/wire.hpp"
 #include "core/result.hpp"
+#include "core/store.hpp"
 #include "core/store/sqlite.hpp"
 
 namespace vornelok::store::invest {
@@ -31,9 +33,15 @@ struct Value {
 std::optional<std::string> stored(const std::optional<Date>& day);
 std::optional<std::string> stored(const std::optional<Decimal>& amount);
 
+// The domain of a broker value: what the wire's units + nano × 10⁻⁹ carry, both parts 64-bit
+// integers of either sign, so nine places from −2⁶³ × (1 + 10⁻⁹) to (2⁶³ − 1) × (1 + 10⁻⁹).
+inline constexpr std::int64_t kNanoPerUnit = 1'000'000'000;
+inline constexpr Domain kWire{
+    9, *Decimal::from_parts(Decimal::Mantissa(std::numeric_limits<std::int64_t>::min()) * (kNanoPerUnit + 1), 9),
+    *Decimal::from_parts(Decimal::Mantissa(std::numeric_limits<std::int64_t>::max()) * (kNanoPerUnit + 1), 9)};
+
 // A stored broker value: one that does not read as a number is a zero, or none where the value
-// may be absent; one with more places than units + nano × 10⁻⁹ give, or past what a book may
-// reach, is refused with its quoted text.
+// may be absent; one outside the wire's domain is refused with its quoted text.
 Result<Decimal> value(std::string_view text);
 Result<std::optional<Decimal>> value(const std::optional<std::string>& text);
 // The same check on a value kept as its text.

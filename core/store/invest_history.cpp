@@ -20,9 +20,15 @@ constexpr auto kLinked = R"sql(SELECT id FROM invest_account WHERE folder = ?)sq
 constexpr auto kLatestSecurities = R"sql(
     SELECT day, securities FROM invest_history WHERE account = ? AND day <= ? ORDER BY day DESC LIMIT 1)sql";
 
-// A history row's value, named by its account and day when it is refused.
+// A history row holds figures the synchronisation computed from broker values: any the decimal
+// holds, with a broker value's places.
+constexpr Domain kComputed = any_value(invest::kWire.places);
+
+// A history row's value: one that does not read is a zero; one refused is named by its account
+// and day.
 Result<Decimal> history_value(std::string_view text, std::string_view account, std::string_view day) {
-    auto read = store::invest::value(text);
+    if (!Decimal::parse(text)) return Decimal();
+    auto read = number(text, kComputed);
     if (!read) return fail("история счёта брокера {} {}: {}", text::quote(account), text::quote(day), read.error());
     return read;
 }
@@ -55,7 +61,7 @@ Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std:
     std::map<Date, Decimal> closes;
     while (TRY(query.step())) {
         Date day = TRY(parse_iso(TRY(query.text_view(0))));
-        auto close = number(TRY(query.text_view(1)), kBrokerPlaces);
+        auto close = number(TRY(query.text_view(1)), invest::kWire);
         if (!close) return fail("цена бумаги: {}", close.error());
         closes.insert_or_assign(day, *close);
     }

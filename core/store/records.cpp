@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/store.hpp"
+#include "core/text.hpp"
 
 namespace vornelok::store::records {
 
@@ -51,7 +52,7 @@ Status set_snapshot(const sqlite::Connection& db, std::string_view folder, Date 
 
 Status delete_snapshot(const sqlite::Connection& db, std::string_view folder, Date day) {
     TRY(db.run(kDeleteSnapshot, folder, iso(day)));
-    if (db.changes() == 0) return fail("нет остатка {} на {}", folder, iso(day));
+    if (db.changes() == 0) return fail("нет остатка {} на {}", text::escape(folder), iso(day));
     return {};
 }
 

@@ -264,7 +264,7 @@ Result<Edit> read_edit(const json& value) {
     auto edit = read_variant(tag, value);
     if (!edit) {
         static const std::string tags = tag_list(std::make_index_sequence<std::variant_size_v<Edit>>());
-        return fail("unknown variant `{}`, expected {}", tag, tags);
+        return fail("unknown variant `{}`, expected {}", text::escape(tag), tags);
     }
     return std::move(*edit);
 }
