@@ -27,6 +27,7 @@
 #include "app/state.hpp"
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
+#include "core/store/patience.hpp"
 #include "core/sys/console.hpp"
 #include "core/sys/pages.hpp"
 #include "core/text.hpp"
@@ -102,6 +103,8 @@ commands::import::ImportReply import_copy(const fs::path& file) {
 }
 
 int run_import(const cli::Import& import) {
+    // The start-up and every import are one piece of work: a held database is waited for once.
+    store::patience::Scope waits(state::command_budget());
     if (auto prepared = state::prepare(); !prepared) {
         complain("база не подготовлена: {}\n", prepared.error());
         return cli::kFailed;
@@ -151,10 +154,19 @@ Status quit(const fs::path&) {
     std::_Exit(cli::kOk);
 }
 
+// The start-up's failure, told once: not when the command's own failure already says it.
+void tell_startup(const state::Startup& startup, std::string_view said = {}) {
+    if (startup.error && said.find(*startup.error) == std::string_view::npos)
+        complain("база не подготовлена: {}\n", *startup.error);
+}
+
 int run_call(const cli::Call& call) {
-    auto startup = state::start();
+    // The start-up and the command are one piece of work: a held database is waited for once.
+    store::patience::Scope waits(state::command_budget());
+    auto startup = state::start(/*quiet=*/true);
     const auto* command = commands::dispatch::find(call.command);
     if (!command) {
+        tell_startup(startup);
         complain("Command {} not found\n", call.command);
         return cli::kFailed;
     }
@@ -162,11 +174,12 @@ int run_call(const cli::Call& call) {
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), {});
     auto args = commands::dispatch::parse(*command, text);
     if (!args) {
+        tell_startup(startup);
         complain("vrk call: аргументы — не объект JSON: {}\n{}", args.error(), cli::usage());
         return cli::kUsage;
     }
     state::Options options;
-    options.startup = std::move(startup);
+    options.startup = startup;
     options.today = call.today;
     if (call.broker) options.broker.base = *call.broker;
     if (call.keychain) options.keychain.path = *call.keychain;
@@ -175,6 +188,7 @@ int run_call(const cli::Call& call) {
     if (call.updater) {
         auto updater = updater_of(*call.updater);
         if (!updater) {
+            tell_startup(startup);
             complain("{}\n{}", updater.error(), cli::usage());
             return cli::kUsage;
         }
@@ -183,9 +197,11 @@ int run_call(const cli::Call& call) {
     state::AppState app(std::move(options));
     auto reply = commands::dispatch::run(*command, app, *args);
     if (!reply) {
+        tell_startup(startup, reply.error());
         complain("{}\n", reply.error());
         return cli::kFailed;
     }
+    tell_startup(startup);
     // The line end is added in place: `*reply + "\n"` would copy a long answer whole.
     reply->push_back('\n');
     return answer(*reply, cli::kOk);
