@@ -45,17 +45,18 @@ protected:
         std::optional<std::string> startup_error;
     };
 
-    // The start-up and one command in one scope, as `vrk call` runs them.
+    // The start-up and one command, as `vrk call` runs them.
     Outcome call(std::string_view name, std::string_view args) {
         Outcome outcome;
         auto budget = std::make_shared<store::patience::Budget>(
             kTimeout, [&](Milliseconds stretch) { outcome.waited += stretch; });
-        store::patience::Scope scope(budget);
-        state::Options options;
-        options.startup = state::start(/*quiet=*/true);
-        outcome.startup_error = options.startup.error;
-        state::AppState app(std::move(options));
-        outcome.reply = commands::dispatch::call(app, name, args);
+        state::start_then(budget, [&](const state::Startup& startup) {
+            state::Options options;
+            options.startup = startup;
+            outcome.startup_error = startup.error;
+            state::AppState app(std::move(options));
+            outcome.reply = commands::dispatch::call(app, name, args);
+        });
         return outcome;
     }
 

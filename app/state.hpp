@@ -140,6 +140,15 @@ Status prepare();
 // ("база не подготовлена: {}") unless `quiet`, and is kept for `about`, and the program goes on.
 Startup start(bool quiet = false);
 
+// The start-up and then one command, as `vrk` runs them: one piece of work, so their waits for a
+// held database draw on `budget` together and a held database costs one wait. The start-up's
+// failure is left to `command` to tell.
+template <class Command>
+auto start_then(std::shared_ptr<store::patience::Budget> budget, Command&& command) {
+    store::patience::Scope waits(std::move(budget));
+    return std::forward<Command>(command)(start(/*quiet=*/true));
+}
+
 // The one-shot refresh of the Bank of Russia figures, on a thread of its own that shares the
 // state: key rates and inflation (a failure there is ignored), then the daily rates. When any
 // currency got new or changed rates the book cache is cleared and "books-changed" is sent;

@@ -27,7 +27,6 @@
 #include "app/state.hpp"
 #include "core/file_name.hpp"
 #include "core/paths.hpp"
-#include "core/store/patience.hpp"
 #include "core/sys/console.hpp"
 #include "core/sys/pages.hpp"
 #include "core/text.hpp"
@@ -102,11 +101,9 @@ commands::import::ImportReply import_copy(const fs::path& file) {
     return commands::import::import_bytes([] {}, label, file_name(file), *bytes);
 }
 
-int run_import(const cli::Import& import) {
-    // The start-up and every import are one piece of work: a held database is waited for once.
-    store::patience::Scope waits(state::command_budget());
-    if (auto prepared = state::prepare(); !prepared) {
-        complain("база не подготовлена: {}\n", prepared.error());
+int run_import(const cli::Import& import, const state::Startup& startup) {
+    if (startup.error) {
+        complain("база не подготовлена: {}\n", *startup.error);
         return cli::kFailed;
     }
     std::size_t done = 0;
@@ -160,10 +157,7 @@ void tell_startup(const state::Startup& startup, std::string_view said = {}) {
         complain("база не подготовлена: {}\n", *startup.error);
 }
 
-int run_call(const cli::Call& call) {
-    // The start-up and the command are one piece of work: a held database is waited for once.
-    store::patience::Scope waits(state::command_budget());
-    auto startup = state::start(/*quiet=*/true);
+int run_call(const cli::Call& call, const state::Startup& startup) {
     const auto* command = commands::dispatch::find(call.command);
     if (!command) {
         tell_startup(startup);
@@ -222,6 +216,8 @@ int main(int argc, char** argv) {
         return cli::kUsage;
     }
     if (std::holds_alternative<cli::Help>(*invocation)) return answer(cli::usage(), cli::kOk);
-    if (auto* import = std::get_if<cli::Import>(&*invocation)) return run_import(*import);
-    return run_call(std::get<cli::Call>(*invocation));
+    return state::start_then(state::command_budget(), [&](const state::Startup& startup) {
+        if (auto* import = std::get_if<cli::Import>(&*invocation)) return run_import(*import, startup);
+        return run_call(std::get<cli::Call>(*invocation), startup);
+    });
 }
