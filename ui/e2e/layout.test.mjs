@@ -342,19 +342,16 @@ test("a page that never settles fails the fit check with what it measured", asyn
   const s = await h.open(RECORDING, { today: `${TODAY}T12:00:00+03:00` });
   const { page } = s;
   await page.locator("main [data-row-id]").first().waitFor();
-  // A box in the main area whose content grows by a pixel every frame.
+  // A box in the main area whose content grows by a pixel every frame: each growth is seen by a
+  // resize observer in the next frame, which grows it again (the page's clock plays no part).
   await page.evaluate(() => {
     const box = document.createElement("div");
     box.style.cssText = "overflow-x: auto; width: 100px";
     const content = document.createElement("div");
+    content.style.cssText = "height: 1px; width: 200px";
     box.append(content);
     document.querySelector("main").append(box);
-    let width = 200;
-    const grow = () => {
-      content.style.width = `${++width}px`;
-      requestAnimationFrame(grow);
-    };
-    grow();
+    new ResizeObserver(() => (content.style.width = `${content.offsetWidth + 1}px`)).observe(content);
   });
   await assert.rejects(assertFits(s, "a growing box"), (error) => {
     assert.match(error.message, /^a growing box: the page did not settle in 10 measures:\n/);
