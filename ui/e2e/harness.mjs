@@ -86,6 +86,9 @@ function fakeBridge(recording) {
       });
       observer.observe(probe);
     });
+  // For a test that measures the page: resolves after two frames, in which what the page changed
+  // before is seen and then drawn.
+  window.__vrkTwoFrames = () => frame().then(frame);
   const isProbe = (r) =>
     r.type === "childList" && [...r.addedNodes, ...r.removedNodes].every((n) => n.dataset?.vrkProbe !== undefined);
   const SETTLE_ROUNDS = 20;
@@ -103,8 +106,7 @@ function fakeBridge(recording) {
     watch.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
     const round = async () => {
       await new Promise((done) => nextTask(() => nextTask(done)));
-      await frame();
-      await frame();
+      await window.__vrkTwoFrames();
       const seen = changes.concat(watch.takeRecords()).filter((r) => !isProbe(r));
       changes = [];
       return seen;

@@ -175,22 +175,10 @@ function measure() {
   };
 }
 
-// Resolves after the page's fonts have loaded and it has drawn two more frames: widths that the
-// page observes take one frame to be seen and the next to be drawn. A resize observer's first
-// call marks a frame; the page's clock, which a test may stop, plays no part.
+// Resolves after the page's fonts have loaded and it has drawn two more frames (the harness's
+// frames: widths that the page observes take one frame to be seen and the next to be drawn).
 function twoFrames() {
-  const frame = () =>
-    new Promise((done) => {
-      const probe = document.createElement("div");
-      document.body.append(probe);
-      const observer = new ResizeObserver(() => {
-        observer.disconnect();
-        probe.remove();
-        done();
-      });
-      observer.observe(probe);
-    });
-  return document.fonts.ready.then(frame).then(frame);
+  return document.fonts.ready.then(() => window.__vrkTwoFrames());
 }
 
 const MEASURES = 10;
