@@ -49,7 +49,10 @@ protected:
     Outcome call(std::string_view name, std::string_view args) {
         Outcome outcome;
         auto budget = std::make_shared<store::patience::Budget>(
-            kTimeout, [&](Milliseconds stretch) { outcome.waited += stretch; });
+            kTimeout, [&](Milliseconds stretch) {
+            outcome.waited += stretch;
+            return stretch;
+        });
         state::start_then(budget, [&](const state::Startup& startup) {
             state::Options options;
             options.startup = startup;

@@ -18,14 +18,16 @@ thread_local std::shared_ptr<Budget> scoped;
 
 }  // namespace
 
-void sleep(Milliseconds stretch) { std::this_thread::sleep_for(stretch); }
+Milliseconds sleep(Milliseconds stretch) {
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(stretch);
+    return std::chrono::ceil<Milliseconds>(std::chrono::steady_clock::now() - start);
+}
 
 bool Budget::wait(int tries) {
     if (left_ <= Milliseconds::zero()) return false;
     std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max(tries, 0)), kStretches.size() - 1);
-    Milliseconds stretch = std::min(kStretches[at], left_);
-    sleep_(stretch);
-    left_ -= stretch;
+    left_ -= sleep_(std::min(kStretches[at], left_));
     return true;
 }
 

@@ -15,10 +15,11 @@ using Milliseconds = std::chrono::milliseconds;
 
 inline constexpr Milliseconds kBusyTimeout{15'000};
 
-// Passes one stretch of a wait: sleeps in the program; a test counts the time instead.
-using Sleep = std::function<void(Milliseconds)>;
+// Passes one stretch of a wait and answers the time that passed: sleeps in the program (a sleep
+// may last longer than asked); a test counts the time instead.
+using Sleep = std::function<Milliseconds(Milliseconds)>;
 
-void sleep(Milliseconds stretch);
+Milliseconds sleep(Milliseconds stretch);
 
 // The time left to wait. Used by one thread at a time: the thread whose work it measures.
 class Budget {

@@ -23,7 +23,10 @@ constexpr Milliseconds kTotal{15'000};
 struct Counted {
     Milliseconds waited{0};
     std::shared_ptr<Budget> budget() {
-        return std::make_shared<Budget>(kTotal, [this](Milliseconds stretch) { waited += stretch; });
+        return std::make_shared<Budget>(kTotal, [this](Milliseconds stretch) {
+            waited += stretch;
+            return stretch;
+        });
     }
 };
 
