@@ -1,13 +1,16 @@
 #include "app/state.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <system_error>
 
 #include "app/commands/about.hpp"
 #include "core/cbr/macros.hpp"
 #include "core/cbr/rates.hpp"
 #include "core/paths.hpp"
 #include "core/store/backup.hpp"
+#include "core/store/patience.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
 #include "core/store/startup.hpp"
@@ -43,11 +46,25 @@ Status prepare() {
     return store::startup::prepare(paths::database(), paths::registry(), version());
 }
 
-Startup start() {
+std::shared_ptr<store::patience::Budget> command_budget() {
+#ifdef VORNELOK_DEV
+    if (const char* asked = std::getenv("VORNELOK_BUSY_TIMEOUT_MS")) {
+        std::string_view text = asked;
+        int milliseconds = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+        if (error == std::errc() && end == text.data() + text.size() && milliseconds >= 0)
+            return std::make_shared<store::patience::Budget>(store::patience::Milliseconds(milliseconds));
+    }
+#endif
+    return std::make_shared<store::patience::Budget>();
+}
+
+Startup start(bool quiet) {
+    store::patience::Scope waits(command_budget());
     Startup startup;
     startup.previous_version = commands::about::previous(store::backup::last_version(paths::database()));
     if (auto prepared = prepare(); !prepared) {
-        sys::to_stderr(fmt::format("база не подготовлена: {}\n", prepared.error()));
+        if (!quiet) sys::to_stderr(fmt::format("база не подготовлена: {}\n", prepared.error()));
         startup.error = prepared.error();
     }
     return startup;

@@ -26,6 +26,7 @@
 #include "core/invest/keychain.hpp"
 #include "core/ledger/book.hpp"
 #include "core/result.hpp"
+#include "core/store/patience.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/sys/process.hpp"
 #include "core/sys/update.hpp"
@@ -125,14 +126,28 @@ private:
 // The local calendar date now, or the date the state was started with.
 Date today(const AppState& state);
 
+// The budget of one command's waits for a held database (store::patience): one busy timeout.
+// Development builds take VORNELOK_BUSY_TIMEOUT_MS in its place, so that a check of a held
+// database waits a moment instead of fifteen seconds.
+std::shared_ptr<store::patience::Budget> command_budget();
+
 // Start-up's preparation of the data: the data directory, the backup before a new version, the
 // migrations and the one-time import of the legacy registry file, one start at a time.
 Status prepare();
 
 // Start-up before any command: the version that ran on this data before is remembered, then the
-// data is prepared; a failure goes to standard error ("база не подготовлена: {}") and is kept
-// for `about`, and the program goes on.
-Startup start();
+// data is prepared, waiting for a held database once in all; a failure goes to standard error
+// ("база не подготовлена: {}") unless `quiet`, and is kept for `about`, and the program goes on.
+Startup start(bool quiet = false);
+
+// The start-up and then one command, as `vrk` runs them: one piece of work, so their waits for a
+// held database draw on `budget` together and a held database costs one wait. The start-up's
+// failure is left to `command` to tell.
+template <class Command>
+auto start_then(std::shared_ptr<store::patience::Budget> budget, Command&& command) {
+    store::patience::Scope waits(std::move(budget));
+    return std::forward<Command>(command)(start(/*quiet=*/true));
+}
 
 // The one-shot refresh of the Bank of Russia figures, on a thread of its own that shares the
 // state: key rates and inflation (a failure there is ignored), then the daily rates. When any

@@ -101,9 +101,9 @@ commands::import::ImportReply import_copy(const fs::path& file) {
     return commands::import::import_bytes([] {}, label, file_name(file), *bytes);
 }
 
-int run_import(const cli::Import& import) {
-    if (auto prepared = state::prepare(); !prepared) {
-        complain("база не подготовлена: {}\n", prepared.error());
+int run_import(const cli::Import& import, const state::Startup& startup) {
+    if (startup.error) {
+        complain("база не подготовлена: {}\n", *startup.error);
         return cli::kFailed;
     }
     std::size_t done = 0;
@@ -151,10 +151,16 @@ Status quit(const fs::path&) {
     std::_Exit(cli::kOk);
 }
 
-int run_call(const cli::Call& call) {
-    auto startup = state::start();
+// The start-up's failure, told once: not when the command's own failure already says it.
+void tell_startup(const state::Startup& startup, std::string_view said = {}) {
+    if (startup.error && said.find(*startup.error) == std::string_view::npos)
+        complain("база не подготовлена: {}\n", *startup.error);
+}
+
+int run_call(const cli::Call& call, const state::Startup& startup) {
     const auto* command = commands::dispatch::find(call.command);
     if (!command) {
+        tell_startup(startup);
         complain("Command {} not found\n", call.command);
         return cli::kFailed;
     }
@@ -162,11 +168,12 @@ int run_call(const cli::Call& call) {
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), {});
     auto args = commands::dispatch::parse(*command, text);
     if (!args) {
+        tell_startup(startup);
         complain("vrk call: аргументы — не объект JSON: {}\n{}", args.error(), cli::usage());
         return cli::kUsage;
     }
     state::Options options;
-    options.startup = std::move(startup);
+    options.startup = startup;
     options.today = call.today;
     if (call.broker) options.broker.base = *call.broker;
     if (call.keychain) options.keychain.path = *call.keychain;
@@ -175,6 +182,7 @@ int run_call(const cli::Call& call) {
     if (call.updater) {
         auto updater = updater_of(*call.updater);
         if (!updater) {
+            tell_startup(startup);
             complain("{}\n{}", updater.error(), cli::usage());
             return cli::kUsage;
         }
@@ -183,9 +191,11 @@ int run_call(const cli::Call& call) {
     state::AppState app(std::move(options));
     auto reply = commands::dispatch::run(*command, app, *args);
     if (!reply) {
+        tell_startup(startup, reply.error());
         complain("{}\n", reply.error());
         return cli::kFailed;
     }
+    tell_startup(startup);
     // The line end is added in place: `*reply + "\n"` would copy a long answer whole.
     reply->push_back('\n');
     return answer(*reply, cli::kOk);
@@ -206,6 +216,8 @@ int main(int argc, char** argv) {
         return cli::kUsage;
     }
     if (std::holds_alternative<cli::Help>(*invocation)) return answer(cli::usage(), cli::kOk);
-    if (auto* import = std::get_if<cli::Import>(&*invocation)) return run_import(*import);
-    return run_call(std::get<cli::Call>(*invocation));
+    return state::start_then(state::command_budget(), [&](const state::Startup& startup) {
+        if (auto* import = std::get_if<cli::Import>(&*invocation)) return run_import(*import, startup);
+        return run_call(std::get<cli::Call>(*invocation), startup);
+    });
 }

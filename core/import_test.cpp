@@ -223,9 +223,11 @@ TEST_F(Pipeline, AFailedImportWithoutTheWriteLockKeepsItsFiledCopy) {
     auto holder = store::schema::connect(test_db_.file());
     ASSERT_TRUE(holder) << holder.error();
     ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
-    ASSERT_TRUE(test_db_.db().busy_timeout(50));
+    auto waiter = store::schema::connect(test_db_.file());
+    ASSERT_TRUE(waiter) << waiter.error();
+    ASSERT_TRUE(waiter->wait_within(std::make_shared<store::patience::Budget>(store::patience::Milliseconds(50))));
     auto file = inbox("x.pdf", json_);
-    auto got = import_file(file, registry_, test_db_.db());
+    auto got = import_file(file, registry_, *waiter);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), "база: database is locked");
     EXPECT_TRUE(fs::exists(file));

@@ -15,6 +15,7 @@
 #include "app/commands/tax.hpp"
 #include "app/commands/update.hpp"
 #include "core/file_name.hpp"
+#include "core/store/patience.hpp"
 #include "core/sys/console.hpp"
 #include "core/sys/workers.hpp"
 
@@ -200,6 +201,8 @@ Result<args::Object> parse(const Command& command, std::string_view text, std::s
 }
 
 Result<std::string> run(const Command& command, state::AppState& state, const args::Object& args) {
+    // A held database costs the command one wait in all, whatever connections it opens.
+    store::patience::Scope waits(state::command_budget());
     Answer answer;
     try {
         answer = answered([&] { return command.run(state, args); });

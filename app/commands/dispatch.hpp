@@ -50,7 +50,8 @@ const Command* find(std::string_view name);
 // The call's argument text as that command reads it; a text that is no JSON object fails.
 Result<args::Object> parse(const Command& command, std::string_view text, std::size_t max_bytes = args::kMaxBytes);
 // Runs the command: its JSON answer as text, or the rejection text. Never throws: a Failure of
-// the body answers its text, any other exception "внутренняя ошибка: {}".
+// the body answers its text, any other exception "внутренняя ошибка: {}". Its waits for a held
+// database share one budget (the caller's, when it opened a scope).
 Result<std::string> run(const Command& command, state::AppState& state, const args::Object& args);
 // Looks the name up, reads the text and runs the command, as one call of the interface.
 Result<std::string> call(state::AppState& state, std::string_view name, std::string_view text,

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/store/backup.hpp"
 #include "core/store/schema.hpp"
 #include "core/sys/process.hpp"
 #include "core/text.hpp"
@@ -147,6 +148,24 @@ TEST_F(Window, OpensAfterAFailedStartAndShowsWhatRanBefore) {
     ASSERT_EQ(upgraded.code, 0) << upgraded.err;
     EXPECT_EQ(upgraded.title["previous_version"], "1.21.0");
     EXPECT_EQ(upgraded.title["startup_error"], nullptr);
+}
+
+// A book whose file was cut to 0 bytes beside its backup: the window still opens and shows the
+// refusal that names the backup; the file stays empty.
+TEST_F(Window, OpensOnAnEmptiedBookAndNamesItsBackup) {
+    auto database = data_ / "data" / "vornelok.db";
+    auto copy = data_ / "data" / "backups" / "vornelok-before-1.21.0-20250101-120000.db";
+    ASSERT_TRUE(store::schema::connect(database));
+    ASSERT_TRUE(store::backup::copy_to(database, copy));
+    std::ofstream(data_ / "data" / "app-version") << "1.21.0";
+    fs::resize_file(database, 0);
+    auto shot = run();
+    ASSERT_EQ(shot.code, 0) << shot.err;
+    std::string refusal = "база пуста, а резервные копии есть: " + copy.string();
+    EXPECT_EQ(shot.title["startup_error"], refusal);
+    EXPECT_NE(shot.err.find("база не подготовлена: " + refusal + "\n"), std::string::npos) << shot.err;
+    EXPECT_EQ(fs::file_size(database), 0u);
+    EXPECT_TRUE(fs::exists(copy));
 }
 
 // The program itself with the interface it ships: the page must have drawn itself (its

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "core/store/schema.hpp"
@@ -103,31 +104,75 @@ bool is_backup_name(const fs::path& path) {
     return name.starts_with(kBackupPrefix) && path.extension() == kBackupExtension;
 }
 
-Result<std::int64_t> stored_version(const fs::path& database) {
-    auto db = TRY(schema::open_reading(database));
-    return schema::schema_version(db);
-}
-
 Result<std::int64_t> number(const sqlite::Connection& db, std::string_view sql) {
     auto q = TRY(db.prepare(sql));
     if (!TRY(q.step())) return fail("база: нет ответа на {}", sql);
     return q.integer(0);
 }
 
-// A copy that opens as a database of our schema and holds every page its header counts. A copy
-// cut short (a full disk, a write error, a kill) or left empty is no backup.
-bool complete(const fs::path& copy) {
+// A file that holds nothing at all: no table, no schema version; what a database cut to 0 bytes
+// reads as.
+Result<bool> holds_nothing(const sqlite::Connection& db) {
+    return TRY(number(db, "SELECT count(*) FROM sqlite_master")) == 0 && TRY(schema::schema_version(db)) == 0;
+}
+
+// The schema version of a database before a start, absent when the file holds nothing. A lost
+// book is refused (refuse_emptied).
+Result<std::optional<std::int64_t>> stored_version(const fs::path& database) {
+    auto db = TRY(schema::open_reading(database));
+    TRY(refuse_emptied(database, db));
+    if (TRY(holds_nothing(db))) return std::nullopt;
+    return schema::schema_version(db);
+}
+
+// What a file in the backups folder is worth.
+enum class Worth {
+    none,   // cut short (a full disk, a write error, a kill), left empty, or not ours: no backup
+    empty,  // a complete copy of a book without a single operation
+    book,   // a complete copy that holds operations
+};
+
+// A copy counts when it opens as a database of our schema and holds every page its header counts.
+Worth worth(const fs::path& copy) {
     std::error_code ec;
     auto size = fs::file_size(copy, ec);
-    if (ec || size == 0) return false;
+    if (ec || size == 0) return Worth::none;
     auto db = sqlite::Connection::open(copy, sqlite::Mode::read_only);
-    if (!db) return false;
+    if (!db) return Worth::none;
     auto version = number(*db, "PRAGMA user_version");
     auto pages = number(*db, "PRAGMA page_count");
     auto page_size = number(*db, "PRAGMA page_size");
     auto ours = number(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'operation'");
-    return version && *version >= 1 && pages && page_size && *pages * *page_size <= static_cast<std::int64_t>(size) &&
-           ours && *ours == 1;
+    bool complete = version && *version >= 1 && pages && page_size &&
+                    *pages * *page_size <= static_cast<std::int64_t>(size) && ours && *ours == 1;
+    if (!complete) return Worth::none;
+    auto operations = number(*db, "SELECT EXISTS (SELECT 1 FROM operation)");
+    if (!operations) return Worth::none;
+    return *operations ? Worth::book : Worth::empty;
+}
+
+struct Copy {
+    fs::path path;
+    Worth worth = Worth::none;
+    std::optional<fs::file_time_type> modified;  // absent when it cannot be read
+};
+
+// The backup files of the folder in the order they may go: broken ones, then copies without
+// operations, then copies of a book; each kind oldest first (a file whose time cannot be read
+// first of all).
+std::vector<Copy> copies_in(const fs::path& folder) {
+    std::vector<Copy> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_backup_name(it->path())) continue;
+        std::error_code time_ec;
+        auto modified = it->last_write_time(time_ec);
+        copies.push_back({it->path(), worth(it->path()), time_ec ? std::nullopt : std::optional(modified)});
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+        return std::tie(a.worth, a.modified) < std::tie(b.worth, b.modified);
+    });
+    return copies;
 }
 
 // "vornelok-<label>-<stamp>.db", or with "-2", "-3", … before ".db" when a copy of the same
@@ -156,9 +201,17 @@ Result<std::optional<fs::path>> before_start(const fs::path& database, std::stri
     if (present(database)) {
         // A write interrupted by a crash is rolled back before anything is read or copied.
         TRY(schema::recover(database));
-        std::int64_t schema_version = TRY(stored_version(database));
-        if (new_version || schema_version < schema::kVersion)
+        auto schema_version = TRY(stored_version(database));
+        if (!schema_version) {
+            // An empty file where no version ran holds no book to copy. It goes, so that the start
+            // makes the book as in a folder without it: after the marker this start writes, the
+            // empty file would read as a lost book.
+            std::error_code ec;
+            fs::remove(database, ec);
+            if (ec) return fail("база: {}", ec.message());
+        } else if (new_version || *schema_version < schema::kVersion) {
             made = TRY(backup(database, fmt::format("before-{}", version)));
+        }
     }
     if (new_version) TRY(write_marker(database, version));
     return made;
@@ -194,31 +247,30 @@ Status copy_to(const fs::path& database, const fs::path& destination) {
 }
 
 void prune(const fs::path& folder) {
-    struct Entry {
-        fs::path path;
-        std::optional<fs::file_time_type> modified;
-    };
-    std::vector<Entry> backups;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_backup_name(it->path())) continue;
-        // Only complete copies count among the ten; a broken one goes, it restores nothing.
-        if (!complete(it->path())) {
-            std::error_code remove_ec;
-            fs::remove(it->path(), remove_ec);
-            continue;
+    std::vector<Copy> copies = copies_in(folder);
+    std::size_t counted = static_cast<std::size_t>(
+        std::ranges::count_if(copies, [](const Copy& copy) { return copy.worth != Worth::none; }));
+    std::size_t excess = counted > kKeptBackups ? counted - kKeptBackups : 0;
+    // Broken files go whatever their number, they restore nothing; of the rest the first `excess`
+    // in going order, so a copy without operations never pushes out a copy of a book.
+    for (const Copy& copy : copies) {
+        if (copy.worth != Worth::none) {
+            if (excess == 0) break;
+            --excess;
         }
-        std::error_code time_ec;
-        auto modified = it->last_write_time(time_ec);
-        backups.push_back({it->path(), time_ec ? std::nullopt : std::optional(modified)});
-    }
-    if (backups.size() <= kKeptBackups) return;
-    // Oldest first; an entry without a readable time counts as the oldest.
-    std::stable_sort(backups.begin(), backups.end(), [](const Entry& a, const Entry& b) { return a.modified < b.modified; });
-    for (std::size_t i = 0; i + kKeptBackups < backups.size(); ++i) {
         std::error_code remove_ec;
-        fs::remove(backups[i].path, remove_ec);
+        fs::remove(copy.path, remove_ec);
     }
+}
+
+Status refuse_emptied(const fs::path& database, const sqlite::Connection& db) {
+    if (!TRY(holds_nothing(db))) return {};
+    std::vector<Copy> copies = copies_in(data_folder(database) / kBackupsName);
+    if (!copies.empty() && copies.back().worth != Worth::none)
+        return fail("база пуста, а резервные копии есть: {}", copies.back().path.string());
+    if (present(data_folder(database) / kMarkerName))
+        return fail("база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {}", database.string());
+    return {};
 }
 
 }  // namespace vornelok::store::backup

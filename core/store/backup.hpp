@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "core/store/sqlite.hpp"
 
 namespace vornelok::store::backup {
 
@@ -24,8 +25,15 @@ Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path&
 // A consistent, compacted copy of the database at `destination`, which must not exist yet. A
 // copy that fails removes what it wrote.
 Status copy_to(const std::filesystem::path& database, const std::filesystem::path& destination);
-// Keeps the ten newest complete copies among the "vornelok-*.db" files of the folder (each opens
-// as a database of our schema with all its pages) and removes the others; never fails.
+// Keeps ten complete copies among the "vornelok-*.db" files of the folder (each opens as a
+// database of our schema with all its pages) and removes the others; never fails. Copies without
+// operations go before copies of a book, each kind oldest first, so a folder never holds fewer
+// copies of a book after a prune than before it.
 void prune(const std::filesystem::path& folder);
+// A database that holds nothing at all (no table: cut to 0 bytes by a crash, a full disk or a
+// sync tool) in a folder a version of the program has run on (a marker or a backup is there) is
+// a lost book, not a new one: it is refused, naming the newest backup (of a book when there is
+// one), so that nothing makes a new book in its place or a copy of it. Anything else passes.
+Status refuse_emptied(const std::filesystem::path& database, const sqlite::Connection& db);
 
 }  // namespace vornelok::store::backup

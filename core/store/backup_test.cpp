@@ -226,6 +226,33 @@ TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
         EXPECT_TRUE(left.contains(std::string(other))) << other;
 }
 
+// A book whose file was replaced by a new one (deleted by hand, by a sync tool) is copied at every
+// new version from then on: those copies without operations never push out a copy of the book.
+TEST_F(Backup, CopiesWithoutOperationsNeverPushOutCopiesOfABook) {
+    create_database();
+    ASSERT_TRUE(schema::connect(database())->exec(R"sql(
+        INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+        INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
+        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+            VALUES (last_insert_rowid(), 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05',
+                    -100, 'покупка', 'fp');)sql"));
+    old_backups(3);
+    fs::remove(database());
+    create_database();
+    std::vector<std::string> made;
+    for (int version = 0; version < 12; ++version) {
+        auto copy = before_start(database(), fmt::format("1.{}", version));
+        ASSERT_TRUE(copy && *copy) << (copy ? "no copy" : copy.error());
+        // Each newer than the one before, however fast they came.
+        fs::last_write_time(**copy, fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::minutes(version));
+        made.push_back((*copy)->filename().string());
+    }
+    std::set<std::string> kept = {"vornelok-old-00.db", "vornelok-old-01.db", "vornelok-old-02.db"};
+    kept.insert(made.end() - 7, made.end());
+    EXPECT_EQ(names(backups()), kept);
+}
+
 TEST_F(Backup, SameLabelWithinOneSecondGetsTheNextFreeName) {
     create_database();
     // Another file of the same label holds the name of every second of the next few minutes, so

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "core/store.hpp"
+#include "core/store/backup.hpp"
 #include "core/store/category.hpp"
+#include "core/store/patience.hpp"
 #include "core/store/startup.hpp"
 
 namespace vornelok::store::schema {
@@ -13,8 +15,6 @@ namespace vornelok::store::schema {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 15'000;
 
 constexpr std::string_view kNewerSchema =
     "база обновлена более новой версией Ворнелока (схема {}, эта версия знает до {}) — закройте "
@@ -423,12 +423,13 @@ Result<sqlite::Connection> connect(const fs::path& database) {
     std::error_code ec;
     bool existed = fs::exists(database, ec);
     auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_write));
-    TRY(db.busy_timeout(kBusyTimeoutMs));
+    TRY(db.wait_within(patience::current()));
     TRY(db.exec("PRAGMA foreign_keys = ON;"));
     // The version is read before the base schema runs, so a newer database, or one this process
     // may not migrate, is refused before anything is written into it.
     std::int64_t version = TRY(schema_version(db));
     TRY(refuse_newer(version));
+    if (existed) TRY(backup::refuse_emptied(database, db));
     if (existed && version < kVersion) TRY(startup::may_migrate(database));
     TRY(db.exec(kBaseSchema));
     if (version < kVersion) {
@@ -443,7 +444,7 @@ namespace {
 Result<sqlite::Connection> reading_connection(const fs::path& database, Threads threads) {
     auto mode = threads == Threads::one ? sqlite::Mode::read_only_one_thread : sqlite::Mode::read_only;
     auto db = TRY(sqlite::Connection::open(database, mode));
-    TRY(db.busy_timeout(kBusyTimeoutMs));
+    TRY(db.wait_within(patience::current()));
     // The file is read through system calls and never mapped into memory: touching a mapped page
     // that a failing disk or another program took away ends the process instead of the read, and
     // a fresh mapping reads a whole table no faster.
@@ -469,6 +470,7 @@ Result<sqlite::Connection> open_readonly(const fs::path& database, Threads threa
     if (ec || !fs::exists(database, ec)) return fail("база не создана: vrk import statement/");
     auto db = TRY(open_reading(database, threads));
     TRY(refuse_newer(TRY(schema_version(db))));
+    TRY(backup::refuse_emptied(database, db));
     return db;
 }
 
@@ -476,7 +478,7 @@ Status recover(const fs::path& database) {
     std::error_code ec;
     if (!fs::exists(database, ec) || ec) return {};
     auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_write));
-    TRY(db.busy_timeout(kBusyTimeoutMs));
+    TRY(db.wait_within(patience::current()));
     // Any read takes the shared lock, and taking it rolls a hot journal back.
     TRY(schema_version(db));
     return {};

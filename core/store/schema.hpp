@@ -1,6 +1,8 @@
 // Opening the database: read-write connections create the file when missing and migrate it
 // forward, one committed migration at a time, to the schema this program knows; read-only
-// connections never create or migrate anything. Both refuse a schema newer than ours.
+// connections never create or migrate anything. Both refuse a schema newer than ours, and an
+// existing file that lost its book (backup::refuse_emptied). A held database is waited for out of
+// the thread's budget (patience).
 #pragma once
 
 #include <cstdint>

@@ -157,12 +157,10 @@ TEST_F(Schema, ConnectionsHaveTheirPragmas) {
     auto rw = connect(database());
     ASSERT_TRUE(rw) << rw.error();
     EXPECT_EQ(one(*rw, "PRAGMA foreign_keys"), "1");
-    EXPECT_EQ(one(*rw, "PRAGMA busy_timeout"), "15000");
     for (Threads threads : {Threads::any, Threads::one}) {
         auto ro = open_readonly(database(), threads);
         ASSERT_TRUE(ro) << ro.error();
         EXPECT_EQ(one(*ro, "PRAGMA foreign_keys"), "0");
-        EXPECT_EQ(one(*ro, "PRAGMA busy_timeout"), "15000");
         EXPECT_FALSE(ro->exec("DELETE FROM category"));
     }
 }

@@ -73,8 +73,10 @@ Result<Query> Connection::prepare(std::string_view sql, std::string_view error_p
     return query;
 }
 
-Status Connection::busy_timeout(int milliseconds) const {
-    if (sqlite3_busy_timeout(db_.get(), milliseconds) != SQLITE_OK)
+Status Connection::wait_within(std::shared_ptr<patience::Budget> budget) {
+    budget_ = std::move(budget);
+    auto on_busy = [](void* budget, int tries) { return static_cast<patience::Budget*>(budget)->wait(tries) ? 1 : 0; };
+    if (sqlite3_busy_handler(db_.get(), on_busy, budget_.get()) != SQLITE_OK)
         return failure({}, sqlite3_errmsg(db_.get()));
     return {};
 }

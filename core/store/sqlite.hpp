@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "core/store/patience.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,7 +50,9 @@ public:
     template <class... Params>
     Status run(std::string_view sql, const Params&... params) const;
 
-    Status busy_timeout(int milliseconds) const;
+    // A lock held by another connection is waited for out of `budget`, shared with the other
+    // waits of the same work; when it is spent the statement fails with "database is locked".
+    Status wait_within(std::shared_ptr<patience::Budget> budget);
     std::int64_t changes() const;
     std::int64_t last_insert_rowid() const;
     bool autocommit() const;
@@ -62,6 +65,7 @@ private:
         void operator()(sqlite3* db) const;
     };
     explicit Connection(sqlite3* db) : db_(db) {}
+    std::shared_ptr<patience::Budget> budget_;  // declared first: outlives the handle that waits on it
     std::unique_ptr<sqlite3, Close> db_;
 };
 

@@ -223,7 +223,7 @@ TEST(Sqlite, WriteTransactionsWaitForEachOtherAndLoseNoUpdate) {
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&, t] {
             auto db = Connection::open(file, Mode::read_write);
-            Status done = db ? db->busy_timeout(15000) : Status(std::unexpected(db.error()));
+            Status done = db ? db->wait_within(std::make_shared<patience::Budget>()) : Status(std::unexpected(db.error()));
             for (int round = 0; done && round < kRounds; ++round) {
                 done = [&]() -> Status {
                     auto tx = TRY(Transaction::write(*db));
@@ -247,8 +247,8 @@ TEST(Sqlite, WriteTransactionsWaitForEachOtherAndLoseNoUpdate) {
     EXPECT_EQ(total->integer(0).value(), kThreads * kRounds);
 }
 
-// A write lock held by another connection makes a writer wait within its busy timeout; past
-// the timeout the writer answers SQLite's "database is locked".
+// A write lock held by another connection makes a writer wait within its budget; once it is
+// spent the writer answers SQLite's "database is locked".
 TEST(Sqlite, WriteTransactionWaitsForAHeldLockUntilItsTimeout) {
     testing::TempDir dir;
     fs::path file = dir.path() / "x.db";
@@ -257,7 +257,7 @@ TEST(Sqlite, WriteTransactionWaitsForAHeldLockUntilItsTimeout) {
     auto waiter = Connection::open(file, Mode::read_write);
     ASSERT_TRUE(holder && waiter);
 
-    ASSERT_TRUE(waiter->busy_timeout(100));
+    ASSERT_TRUE(waiter->wait_within(std::make_shared<patience::Budget>(patience::Milliseconds(100))));
     {
         auto held = Transaction::write(*holder);
         ASSERT_TRUE(held);
@@ -266,7 +266,7 @@ TEST(Sqlite, WriteTransactionWaitsForAHeldLockUntilItsTimeout) {
         EXPECT_EQ(refused.error(), "база: database is locked");
     }
 
-    ASSERT_TRUE(waiter->busy_timeout(15000));
+    ASSERT_TRUE(waiter->wait_within(std::make_shared<patience::Budget>()));
     auto held = Transaction::write(*holder);
     ASSERT_TRUE(held);
     ASSERT_TRUE(holder->run("INSERT INTO t(v) VALUES (1)"));

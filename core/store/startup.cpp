@@ -5,18 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/store.hpp"
 #include "core/store/backup.hpp"
+#include "core/store/patience.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/schema.hpp"
 
@@ -25,9 +24,6 @@ namespace vornelok::store::startup {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr auto kWait = std::chrono::seconds(15);  // as long as a connection waits for a lock
-constexpr auto kPoll = std::chrono::milliseconds(10);
 
 // An exclusive flock on the database's folder, held until destroyed. Each lock opens the folder
 // itself, so two threads of one process exclude each other as two processes do.
@@ -51,11 +47,11 @@ Result<FolderLock> FolderLock::take(const fs::path& folder) {
     if (ec) return fail("папка базы: {}", ec.message());
     FolderLock lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.fd_ < 0) return fail("папка базы: {}", std::strerror(errno));
-    auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
+    // Another start holds it while it migrates: waited for out of the same budget as the database.
+    auto budget = patience::current();
+    for (int tries = 0; ::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
         if (errno != EWOULDBLOCK && errno != EINTR) return fail("папка базы: {}", std::strerror(errno));
-        if (std::chrono::steady_clock::now() >= deadline) return fail(db_err("database is locked"));
-        std::this_thread::sleep_for(kPoll);
+        if (!budget->wait(tries)) return fail(db_err("database is locked"));
     }
     return lock;
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
+#include "core/store/backup.hpp"
 #include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
 
@@ -105,6 +108,107 @@ TEST(Startup, HeldMigrationsStillOpenAMissingOrCurrentDatabase) {
         auto db = schema::connect(database);
         ASSERT_TRUE(db) << database << ": " << db.error();
         EXPECT_EQ(stored_version(database), schema::kVersion) << database;
+    }
+}
+
+// A data folder whose database file was cut to 0 bytes (a crash, a full disk, a sync tool), with
+// what else lies beside it: the version marker and the backups of earlier starts.
+class Emptied : public ::testing::Test {
+protected:
+    fs::path data() const { return dir_.path() / "data"; }
+    fs::path database() const { return data() / "vornelok.db"; }
+    fs::path backups() const { return data() / "backups"; }
+    fs::path legacy() const { return dir_.path() / "statement" / "registry.json"; }
+
+    void exec(const std::string& sql) {
+        auto db = schema::connect(database());
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->exec(sql));
+    }
+
+    // A copy of the database as it is now, `age` minutes old.
+    void copy(const std::string& name, int age) {
+        fs::create_directories(backups());
+        ASSERT_TRUE(backup::copy_to(database(), backups() / name));
+        fs::last_write_time(backups() / name, fs::file_time_type::clock::now() - std::chrono::minutes(age));
+    }
+
+    // Every file of the data folder with its bytes.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : fs::recursive_directory_iterator(data()))
+            if (entry.is_regular_file()) all[fs::relative(entry.path(), data()).string()] = read(entry.path());
+        return all;
+    }
+
+    testing::TempDir dir_;
+};
+
+constexpr std::string_view kOperation = R"sql(
+    INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+    INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+        VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
+    INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+        VALUES (last_insert_rowid(), 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -100,
+                'покупка', 'fp');)sql";
+
+// The emptied file is a lost book wherever a version has run before: the start, and every later
+// connection, refuses it, naming the newest backup of the book; the file stays empty and nothing
+// in the folder changes. Only a folder that never saw a version makes a new book in it.
+TEST_F(Emptied, ALostBookIsRefusedNamingItsNewestBackup) {
+    struct Case {
+        const char* name;
+        bool marker;
+        int book_copies;   // copies of the book with its operation, the newest 10 minutes old
+        int empty_copies;  // newer copies without operations
+        bool broken_copy;  // and a copy cut short, newest of all
+        const char* want;  // "{db}" the database, "{copy}" the named copy; empty: a new book
+    };
+    const std::vector<Case> cases = {
+        {"nothing beside it", false, 0, 0, false, ""},
+        {"a broken copy beside it", false, 0, 0, true, ""},
+        {"the marker alone", true, 0, 0, false,
+         "база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {db}"},
+        {"copies of the book alone", false, 3, 0, false, "база пуста, а резервные копии есть: {copy}"},
+        {"the marker, copies of the book, newer empty and broken ones", true, 3, 2, true,
+         "база пуста, а резервные копии есть: {copy}"},
+        {"the marker and copies without operations", true, 0, 2, false, "база пуста, а резервные копии есть: {copy}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data());
+        exec(std::string(kOperation));
+        std::string newest;
+        for (int i = 0; i < c.book_copies; ++i) copy(newest = fmt::format("vornelok-book-{}.db", i), 10 + c.book_copies - i);
+        exec("DELETE FROM operation; DELETE FROM statement;");
+        for (int i = 0; i < c.empty_copies; ++i) {
+            copy(fmt::format("vornelok-empty-{}.db", i), 5 - i);
+            if (c.book_copies == 0) newest = fmt::format("vornelok-empty-{}.db", i);
+        }
+        if (c.broken_copy) std::ofstream(backups() / "vornelok-broken.db") << "SQLite format 3";
+        fs::resize_file(database(), 0);
+        if (c.marker) std::ofstream(data() / "app-version") << "1.0.0";
+        std::string want = c.want;
+        if (auto at = want.find("{db}"); at != std::string::npos) want.replace(at, 4, database().string());
+        if (auto at = want.find("{copy}"); at != std::string::npos) want.replace(at, 6, (backups() / newest).string());
+        auto before = files();
+
+        auto started = prepare(database(), legacy(), "2.0.0");
+        if (want.empty()) {
+            ASSERT_TRUE(started) << started.error();
+            EXPECT_EQ(stored_version(database()), schema::kVersion);
+            continue;
+        }
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error(), want);
+        auto writer = schema::connect(database());
+        ASSERT_FALSE(writer);
+        EXPECT_EQ(writer.error(), want);
+        auto reader = schema::open_readonly(database());
+        ASSERT_FALSE(reader);
+        EXPECT_EQ(reader.error(), want);
+        EXPECT_EQ(files(), before) << "no copy, no prune, no marker, nothing in the file";
+        EXPECT_EQ(fs::file_size(database()), 0u);
     }
 }
 

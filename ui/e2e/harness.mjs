@@ -72,16 +72,56 @@ function fakeBridge(recording) {
     tasks.push(work);
     channel.port2.postMessage(null);
   };
-  // Answers the held calls whose key starts with `prefix`; resolves once the page has had a
-  // task to take the answers in.
+  // Resolves after the next frame of the page: a resize observer's first call marks one; the
+  // page's clock, which a test may stop, plays no part.
+  const frame = () =>
+    new Promise((done) => {
+      const probe = document.createElement("div");
+      probe.dataset.vrkProbe = "";
+      document.body.append(probe);
+      const observer = new ResizeObserver(() => {
+        observer.disconnect();
+        probe.remove();
+        done();
+      });
+      observer.observe(probe);
+    });
+  // For a test that measures the page: resolves after two frames, in which what the page changed
+  // before is seen and then drawn.
+  window.__vrkTwoFrames = () => frame().then(frame);
+  const isProbe = (r) =>
+    r.type === "childList" && [...r.addedNodes, ...r.removedNodes].every((n) => n.dataset?.vrkProbe !== undefined);
+  const SETTLE_ROUNDS = 20;
+  // Answers the held calls whose key starts with `prefix`; resolves once the page has taken the
+  // answers in and drawn what it made of them. A round is a task queued after those the page
+  // queued meanwhile, then two frames (what a task changed is drawn by the frame after it); the
+  // page has settled after a round in which nothing on it changed. A page still changing after
+  // SETTLE_ROUNDS rounds fails the release with what changed in the last one.
   window.__vrkRelease = (prefix) => {
     const now = held.filter((h) => h.key.startsWith(prefix));
     if (!now.length) return Promise.reject(new Error("нет задержанного ответа: " + prefix));
     for (const h of now) held.splice(held.indexOf(h), 1);
-    return new Promise((done) => {
-      for (const h of now) nextTask(h.answer);
-      nextTask(() => nextTask(done));
-    });
+    let changes = [];
+    const watch = new MutationObserver((records) => changes.push(...records));
+    watch.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    const round = async () => {
+      await new Promise((done) => nextTask(() => nextTask(done)));
+      await window.__vrkTwoFrames();
+      const seen = changes.concat(watch.takeRecords()).filter((r) => !isProbe(r));
+      changes = [];
+      return seen;
+    };
+    const settle = async () => {
+      let last = [];
+      for (let i = 0; i < SETTLE_ROUNDS; i++) {
+        last = await round();
+        if (!last.length) return;
+      }
+      const what = last.slice(0, 5).map((r) => `${r.type} ${r.target.nodeName} ${r.attributeName ?? ""}`.trim());
+      throw new Error(`страница не успокоилась за ${SETTLE_ROUNDS} кругов после ответа на ${prefix}: ${what.join("; ")}`);
+    };
+    for (const h of now) nextTask(h.answer);
+    return settle().finally(() => watch.disconnect());
   };
   window.__vrkHeld = () => held.map((h) => h.key);
   window.__vrkCalls = calls;
@@ -171,7 +211,8 @@ export async function startHarness() {
       calls: () => page.evaluate(() => window.__vrkCalls.slice()),
       emit: (event, payload) => page.evaluate(([e, p]) => window.__vrkEmit(e, p), [event, payload]),
       // Calls held by their recording (`held: true`) so far, and the answer to those whose key
-      // starts with `prefix` ("command {args…"), once the page has taken them in.
+      // starts with `prefix` ("command {args…"), resolved once the page has taken them in and
+      // drawn what it made of them.
       held: () => page.evaluate(() => window.__vrkHeld()),
       release: (prefix) => page.evaluate((p) => window.__vrkRelease(p), prefix),
       // Stops the page's timers (its date stays the scenario's day); page.clock.runFor moves

@@ -175,39 +175,31 @@ function measure() {
   };
 }
 
-// Resolves after the page's fonts have loaded and it has drawn two more frames: widths that the
-// page observes take one frame to be seen and the next to be drawn. A resize observer's first
-// call marks a frame; the page's clock, which a test may stop, plays no part.
+// Resolves after the page's fonts have loaded and it has drawn two more frames (the harness's
+// frames: widths that the page observes take one frame to be seen and the next to be drawn).
 function twoFrames() {
-  const frame = () =>
-    new Promise((done) => {
-      const probe = document.createElement("div");
-      document.body.append(probe);
-      const observer = new ResizeObserver(() => {
-        observer.disconnect();
-        probe.remove();
-        done();
-      });
-      observer.observe(probe);
-    });
-  return document.fonts.ready.then(frame).then(frame);
+  return document.fonts.ready.then(() => window.__vrkTwoFrames());
 }
 
-// The measure of a page that has settled: two in a row, each after two frames, that agree.
-async function settledMeasure(page) {
-  let last = null;
-  for (;;) {
+const MEASURES = 10;
+
+// The measure of a page that has settled: two in a row, each after two frames, that agree. A
+// page that has not settled within MEASURES measures fails with every measure it gave.
+async function settledMeasure(page, where) {
+  const seen = [];
+  for (let i = 0; i < MEASURES; i++) {
     await page.evaluate(twoFrames);
     const m = await page.evaluate(measure);
-    if (last !== null && JSON.stringify(m) === JSON.stringify(last)) return m;
-    last = m;
+    if (seen.length && JSON.stringify(m) === JSON.stringify(seen.at(-1))) return m;
+    seen.push(m);
   }
+  throw new Error(`${where}: the page did not settle in ${MEASURES} measures:\n${seen.map((m) => JSON.stringify(m)).join("\n")}`);
 }
 
 // A page that does not fit leaves its screenshot behind.
 async function assertFits(s, where) {
   const { page } = s;
-  const m = await settledMeasure(page);
+  const m = await settledMeasure(page, where);
   const fits = m.document === m.window && m.main === 0 && !m.sideways.length && !m.repeated.length;
   if (!fits) await s.shot(`layout-unfit-${page.viewportSize().width}-${where.replace(/[^\p{L}\d]+/gu, "-")}`);
   assert.equal(m.document, m.window, `${where}: the document is wider than the window`);
@@ -333,3 +325,25 @@ for (const [width, height] of [[1320, 860], [980, 620]]) {
     await s.check();
   });
 }
+
+test("a page that never settles fails the fit check with what it measured", async () => {
+  const s = await h.open(RECORDING, { today: `${TODAY}T12:00:00+03:00` });
+  const { page } = s;
+  await page.locator("main [data-row-id]").first().waitFor();
+  // A box in the main area whose content grows by a pixel every frame: each growth is seen by a
+  // resize observer in the next frame, which grows it again (the page's clock plays no part).
+  await page.evaluate(() => {
+    const box = document.createElement("div");
+    box.style.cssText = "overflow-x: auto; width: 100px";
+    const content = document.createElement("div");
+    content.style.cssText = "height: 1px; width: 200px";
+    box.append(content);
+    document.querySelector("main").append(box);
+    new ResizeObserver(() => (content.style.width = `${content.offsetWidth + 1}px`)).observe(content);
+  });
+  await assert.rejects(assertFits(s, "a growing box"), (error) => {
+    assert.match(error.message, /^a growing box: the page did not settle in 10 measures:\n/);
+    assert.equal(error.message.split("\n").length, 11);
+    return true;
+  });
+});

@@ -176,3 +176,16 @@ test("the core's books-changed reloads the overview, its sidebar and the page sh
   assert.equal(reloads.length, 2, reloads.join("\n"));
   await s.check();
 });
+
+test("a release on a page that never settles fails with what kept changing", async () => {
+  const s = await h.open([...base.slice(0, 2), { ...base[2], held: true }]);
+  await s.page.getByText("Требует внимания · 3").waitFor();
+  // A box whose width a resize observer changes in every frame.
+  await s.page.evaluate(() => {
+    const box = document.createElement("div");
+    box.style.cssText = "height: 1px; width: 10px";
+    document.body.append(box);
+    new ResizeObserver(() => (box.style.width = `${box.offsetWidth + 1}px`)).observe(box);
+  });
+  await assert.rejects(s.release("operations"), /страница не успокоилась за 20 кругов после ответа на operations: attributes DIV style/);
+});
