@@ -14,7 +14,7 @@ jobs=${JOBS:-$(nproc)}
 tests=(
   # the worker helper
   "core/sys/workers_split_test.cpp Split.*:WorkersFor.*"
-  "core/sys/workers_test.cpp Split.*:Crew.*:Detach.*:Together.*"
+  "core/sys/workers_test.cpp Split.*:Crew.*:Detach.*:Together.*:Rounds.*"
   # book load and masking: the loader's pool and its page-mapping thread
   "core/ledger/book_test.cpp GeneratedBook.*:BookLoad.*"
   # classification with the rule memo, transfer pairing

@@ -365,24 +365,25 @@ private:
         return judge::Panel(runnable, age, judge::budget(judge::Kind::rule, ops));
     }
 
-    // The subjects in the judge's rounds, each round shared among threads, the panel deciding
-    // between them. A subject's progress is the rows before its own first one (`first_rows`), or
-    // its place among the subjects.
+    // The subjects in the judge's rounds, the panel deciding between them, each round shared by
+    // the same threads (see sys::Rounds). A subject's progress is the rows before its own first one
+    // (`first_rows`), or its place among the subjects.
     void look_rounds(judge::Panel& panel, std::size_t count, std::span<const std::uint32_t> first_rows,
                      std::size_t ops) {
         std::size_t round = panel.counting() ? judge::round_size(ops) : std::max<std::size_t>(count, 1);
         auto progress = [&](std::size_t done) -> judge::Progress {
             return {first_rows.empty() ? done : std::uint64_t{first_rows[done - 1]} + 1, ops};
         };
-        for (std::size_t begin = 0; begin < count; begin += round) {
-            if (begin > 0) panel.decide(progress(begin));
-            std::size_t size = std::min(round, count - begin);
-            sys::split(size, sys::workers_for(size, kTextsPerWorker, kMostWorkers),
-                       [&](std::size_t, std::size_t from, std::size_t to) {
-                           judge::Sheet sheet(panel);
-                           for (std::size_t s = begin + from; s < begin + to; ++s) look_all(s, sheet);
-                       });
-        }
+        sys::Rounds rounds(count, round, [&](std::size_t done) { panel.decide(progress(done)); });
+        auto work = [&] {
+            judge::Sheet sheet(panel);
+            rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });
+        };
+        sys::Crew crew;
+        for (std::size_t w = 1; w < sys::workers_for(std::min(round, count), kTextsPerWorker, kMostWorkers); ++w)
+            crew.start(work);
+        work();
+        crew.join();
         panel.decide({ops, ops});
     }
 

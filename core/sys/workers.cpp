@@ -45,6 +45,36 @@ Result<std::jthread> launch(std::function<void()> job, std::function<void(std::e
     }
 }
 
+namespace {
+// Items a thread takes at a time: few enough to share a round evenly, enough that taking them is
+// no cost.
+constexpr std::size_t kTaken = 64;
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
+    std::unique_lock hold(lock_);
+    turn_.wait(hold, [&] { return stopped_ || next_ < open_end_ || next_ >= count_; });
+    if (stopped_ || next_ >= count_) return std::nullopt;
+    std::size_t from = next_;
+    next_ = std::min(from + kTaken, open_end_);
+    return std::pair{from, next_};
+}
+
+void Rounds::done(std::size_t items) {
+    std::scoped_lock hold(lock_);
+    done_ += items;
+    if (done_ < open_end_ || open_end_ >= count_) return;
+    between_(open_end_);
+    open_end_ = std::min(open_end_ + round_, count_);
+    turn_.notify_all();
+}
+
+void Rounds::stop() {
+    std::scoped_lock hold(lock_);
+    stopped_ = true;
+    turn_.notify_all();
+}
+
 Status detach(std::function<void()> job, std::function<void(std::string_view)> failed) {
     auto told = [failed = std::move(failed)](std::exception_ptr thrown) {
         try {

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -110,6 +113,53 @@ template <class Here, class Beside>
 auto together(Here&& here, Beside&& beside) {
     return split(2, 2, [&](std::size_t w, std::size_t, std::size_t) { return w == 0 ? here() : beside(); });
 }
+
+// Items [0, count) in rounds of `round`, on threads that live through every round: each thread
+// calls `work`, which takes a few items of the open round at a time, and the thread that finishes
+// a round has `between(done)` run, `done` the items before the next round, before that round
+// opens (after the last round nothing runs). Starting threads for each round instead would cost
+// every round their start and whatever each thread sets up for itself. Any number of threads may
+// work, the calling one among them, so the rounds end even when no other could start; one whose
+// item fails stops them all and passes the failure on.
+class Rounds {
+public:
+    Rounds(std::size_t count, std::size_t round, std::function<void(std::size_t done)> between)
+        : count_(count), round_(std::max<std::size_t>(round, 1)), open_end_(std::min(round_, count)),
+          between_(std::move(between)) {}
+    Rounds(const Rounds&) = delete;
+    Rounds& operator=(const Rounds&) = delete;
+
+    // Takes items until every round is done: `each(item)` for each, and `settle()` after every
+    // few, before they count as done.
+    template <class Each, class Settle>
+    void work(Each&& each, Settle&& settle) {
+        try {
+            for (auto some = take(); some; some = take()) {
+                for (std::size_t i = some->first; i < some->second; ++i) each(i);
+                settle();
+                done(some->second - some->first);
+            }
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+private:
+    std::optional<std::pair<std::size_t, std::size_t>> take();
+    void done(std::size_t items);
+    void stop();
+
+    const std::size_t count_;
+    const std::size_t round_;
+    std::mutex lock_;
+    std::condition_variable turn_;
+    std::size_t next_ = 0;  // the first item not taken
+    std::size_t done_ = 0;  // the items done
+    std::size_t open_end_;  // the end of the open round
+    bool stopped_ = false;
+    std::function<void(std::size_t)> between_;
+};
 
 // Runs `job` on a thread that nobody waits for. An exception `job` throws ends only that thread,
 // its text handed to `failed` there (an exception of `failed` itself ends the process); a thread

@@ -166,6 +166,54 @@ TEST(Crew, JoinRethrowsTheFailureOfTheFirstStartedJobThatFailed) {
     EXPECT_EQ(failure_of([&] { crew.join(); }), "второй");
 }
 
+// Items in rounds on threads that live through them all: `between` runs once after each round
+// but the last, and no item runs before the rounds ahead of its own are done, whether the crew
+// started or its first thread could not (the calling thread then works on).
+TEST(Rounds, EachItemRunsAfterTheRoundsBeforeItsOwn) {
+    constexpr std::size_t kItems = 1000, kRound = 96;
+    for (bool starts : {true, false}) {
+        SCOPED_TRACE(starts);
+        std::vector<std::size_t> done_before;
+        std::vector<std::size_t> seen(kItems, kItems);
+        Rounds rounds(kItems, kRound, [&](std::size_t done) { done_before.push_back(done); });
+        auto work = [&] {
+            rounds.work([&](std::size_t i) { seen[i] = done_before.size(); }, [] {});
+        };
+        if (!starts) next_thread(NextThread::fails_to_start);
+        Crew crew;
+        for (std::size_t w = 1; w < kWorkers; ++w) crew.start(work);
+        work();
+        std::string joined = failure_of([&] { crew.join(); });
+        EXPECT_EQ(joined.starts_with("не удалось запустить поток: "), !starts) << joined;
+        std::vector<std::size_t> rounds_ends;
+        for (std::size_t end = kRound; end < kItems; end += kRound) rounds_ends.push_back(end);
+        EXPECT_EQ(done_before, rounds_ends);
+        for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(seen[i], i / kRound) << i;
+    }
+}
+
+// An item that fails stops every thread before the next round opens; the failure reaches the
+// thread that ran it, and the others end.
+TEST(Rounds, AFailingItemStopsThemAll) {
+    constexpr std::size_t kItems = 1000, kRound = 100;
+    std::atomic<std::size_t> last = 0;
+    Rounds rounds(kItems, kRound, [](std::size_t) {});
+    auto work = [&] {
+        rounds.work(
+            [&](std::size_t i) {
+                last.store(std::max(last.load(), i));
+                if (i == 250) throw Failure("тяжёлый");
+            },
+            [] {});
+    };
+    Crew crew;
+    for (std::size_t w = 1; w < kWorkers; ++w) crew.start(work);
+    std::string here = failure_of(work);
+    std::string there = failure_of([&] { crew.join(); });
+    EXPECT_TRUE(here == "тяжёлый" || there == "тяжёлый") << here << " / " << there;
+    EXPECT_LT(last.load(), 300U);
+}
+
 TEST(Detach, HandsTheJobsExceptionToItsThreadAndAStartFailureToTheCaller) {
     std::promise<std::string> told;
     auto started = detach([] { throw Failure(std::string(kTooLarge)); },
