@@ -195,8 +195,7 @@ std::optional<std::string> last_version(const fs::path& database) {
 }
 
 Result<std::optional<fs::path>> before_start(const fs::path& database, std::string_view version) {
-    std::string marker = read_marker(database).value_or("");
-    bool new_version = text::trim(marker) != version;
+    bool new_version = last_version(database).value_or("") != version;
     std::optional<fs::path> made;
     if (present(database)) {
         // A write interrupted by a crash is rolled back before anything is read or copied.
@@ -204,17 +203,22 @@ Result<std::optional<fs::path>> before_start(const fs::path& database, std::stri
         auto schema_version = TRY(stored_version(database));
         if (!schema_version) {
             // An empty file where no version ran holds no book to copy. It goes, so that the start
-            // makes the book as in a folder without it: after the marker this start writes, the
-            // empty file would read as a lost book.
+            // makes the book as in a folder without it.
             std::error_code ec;
             fs::remove(database, ec);
             if (ec) return fail("база: {}", ec.message());
-        } else if (new_version || *schema_version < schema::kVersion) {
-            made = TRY(backup(database, fmt::format("before-{}", version)));
+            return made;
         }
+        if (new_version || *schema_version < schema::kVersion)
+            made = TRY(backup(database, fmt::format("before-{}", version)));
+        TRY(mark_version(database, version));
     }
-    if (new_version) TRY(write_marker(database, version));
     return made;
+}
+
+Status mark_version(const fs::path& database, std::string_view version) {
+    if (last_version(database).value_or("") == version) return {};
+    return write_marker(database, version);
 }
 
 Result<std::optional<fs::path>> backup(const fs::path& database, std::string_view label) {

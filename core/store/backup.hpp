@@ -15,8 +15,13 @@
 namespace vornelok::store::backup {
 
 // The backup made, if any; then the marker moves to `version` (only after the copy succeeded).
+// Without a book in the folder nothing is marked: the marker says a book was made here, so the
+// start marks once it has made one (`mark_version`), and a start cut short before that leaves the
+// folder as fresh as it found it.
 Result<std::optional<std::filesystem::path>> before_start(const std::filesystem::path& database,
                                                           std::string_view version);
+// The marker moves to `version`, unless it says that already (after trimming).
+Status mark_version(const std::filesystem::path& database, std::string_view version);
 // The trimmed marker text; absent when it cannot be read or is blank.
 std::optional<std::string> last_version(const std::filesystem::path& database);
 // A new copy labelled `label` in the backups folder, then pruning; absent without a database. A

@@ -73,11 +73,13 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(Backup, FirstStartWritesOnlyTheMarker) {
+// Without a book there is nothing to copy and nothing to mark yet: the start marks the folder
+// once it has made the book.
+TEST_F(Backup, FirstStartWritesNothing) {
     auto made = before_start(database(), "1.22.2");
     ASSERT_TRUE(made) << made.error();
     EXPECT_FALSE(made->has_value());
-    EXPECT_EQ(read(marker()), "1.22.2");
+    EXPECT_FALSE(fs::exists(marker()));
     EXPECT_FALSE(fs::exists(backups()));
     EXPECT_FALSE(fs::exists(database()));
 }
@@ -161,13 +163,13 @@ TEST_F(Backup, FailedCopyKeepsTheOldMarker) {
 
 TEST_F(Backup, MarkerFailures) {
     block(data());
-    auto folder = before_start(database(), "1.22.2");
+    auto folder = mark_version(database(), "1.22.2");
     ASSERT_FALSE(folder);
     EXPECT_TRUE(folder.error().starts_with("папка данных: ")) << folder.error();
 
     fs::remove(data());
     fs::create_directories(marker());
-    auto file = before_start(database(), "1.22.2");
+    auto file = mark_version(database(), "1.22.2");
     ASSERT_FALSE(file);
     EXPECT_TRUE(file.error().starts_with("версия приложения: ")) << file.error();
 }

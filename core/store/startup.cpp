@@ -86,7 +86,7 @@ Status prepare(const fs::path& database, const fs::path& legacy_registry, std::s
     }
     auto db = TRY(schema::connect(database));
     TRY(registry::ensure(db, legacy_registry));
-    return {};
+    return backup::mark_version(database, version);
 }
 
 void hold_migrations(const fs::path& database, std::string reason) {

@@ -212,5 +212,22 @@ TEST_F(Emptied, ALostBookIsRefusedNamingItsNewestBackup) {
     }
 }
 
+// A first start cut short leaves a fresh folder behind: the marker is written once the book is
+// made, so an empty file its cut left (the schema not yet written) is made the book by the next
+// start, and no version marks the folder until then.
+TEST_F(Emptied, AFirstStartCutShortIsMadeGoodByTheNext) {
+    fs::create_directories(legacy().parent_path());
+    auto cut = backup::before_start(database(), "2.0.0");
+    ASSERT_TRUE(cut) << cut.error();
+    EXPECT_FALSE(backup::last_version(database()));
+    std::ofstream(database()).close();
+
+    auto started = prepare(database(), legacy(), "2.0.0");
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(stored_version(database()), schema::kVersion);
+    EXPECT_EQ(backup::last_version(database()), "2.0.0");
+    EXPECT_FALSE(fs::exists(backups()));
+}
+
 }  // namespace
 }  // namespace vornelok::store::startup
