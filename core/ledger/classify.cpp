@@ -379,9 +379,9 @@ private:
             judge::Sheet sheet(panel);
             rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });
         };
+        std::size_t workers = sys::workers_for(std::min(round, count), kTextsPerWorker, kMostWorkers);
         sys::Crew crew;
-        for (std::size_t w = 1; w < sys::workers_for(std::min(round, count), kTextsPerWorker, kMostWorkers); ++w)
-            crew.start(work);
+        for (std::size_t w = 1; w < workers; ++w) crew.start(work);
         work();
         crew.join();
         panel.decide({ops, ops});
