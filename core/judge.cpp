@@ -53,6 +53,10 @@ std::uint64_t allowance(std::uint64_t budget, Progress progress) {
 
 std::size_t round_size(std::size_t ops) { return std::max(kRoundLeast, (ops + kRounds - 1) / kRounds); }
 
+std::size_t next_round_end(std::size_t end, std::size_t size) {
+    return end + std::clamp(end, kFirstRound, std::max(size, kFirstRound));
+}
+
 Panel::Panel(const std::vector<char>& runnable, const std::vector<std::size_t>& age, std::uint64_t budget)
     : budget_(budget),
       age_(age),

@@ -92,6 +92,12 @@ std::uint64_t allowance(std::uint64_t budget, Progress progress);
 inline constexpr std::size_t kRoundLeast = 512;
 inline constexpr std::size_t kRounds = 32;
 std::size_t round_size(std::size_t ops);
+// The first round holds this many texts and each next one twice the last, up to the round's size:
+// a pattern that costs a hundred times its share is caught after a few texts, not after a
+// thirty-second of the book.
+inline constexpr std::size_t kFirstRound = 64;
+// Where the round after the one that ends at `end` ends, with rounds of at most `size` texts.
+std::size_t next_round_end(std::size_t end, std::size_t size);
 
 // The patterns of one kind judged together over a body of texts. Looks are added from any thread,
 // each through its own `Sheet`; `decide` runs between two rounds, once every sheet is flushed.

@@ -1,5 +1,6 @@
 #include "core/judge.hpp"
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,28 @@ TEST(Judge, EarlyRoundsAllowAShareOfTheBudget) {
     panel.decide({5, 100});
     EXPECT_EQ(panel.set_aside(), (std::vector<char>{0, 1}));
     EXPECT_TRUE(panel.refused(1));
+}
+
+// Rounds start small and double: a pattern spending two hundred times its share of the budget on
+// every text is set aside after the first few texts, not after a thirty-second of the book.
+TEST(Judge, APatternFarPastItsShareIsCaughtAfterTheFirstRound) {
+    constexpr std::size_t kTexts = 100'000;
+    const std::size_t size = round_size(kTexts);
+    Panel panel = panel_of(1, budget(Kind::rule, kTexts));
+    std::size_t looked = 0;
+    for (std::size_t begin = 0, end = next_round_end(0, size); begin < kTexts;
+         begin = end, end = next_round_end(end, size)) {
+        Sheet sheet(panel);
+        for (std::size_t t = begin; t < std::min(end, kTexts); ++t) {
+            if (sheet.aside(0)) break;
+            sheet.add(0, "текст", {Outcome::no, 200 * kRuleWorkPerOp});
+            ++looked;
+        }
+        sheet.flush();
+        panel.decide({std::min(end, kTexts), kTexts});
+    }
+    EXPECT_EQ(panel.set_aside(), std::vector<char>{1});
+    EXPECT_EQ(looked, kFirstRound);
 }
 
 // Rounds of looks taken by several threads, with patterns set aside part-way, come to the verdicts

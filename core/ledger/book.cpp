@@ -229,7 +229,7 @@ public:
     MaskPool(const registry::Registry& registry, judge::Panel& panel, const Rounds& rounds, const TextKey* keys,
              Masked* results, std::uint64_t* named, std::size_t workers)
         : registry_(registry), panel_(panel), rounds_(rounds), keys_(keys), results_(results), named_(named),
-          state_(std::uint64_t{rounds.size} << kOpenShift) {
+          state_(std::uint64_t{judge::next_round_end(0, rounds.size)} << kOpenShift) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) crew_.start([this, w] { work(*stores_[w]); });
     }
@@ -241,9 +241,9 @@ public:
     // The pairs below `count` are ready; they are published once a batch is complete.
     void publish(std::size_t count) {
         if (count % kBatch != 0) return;
-        state_.fetch_add(kBatch, std::memory_order_release);
+        std::uint64_t seen = state_.fetch_add(kBatch, std::memory_order_release);
         // The last batch of a round is awaited by the round's end, and by every worker past it.
-        if (count % (kBatch * kWakeBatches) == 0 || count % rounds_.size == 0) state_.notify_all();
+        if (count % (kBatch * kWakeBatches) == 0 || count == (seen >> kOpenShift)) state_.notify_all();
     }
 
     // All `count` pairs are ready: the calling thread masks beside the workers until all are
@@ -290,7 +290,8 @@ private:
         auto open = static_cast<std::size_t>(state_.load(std::memory_order_acquire) >> kOpenShift);
         if (masked != open) return;
         panel_.decide(rounds_.after(open, false));
-        state_.fetch_add(std::uint64_t{rounds_.size} << kOpenShift, std::memory_order_acq_rel);
+        std::size_t next = judge::next_round_end(open, rounds_.size);
+        state_.fetch_add(std::uint64_t{next - open} << kOpenShift, std::memory_order_acq_rel);
         state_.notify_all();
     }
 
@@ -518,14 +519,18 @@ void Loader::mask() {
             sheet.flush();
             panel.decide(progress);
         };
+        std::size_t end = judge::next_round_end(0, rounds.size);
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (i > 0 && i % rounds.size == 0) decide(rounds.after(i, false));
+            if (i == end) {
+                decide(rounds.after(i, false));
+                end = judge::next_round_end(end, rounds.size);
+            }
             const TextKey& key = pairs.data()[i];
             registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &sheet);
             masked[i] = Masked::of(key, shown, *store);
         }
         // The pool decides when it masks the last pair of a round, a full last round too.
-        if (pairs.size() > 0 && pairs.size() % rounds.size == 0) decide(rounds.after(pairs.size(), false));
+        if (pairs.size() == end) decide(rounds.after(pairs.size(), false));
         sheet.flush();
     }
     panel.decide(rounds.after(pairs.size(), true));

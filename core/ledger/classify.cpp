@@ -374,7 +374,9 @@ private:
         auto progress = [&](std::size_t done) -> judge::Progress {
             return {first_rows.empty() ? done : std::uint64_t{first_rows[done - 1]} + 1, ops};
         };
-        sys::Rounds rounds(count, round, [&](std::size_t done) { panel.decide(progress(done)); });
+        sys::Rounds rounds(
+            count, [&](std::size_t end) { return panel.counting() ? judge::next_round_end(end, round) : count; },
+            [&](std::size_t done) { panel.decide(progress(done)); });
         auto work = [&] {
             judge::Sheet sheet(panel);
             rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });

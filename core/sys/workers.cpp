@@ -65,7 +65,7 @@ void Rounds::done(std::size_t items) {
     done_ += items;
     if (done_ < open_end_ || open_end_ >= count_) return;
     between_(open_end_);
-    open_end_ = std::min(open_end_ + round_, count_);
+    open_end_ = std::min(std::max(next_end_(open_end_), open_end_ + 1), count_);
     turn_.notify_all();
 }
 

@@ -114,17 +114,19 @@ auto together(Here&& here, Beside&& beside) {
     return split(2, 2, [&](std::size_t w, std::size_t, std::size_t) { return w == 0 ? here() : beside(); });
 }
 
-// Items [0, count) in rounds of `round`, on threads that live through every round: each thread
-// calls `work`, which takes a few items of the open round at a time, and the thread that finishes
-// a round has `between(done)` run, `done` the items before the next round, before that round
-// opens (after the last round nothing runs). Starting threads for each round instead would cost
+// Items [0, count) in rounds, the round after the one that ends at `end` ending at
+// `next_end(end)` (the first at `next_end(0)`), on threads that live through every round: each
+// thread calls `work`, which takes a few items of the open round at a time, and the thread that
+// finishes a round has `between(done)` run, `done` the items before the next round, before that
+// round opens (after the last round nothing runs). Starting threads for each round instead would cost
 // every round their start and whatever each thread sets up for itself. Any number of threads may
 // work, the calling one among them, so the rounds end even when no other could start; one whose
 // item fails stops them all and passes the failure on.
 class Rounds {
 public:
-    Rounds(std::size_t count, std::size_t round, std::function<void(std::size_t done)> between)
-        : count_(count), round_(std::max<std::size_t>(round, 1)), open_end_(std::min(round_, count)),
+    Rounds(std::size_t count, std::function<std::size_t(std::size_t end)> next_end,
+           std::function<void(std::size_t done)> between)
+        : count_(count), next_end_(std::move(next_end)), open_end_(std::min(next_end_(0), count)),
           between_(std::move(between)) {}
     Rounds(const Rounds&) = delete;
     Rounds& operator=(const Rounds&) = delete;
@@ -151,7 +153,7 @@ private:
     void stop();
 
     const std::size_t count_;
-    const std::size_t round_;
+    std::function<std::size_t(std::size_t)> next_end_;
     std::mutex lock_;
     std::condition_variable turn_;
     std::size_t next_ = 0;  // the first item not taken

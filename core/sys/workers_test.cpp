@@ -175,7 +175,8 @@ TEST(Rounds, EachItemRunsAfterTheRoundsBeforeItsOwn) {
         SCOPED_TRACE(starts);
         std::vector<std::size_t> done_before;
         std::vector<std::size_t> seen(kItems, kItems);
-        Rounds rounds(kItems, kRound, [&](std::size_t done) { done_before.push_back(done); });
+        Rounds rounds(kItems, [](std::size_t end) { return end + kRound; },
+                      [&](std::size_t done) { done_before.push_back(done); });
         auto work = [&] {
             rounds.work([&](std::size_t i) { seen[i] = done_before.size(); }, [] {});
         };
@@ -197,7 +198,7 @@ TEST(Rounds, EachItemRunsAfterTheRoundsBeforeItsOwn) {
 TEST(Rounds, AFailingItemStopsThemAll) {
     constexpr std::size_t kItems = 1000, kRound = 100;
     std::atomic<std::size_t> last = 0;
-    Rounds rounds(kItems, kRound, [](std::size_t) {});
+    Rounds rounds(kItems, [](std::size_t end) { return end + kRound; }, [](std::size_t) {});
     auto work = [&] {
         rounds.work(
             [&](std::size_t i) {
