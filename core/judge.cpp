@@ -1,7 +1,6 @@
 #include "core/judge.hpp"
 
 #include <algorithm>
-#include <numeric>
 
 #include "core/regex_probes.hpp"
 

@@ -388,8 +388,8 @@ public:
     // Masks every distinct pair, the aliases judged round by round; then, with the verdicts fixed,
     // masks again the pairs that an alias set aside after them may have named.
     void mask();
-    // For each distinct pair, the row it was first read at.
-    std::vector<std::uint32_t> first_read() const { return first_rows; }
+    // For each distinct pair, the row it was first read at; the loader's own list, given up.
+    std::vector<std::uint32_t> take_first_rows() { return std::move(first_rows); }
     // The verdicts on the registry's aliases, into the book.
     void judged(Book& book) const;
     std::vector<Op> ordered(std::vector<Row> rows, std::vector<Op> ops) const;
@@ -667,7 +667,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     book.texts = loader.texts();
     book.shown = loader.shown();
     book.parties = loader.parties();
-    book.first_rows = loader.first_read();
+    book.first_rows = loader.take_first_rows();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
