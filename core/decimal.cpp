@@ -93,14 +93,6 @@ struct WideProduct {
         }
     }
 
-    // Drops one trailing zero digit; false when the last digit is not zero.
-    bool drop_zero() {
-        WideProduct shorter = *this;
-        if (shorter.divide(10) != 0) return false;
-        *this = shorter;
-        return true;
-    }
-
     std::optional<Mantissa> mantissa() const {
         if (limbs[2] != 0 || limbs[3] != 0) return std::nullopt;
         Magnitude m = (Magnitude(limbs[1]) << 64) | limbs[0];
@@ -110,23 +102,22 @@ struct WideProduct {
     }
 };
 
-// A product whose mantissas overflow 128 bits: rounded to at most 28 places first, then its
-// trailing zeros dropped while it does not fit; false only when its value does not fit. Kept out
-// of line, and answering in place, so that the ordinary product stays as short as it was.
+// A product whose mantissas overflow 128 bits: rounded, halves to even, to the most places that
+// fit, and at most 28; false only when its value does not fit at all. Each try rounds the exact
+// product, never an already rounded one. Kept out of line, and answering in place, so that the
+// ordinary product stays as short as it was.
 [[gnu::cold, gnu::noinline]] bool wide_product(Mantissa a, Mantissa b, Mantissa& product, int& scale) {
-    WideProduct wide(a, b);
-    if (scale > Decimal::kMaxScale) {
-        wide.round_off(scale - Decimal::kMaxScale);
-        scale = Decimal::kMaxScale;
-    }
-    for (;;) {
-        if (auto m = wide.mantissa()) {
+    const WideProduct exact(a, b);
+    for (int dropped = std::max(scale - Decimal::kMaxScale, 0); dropped <= scale; ++dropped) {
+        WideProduct rounded = exact;
+        if (dropped > 0) rounded.round_off(dropped);
+        if (auto m = rounded.mantissa()) {
             product = *m;
+            scale -= dropped;
             return true;
         }
-        if (scale == 0 || !wide.drop_zero()) return false;
-        --scale;
     }
+    return false;
 }
 
 // An operator's value outside the range: the command that computes it answers kTooLarge.

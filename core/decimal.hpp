@@ -68,7 +68,7 @@ public:
 
     std::optional<Decimal> checked_add(const Decimal& other) const;
     std::optional<Decimal> checked_sub(const Decimal& other) const;
-    // Rounded half-even to at most 28 places before it is checked, so a product overflows only
+    // Rounded half-even to the most places that fit, and at most 28, so a product overflows only
     // when its value does not fit (its raw mantissa may take 256 bits).
     std::optional<Decimal> checked_mul(const Decimal& other) const;
     // To kDivisionDigits significant digits, halves to even; nullopt for a zero divisor.
