@@ -432,6 +432,8 @@ struct Case {
     Cut cut = Cut::none;
     std::vector<Expect> expect = {};
     bool shown = false;  // the text is shown inside operation texts (kShownSlack)
+    // What every refusal of the stored number must name: its table's word and its row.
+    std::string where = {};
 };
 constexpr std::uintmax_t kFirstPages = 16384;
 
@@ -494,6 +496,10 @@ constexpr std::string_view kFirstMaturity = "instrument = 'bond-a' AND number = 
 constexpr std::string_view kBondPosition = "instrument = 'bond-a'";
 constexpr std::string_view kBuy = "id = 'op-2'";
 constexpr std::string_view kCouponOfTheYear = "id = 'op-5'";  // paid in the year tax_year asks
+// How the refusals of the seeded broker rows name them.
+constexpr std::string_view kValueWhere = R"(стоимость портфеля "broker-1" "2024-12-30": не число)";
+constexpr std::string_view kCandleWhere = R"(цена бумаги "bond-a" "2024-12-27": не число)";
+constexpr std::string_view kBondWhere = R"(облигация "bond-a": не число)";
 
 Case set(std::string name, std::string_view table, std::string_view column, std::string_view value,
          std::string_view row, std::vector<Expect> expect = {}) {
@@ -501,12 +507,14 @@ Case set(std::string name, std::string_view table, std::string_view column, std:
                 std::move(expect)};
 }
 
-// A stored number's place: the case's name, its table, column and row.
+// A stored number's place: the case's name, its table, column and row, and how its refusal
+// names them (empty where the check is not asked).
 struct Column {
     std::string_view name;
     std::string_view table;
     std::string_view column;
     std::string_view row;
+    std::string_view where = {};
 };
 
 // Every number form in each of the columns, the sign alternating along both: each column meets
@@ -519,6 +527,7 @@ std::vector<Case> numbers(std::initializer_list<Column> columns, std::span<const
             bool negative = (column + form) % 2 == 1;
             out.push_back(set(fmt::format("{}{}{}", c.name, forms[form].name, negative ? "Negative" : ""), c.table,
                               c.column, fmt::format("'{}{}'", negative ? "-" : "", forms[form].digits), c.row));
+            out.back().where = c.where;
         }
         ++column;
     }
@@ -549,7 +558,7 @@ std::vector<Family> families() {
         {"PurchasePayment", "invest_operation", "payment", kBuy},
         {"CouponPay", "invest_coupon", "pay", "instrument = 'bond-a' AND number = 3"},
         {"BondEventPay", "invest_event", "pay", kFirstMaturity},
-        {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'"},
+        {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'", kValueWhere},
         {"HistorySecurities", "invest_history", "securities", "day = '2024-12-30'"},
     });
     // A whole number written with 28 zero places: the year's tax multiplies it.
@@ -615,8 +624,9 @@ std::vector<Family> families() {
                              {"PositionPrice", "invest_position", "price", kBondPosition},
                              {"PositionAverage", "invest_position", "average", kBondPosition},
                              {"PositionNkd", "invest_position", "nkd", kBondPosition},
-                             {"CandleClose", "invest_candle", "close", kBond},
+                             {"CandleClose", "invest_candle", "close", kBond, kCandleWhere},
                              {"InstrumentNominal", "invest_instrument", "nominal", "uid = 'bond-a'"},
+                             {"BondNominal", "invest_bond", "nominal", "uid = 'bond-a'", kBondWhere},
                          })},
         {"BrokerQuantities", numbers({
                                  {"PositionQuantity", "invest_position", "quantity", kBondPosition},
@@ -631,8 +641,9 @@ std::vector<Family> families() {
                                 {"PositionQuantity", "invest_position", "quantity", kBondPosition},
                                 {"PositionPrice", "invest_position", "price", kBondPosition},
                                 {"CouponPay", "invest_coupon", "pay", "instrument = 'bond-a' AND number = 3"},
-                                {"CandleClose", "invest_candle", "close", kBond},
-                                {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'"},
+                                {"CandleClose", "invest_candle", "close", kBond, kCandleWhere},
+                                {"BrokerValueTotal", "invest_value", "total", "account = 'broker-1'", kValueWhere},
+                                {"BondNominal", "invest_bond", "nominal", "uid = 'bond-a'", kBondWhere},
                                 {"HistorySecurities", "invest_history", "securities", "day = '2024-12-30'"},
                             },
                             kEdgeForms)},
@@ -766,6 +777,13 @@ void check(const Case& c, const invest::token::keychain::Program& keychain, cons
         EXPECT_FALSE(has_control(got->error)) << got->error.substr(0, 200);
         EXPECT_NE(got->error, state::kBookUnavailable) << "an exception ended the view";
         EXPECT_FALSE(got->error.starts_with("внутренняя ошибка")) << got->error.substr(0, 200);
+    }
+    // A refused stored number is named by its table and row, whichever read meets it.
+    for (std::size_t i = 0; i < kReadCount && !c.where.empty(); ++i) {
+        const auto& got = run.outcomes[i];
+        if (!got || got->ok || got->error.find("не число") == std::string::npos) continue;
+        SCOPED_TRACE(fmt::format("{} {}", kReads[i].command, kReads[i].args));
+        EXPECT_NE(got->error.find(c.where), std::string::npos) << got->error.substr(0, 200);
     }
     for (const Expect& want : c.expect)
         for (std::size_t i = 0; i < kReadCount; ++i) {

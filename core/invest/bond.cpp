@@ -132,7 +132,8 @@ std::vector<Event> events(const json& answer, const std::string& uid) {
 }
 
 Result<BondInfo> from_row(const store::sqlite::Query& row, const std::string& uid) {
-    auto nominal = TRY(store::invest::value(TRY(row.optional_text(10))));
+    auto nominal = store::invest::value(TRY(row.optional_text(10)));
+    if (!nominal) return fail("облигация {}: {}", text::quote(uid), nominal.error());
     return BondInfo{
         .uid = uid,
         .coupons_per_year = TRY(row.integer(0)),
@@ -145,7 +146,7 @@ Result<BondInfo> from_row(const store::sqlite::Query& row, const std::string& ui
         .sector = TRY(row.text(7)),
         .rating = TRY(row.text(8)),
         .qualified = TRY(row.integer(9)) != 0,
-        .nominal = nominal,
+        .nominal = *nominal,
         .maturity = stored_date(TRY(row.optional_text(11))),
     };
 }

@@ -81,9 +81,10 @@ Result<std::optional<Value>> latest_value(const sqlite::Connection& db, const st
     auto query = TRY(db.prepare(kLatestValue));
     TRY(query.bind_all(account));
     if (!TRY(query.step())) return std::nullopt;
-    Date day = TRY(parse_iso(TRY(query.text_view(0))));
+    std::string_view day_text = TRY(query.text_view(0));
+    Date day = TRY(parse_iso(day_text));
     auto total = number(TRY(query.text_view(1)), kWire);
-    if (!total) return fail("стоимость портфеля: {}", total.error());
+    if (!total) return fail("стоимость портфеля {} {}: {}", text::quote(account), text::quote(day_text), total.error());
     return Value{day, *total, TRY(query.text(2)), TRY(query.text(3))};
 }
 

@@ -60,9 +60,10 @@ Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std:
     TRY(query.bind_all(uid));
     std::map<Date, Decimal> closes;
     while (TRY(query.step())) {
-        Date day = TRY(parse_iso(TRY(query.text_view(0))));
+        std::string_view day_text = TRY(query.text_view(0));
+        Date day = TRY(parse_iso(day_text));
         auto close = number(TRY(query.text_view(1)), invest::kWire);
-        if (!close) return fail("цена бумаги: {}", close.error());
+        if (!close) return fail("цена бумаги {} {}: {}", text::quote(uid), text::quote(day_text), close.error());
         closes.insert_or_assign(day, *close);
     }
     return closes;

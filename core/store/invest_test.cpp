@@ -68,7 +68,7 @@ TEST_F(InvestStore, AccountsComeInOpeningOrderWithTheirLatestValueAndKeepTheirFo
     db_.exec("UPDATE invest_value SET total = '1 600' WHERE day = '2024-01-02'");
     auto damaged = invest::accounts(db());
     ASSERT_FALSE(damaged);
-    EXPECT_TRUE(damaged.error().starts_with("стоимость портфеля: ")) << damaged.error();
+    EXPECT_EQ(damaged.error(), R"(стоимость портфеля "B" "2024-01-02": не число "1 600": недопустимый символ в числе)");
     db_.exec("UPDATE invest_value SET day = '2024.01.02' WHERE day = '2024-01-02'");
     auto bad_day = invest::accounts(db());
     ASSERT_FALSE(bad_day);
@@ -190,6 +190,11 @@ TEST_F(InvestStore, DamagedBondRowsReadLenientlyOrFailAsTheColumnsSay) {
     EXPECT_EQ(invest_bonds::events(db(), "b1")->at(0).pay, std::nullopt);
     EXPECT_EQ(invest_bonds::events(db(), "b1")->at(0).value, std::nullopt);
 
+    // A nominal that reads but lies outside what the broker can send is refused, named by its bond.
+    db_.exec("UPDATE invest_bond SET nominal = '-170141183460469231731687303715884105728'");
+    EXPECT_EQ(invest_bonds::info(db(), "b1"),
+              fail(R"(облигация "b1": не число "-170141183460469231731687303715884105728": число слишком велико)"));
+    db_.exec("UPDATE invest_bond SET nominal = '1000'");
     db_.exec("UPDATE invest_bond SET coupons_per_year = 'два'");
     auto wrong_type = invest_bonds::info(db(), "b1");
     ASSERT_FALSE(wrong_type);
@@ -209,7 +214,8 @@ TEST_F(InvestStore, ClosesAccumulateAndReplaceTheirDay) {
     ASSERT_TRUE(closes);
     EXPECT_EQ(*closes, (std::map<Date, Decimal>{{ymd(2024, 1, 1), dec("100.5")}, {ymd(2024, 1, 2), dec("102")}}));
     db_.exec("UPDATE invest_candle SET close = 'n/a' WHERE day = '2024-01-01'");
-    EXPECT_TRUE(invest_history::candles(db(), "u").error().starts_with("цена бумаги: "));
+    EXPECT_EQ(invest_history::candles(db(), "u").error(),
+              R"(цена бумаги "u" "2024-01-01": не число "n/a": недопустимый символ в числе)");
 }
 
 TEST_F(InvestStore, HistoryIsReplacedWholeAndSecuritiesAddLinkedAccounts) {

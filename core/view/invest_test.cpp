@@ -134,7 +134,8 @@ TEST_F(InvestViews, DamagedStoredDataEndsTheCall) {
     t_.exec("UPDATE invest_value SET total = 'много' WHERE account = 'a2'");
     auto bad_total = overview();
     ASSERT_FALSE(bad_total);
-    EXPECT_TRUE(bad_total.error().starts_with("стоимость портфеля: ")) << bad_total.error();
+    EXPECT_TRUE(bad_total.error().starts_with(R"(стоимость портфеля "a2" ")")) << bad_total.error();
+    EXPECT_TRUE(bad_total.error().ends_with(R"(": не число "много": недопустимый символ в числе)")) << bad_total.error();
 }
 
 // A stored repayment at the decimal's limit (-2^127) is refused where it is read, named by its row.
