@@ -177,7 +177,7 @@ TEST_F(VrkCallInvest, TokenThenSynchronisationTwice) {
 
     auto first = vrk({"invest_sync"});
     EXPECT_EQ(first.code, 0) << first.err;
-    EXPECT_EQ(first.out, "\"счетов 1, новых операций 2, позиций 1, облигаций 0\"\n");
+    EXPECT_EQ(first.out, "\"счетов 1, операций в учёте 2, позиций 1, облигаций 0\"\n");
     EXPECT_EQ(scalar("SELECT group_concat(amount || ' ' || description, '; ') FROM operation"),
               "1000000 Пополнение брокерского счета; -250500 Покупка Акция × 10");
     EXPECT_EQ(scalar("SELECT folder FROM invest_account"), "t-invest/brokerskiy");
@@ -185,7 +185,7 @@ TEST_F(VrkCallInvest, TokenThenSynchronisationTwice) {
 
     auto second = vrk({"invest_sync"});
     EXPECT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(second.out, "\"счетов 1, новых операций 0, позиций 1, облигаций 0\"\n");
+    EXPECT_EQ(second.out, "\"счетов 1, операций в учёте 2, позиций 1, облигаций 0\"\n");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM operation"), "2");
 
     for (const auto& request : server_.requests()) EXPECT_EQ(request.authorization, fmt::format("Bearer {}", kToken));
@@ -217,10 +217,18 @@ TEST_F(VrkCallInvest, TheWireFormsExtremesAreStoredExactlyAndEveryReadAnswers) {
     tool_.store(kToken);
     auto first = vrk({"invest_sync"});
     ASSERT_EQ(first.code, 0) << first.err;
-    EXPECT_EQ(first.out, "\"счетов 1, новых операций 10, позиций 2, облигаций 1\"\n");
+    // The answer names the rows the ledger could not take and the history that could not be built.
+    const std::string answer = fmt::format(
+        "\"счетов 1, операций в учёте 3, позиций 2, облигаций 1; Брокерский: операции брокера не вошли в учёт — 7 "
+        "из 10: 10.01.2026 Пополнение брокерского счета на 9223372036854775807.999999999 ₽ (сумма больше, чем "
+        "вмещает учёт), 10.01.2026 Вывод средств с брокерского счета на -9223372036854775808.999999999 ₽ (сумма "
+        "больше, чем вмещает учёт), 11.01.2026 Покупка Облигация × 9223372036854775807 на {} ₽ (сумма больше, чем "
+        "вмещает учёт) и ещё 4; Брокерский: истории стоимости нет — число слишком велико\"\n",
+        kMinValue);
+    EXPECT_EQ(first.out, answer);
     auto second = vrk({"invest_sync"});
     ASSERT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(second.out, "\"счетов 1, новых операций 0, позиций 2, облигаций 1\"\n");
+    EXPECT_EQ(second.out, answer);
 
     struct Stored {
         std::string sql, want;
@@ -284,6 +292,76 @@ TEST_F(VrkCallInvest, TheWireFormsExtremesAreStoredExactlyAndEveryReadAnswers) {
             EXPECT_EQ(read.code, 1);
             EXPECT_NE(read.err.find(kTooLarge), std::string::npos) << read.err.substr(0, 200);
         }
+    }
+}
+
+// Three broker accounts whose operations hold rows past the ledger's 64-bit kopecks and a payment
+// that does not read, among ordinary ones: the answer counts the rows posted and names, per
+// account, those left out and why; the overview warns of them on every later call; the ledger
+// holds the good rows.
+TEST_F(VrkCallInvest, TheSynchronisationNamesTheRowsTheLedgerLeftOut) {
+    using nlohmann::json;
+    auto money = [](std::string units, std::int64_t nano = 0) {
+        return json{{"units", units}, {"nano", nano}, {"currency", "rub"}};
+    };
+    auto op = [](std::string id, std::string account, std::string date, std::string type, json payment) {
+        return json{{"id", id}, {"brokerAccountId", account}, {"date", date}, {"type", "OPERATION_TYPE_" + type},
+                    {"state", "OPERATION_STATE_EXECUTED"}, {"payment", payment}};
+    };
+    server_.serve(".UsersService/GetAccounts", {200, R"({"accounts": [
+        {"id": "2000111", "name": "Брокерский", "openedDate": "2026-01-05T00:00:00Z", "closedDate": "2026-06-01T00:00:00Z"},
+        {"id": "2000222", "name": "ИИС", "type": "ACCOUNT_TYPE_TINKOFF_IIS", "openedDate": "2026-01-05T00:00:00Z",
+         "closedDate": "2026-06-01T00:00:00Z"},
+        {"id": "2000333", "name": "Копилка", "openedDate": "2026-01-05T00:00:00Z", "closedDate": "2026-06-01T00:00:00Z"}]})"});
+    for (const json& items : {
+             json::array({op("1", "2000111", "2026-01-10T07:00:00Z", "INPUT", money("10000")),
+                          op("2", "2000111", "2026-01-10T08:00:00Z", "INPUT", money("9223372036854775807")),
+                          op("3", "2000111", "2026-01-11T07:00:00Z", "OUTPUT", money("-500")),
+                          op("4", "2000111", "2026-01-11T08:00:00Z", "BROKER_FEE", money("-92233720368547758", -90000000))}),
+             json::array({op("5", "2000222", "2026-01-10T07:00:00Z", "INPUT", money("92233720368547758", 80000000)),
+                          op("6", "2000222", "2026-01-11T07:00:00Z", "OUTPUT", money("-9223372036854775808"))}),
+             json::array({op("7", "2000333", "2026-01-10T07:00:00Z", "INPUT", money("300")),
+                          // units past 64 bits: the payment does not read and counts as zero
+                          op("8", "2000333", "2026-01-11T07:00:00Z", "INPUT", money("9223372036854775808")),
+                          op("9", "2000333", "2026-01-12T07:00:00Z", "INPUT", money("200"))}),
+         })
+        server_.serve(".OperationsService/GetOperationsByCursor", {200, json{{"items", items}}.dump()});
+    tool_.store(kToken);
+
+    auto synced = vrk({"invest_sync"});
+    ASSERT_EQ(synced.code, 0) << synced.err;
+    EXPECT_EQ(synced.out,
+              "\"счетов 3, операций в учёте 4, позиций 0, облигаций 0; "
+              "Брокерский: операции брокера не вошли в учёт — 2 из 4: 10.01.2026 Пополнение брокерского счета на "
+              "9223372036854775807 ₽ (сумма больше, чем вмещает учёт), 11.01.2026 Комиссия брокера на "
+              "-92233720368547758.09 ₽ (сумма больше, чем вмещает учёт); "
+              "ИИС: операции брокера не вошли в учёт — 2 из 2: 10.01.2026 Пополнение брокерского счета на "
+              "92233720368547758.08 ₽ (сумма больше, чем вмещает учёт), 11.01.2026 Вывод средств с брокерского счета "
+              "на -9223372036854775808 ₽ (сумма больше, чем вмещает учёт); "
+              "Копилка: операции брокера не вошли в учёт — 1 из 3: 11.01.2026 Пополнение брокерского счета (брокер "
+              "прислал сумму, которую не прочитать)\"\n");
+    EXPECT_EQ(scalar("SELECT group_concat(contract || ' ' || doc_id || ' ' || amount, '; ') FROM "
+                     "(SELECT * FROM operation ORDER BY contract, date, time)"),
+              "2000111 1 1000000; 2000111 3 -50000; 2000333 7 30000; 2000333 9 20000");
+
+    // The overview warns of the rows past the range while the broker tables hold them, on every
+    // call; the payment that did not read is stored as a zero and no longer told apart.
+    for (int call = 0; call < 2; ++call) {
+        auto overview = vrk({"overview", R"({"start":"2026-01-01","end":"2026-01-31"})"});
+        ASSERT_EQ(overview.code, 0) << overview.err;
+        std::vector<std::string> texts;
+        const json reply = json::parse(overview.out);
+        for (const auto& warning : reply["warnings"])
+            if (warning["kind"] == "broker")
+                texts.push_back(warning["account"].get<std::string>() + " " + warning["text"].get<std::string>());
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "t-invest/brokerskiy Брокерский: операции брокера не вошли в учёт — 2 из 4: 10.01.2026 "
+                             "Пополнение брокерского счета на 9223372036854775807 ₽ (сумма больше, чем вмещает учёт), "
+                             "11.01.2026 Комиссия брокера на -92233720368547758.09 ₽ (сумма больше, чем вмещает учёт)",
+                             "t-invest/iis ИИС: операции брокера не вошли в учёт — 2 из 2: 10.01.2026 Пополнение "
+                             "брокерского счета на 92233720368547758.08 ₽ (сумма больше, чем вмещает учёт), 11.01.2026 "
+                             "Вывод средств с брокерского счета на -9223372036854775808 ₽ (сумма больше, чем вмещает учёт)",
+                         }));
     }
 }
 

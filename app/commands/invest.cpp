@@ -1,6 +1,10 @@
 #include "app/commands/invest.hpp"
 
 #include <chrono>
+#include <string>
+#include <vector>
+
+#include <fmt/ranges.h>
 
 #include "core/invest/ledger.hpp"
 #include "core/invest/sync.hpp"
@@ -21,11 +25,25 @@ broker::wire::Instant now() {
     return broker::wire::Instant{seconds, static_cast<std::int32_t>(nanos.count())};
 }
 
+// The counts, with the rows posted into the ledger, then per account what was left out: the rows
+// the ledger did not take and a value history that could not be built.
+std::string summary(const broker::sync::SyncCounts& counts, const broker::ledger::Posted& posted) {
+    std::size_t rows = 0;
+    for (const auto& account : posted.rows) rows += account.posted;
+    std::vector<std::string> parts{fmt::format("счетов {}, операций в учёте {}, позиций {}, облигаций {}",
+                                               counts.accounts, rows, counts.positions, counts.bonds)};
+    for (const auto& account : posted.rows)
+        if (!account.left_out.empty())
+            parts.push_back(broker::ledger::left_out_summary(account));
+    for (const auto& missing : counts.no_history)
+        parts.push_back(fmt::format("{}: истории стоимости нет — {}", missing.name, missing.why));
+    return fmt::format("{}", fmt::join(parts, "; "));
+}
+
 Result<std::string> synchronise(const store::sqlite::Connection& db, broker::api::Api& api, const state::AppState& state) {
     auto counts = TRY(broker::sync::sync(db, api, now()));
-    TRY(broker::ledger::post(db, state::today(state)));
-    return fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}", counts.accounts,
-                       counts.new_operations, counts.positions, counts.bonds);
+    auto posted = TRY(broker::ledger::post(db, state::today(state), counts.unread));
+    return summary(counts, posted);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 
+#include <fmt/ranges.h>
 #include <sodium.h>
 
+#include "core/date.hpp"
 #include "core/import.hpp"
 #include "core/store.hpp"
 #include "core/store/invest.hpp"
@@ -75,13 +78,37 @@ statement::Operation row(const model::Operation& op, const Rule& rule, const Nam
     return out;
 }
 
-// The account's balance in kopecks after a row of `amount`; none when the ledger, which keeps
+// The account's balance in kopecks after a row of `amount`, or why the ledger, which keeps
 // amounts and balances in 64-bit kopecks, cannot hold the row or the balance after it.
-std::optional<std::int64_t> held(std::int64_t balance, const Decimal& amount) {
+std::expected<std::int64_t, Reason> held(std::int64_t balance, const Decimal& amount) {
     auto kopecks = store::minor(amount);
+    if (!kopecks) return std::unexpected(Reason::too_large);
     std::int64_t after = 0;
-    if (!kopecks || __builtin_add_overflow(balance, *kopecks, &after)) return std::nullopt;
+    if (__builtin_add_overflow(balance, *kopecks, &after)) return std::unexpected(Reason::balance);
     return after;
+}
+
+// Rows beyond these are counted, not named: an answer and a warning stay short.
+constexpr std::size_t kNamedRows = 3;
+
+std::string_view reason_text(Reason reason) {
+    switch (reason) {
+    case Reason::unread:
+        return "брокер прислал сумму, которую не прочитать";
+    case Reason::too_large:
+        return "сумма больше, чем вмещает учёт";
+    case Reason::balance:
+        return "остаток после неё больше, чем вмещает учёт";
+    }
+    return "";
+}
+
+// The row an unread payment would have made, left out; none for an operation that makes no row.
+std::optional<LeftOut> unread_row(const model::Operation& op, const Names& names) {
+    if (op.state != "EXECUTED" || op.currency != "RUB") return std::nullopt;
+    auto rule = rule_of(op.kind);
+    if (!rule) return std::nullopt;
+    return LeftOut{op.id, op.day, row(op, *rule, names).description, op.payment, Reason::unread};
 }
 
 std::string source_of(std::string_view lines) {
@@ -90,11 +117,16 @@ std::string source_of(std::string_view lines) {
     return fmt::format("t-invest:{}", store::import::hex(digest));
 }
 
-Result<std::vector<std::pair<std::string, std::string>>> accounts_to_post(const store::sqlite::Connection& db) {
-    std::vector<std::pair<std::string, std::string>> list;
+Result<std::vector<AccountRows>> accounts_to_post(const store::sqlite::Connection& db) {
+    std::vector<AccountRows> list;
     auto query = TRY(db.prepare(kAccountsToPost));
-    while (TRY(query.step())) list.emplace_back(TRY(query.text(0)), TRY(query.text(1)));
+    while (TRY(query.step())) list.push_back(AccountRows{.id = TRY(query.text(0)), .name = TRY(query.text(1))});
     return list;
+}
+
+// How the answer and the warnings name a broker account: by its name, by its id without one.
+std::string_view shown(const AccountRows& account) {
+    return account.name.empty() ? std::string_view(account.id) : std::string_view(account.name);
 }
 
 Result<Names> instrument_names(const store::sqlite::Connection& db) {
@@ -184,7 +216,10 @@ std::optional<Posting> posting(const std::string& account, const std::vector<mod
         // tables keep it exactly, and the rest of the account is posted.
         statement::Operation made = row(op, *rule, names);
         auto balance = held(closing, made.amount);
-        if (!balance) continue;
+        if (!balance) {
+            out.left_out.push_back(LeftOut{op.id, op.day, std::move(made.description), op.payment, balance.error()});
+            continue;
+        }
         closing = *balance;
         s.operations.push_back(std::move(made));
         lines += fmt::format("{}|{}|{}\n", op.id, op.payment.to_string(), rule->kind);
@@ -208,19 +243,54 @@ Status accepted(const store::import::Stored& stored, std::string_view account) {
     return {};
 }
 
-Result<std::size_t> post(const store::sqlite::Connection& db, Date today) {
+Result<Posted> post(const store::sqlite::Connection& db, Date today, const std::vector<model::Operation>& unread) {
+    Posted out{.accounts = 0, .rows = TRY(accounts_to_post(db))};
+    auto names = TRY(instrument_names(db));
+    for (AccountRows& account : out.rows) {
+        account.folder = TRY(ensure_account(db, account.id, account.name));
+        auto operations = TRY(store::invest::operations(db, account.id));
+        if (auto made = posting(account.id, operations, names, today)) {
+            TRY(replace(db, *made));
+            ++out.accounts;
+            account.posted = made->statement.operations.size();
+            account.left_out = std::move(made->left_out);
+        }
+        for (const auto& op : unread)
+            if (op.account == account.id)
+                if (auto left = unread_row(op, names)) account.left_out.push_back(std::move(*left));
+    }
+    return out;
+}
+
+Result<std::vector<AccountRows>> unposted(const store::sqlite::Connection& db) {
     auto accounts = TRY(accounts_to_post(db));
     auto names = TRY(instrument_names(db));
-    std::size_t posted = 0;
-    for (const auto& [id, name] : accounts) {
-        TRY(ensure_account(db, id, name));
-        auto operations = TRY(store::invest::operations(db, id));
-        auto made = posting(id, operations, names, today);
-        if (!made) continue;
-        TRY(replace(db, *made));
-        ++posted;
+    std::vector<AccountRows> out;
+    for (AccountRows& account : accounts) {
+        auto made = posting(account.id, TRY(store::invest::operations(db, account.id)), names, Date());
+        if (!made || made->left_out.empty()) continue;
+        account.folder = TRY(lookup(db, kLinkedFolder, account.id));
+        account.posted = made->statement.operations.size();
+        account.left_out = std::move(made->left_out);
+        out.push_back(std::move(account));
     }
-    return posted;
+    return out;
+}
+
+std::string left_out_text(const LeftOut& row) {
+    if (row.reason == Reason::unread)
+        return fmt::format("{} {} ({})", date::dmy(row.day), row.description, reason_text(row.reason));
+    return fmt::format("{} {} на {} ₽ ({})", date::dmy(row.day), row.description, row.payment, reason_text(row.reason));
+}
+
+std::string left_out_summary(const AccountRows& account) {
+    const auto& rows = account.left_out;
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < rows.size() && i < kNamedRows; ++i) named.push_back(left_out_text(rows[i]));
+    std::string text = fmt::format("{}: операции брокера не вошли в учёт — {} из {}: {}", shown(account), rows.size(),
+                                   account.posted + rows.size(), fmt::join(named, ", "));
+    if (rows.size() > kNamedRows) text += fmt::format(" и ещё {}", rows.size() - kNamedRows);
+    return text;
 }
 
 }  // namespace vornelok::invest::ledger

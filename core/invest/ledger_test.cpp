@@ -162,6 +162,19 @@ TEST(Posting, RowsTheLedgerCannotHoldAreLeftOut) {
     for (const auto& op : made->statement.operations) rows += fmt::format("{} {}; ", *op.doc_id, op.amount);
     // 1, 2 and 7 exceed the kopecks alone; 4 and 6 would take the balance past them.
     EXPECT_EQ(rows, "3 92233720368547758.07; 5 -92233720368547758.08; ");
+    std::vector<std::string> left;
+    for (const auto& row : made->left_out) left.push_back(left_out_text(row));
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "01.01.2025 Пополнение брокерского счета на 9223372036854775807.999999999 ₽ (сумма больше, чем вмещает "
+                        "учёт)",
+                        "02.01.2025 Вывод средств с брокерского счета на -9223372036854775808.000000001 ₽ (сумма больше, "
+                        "чем вмещает учёт)",
+                        "04.01.2025 Купон на 0.01 ₽ (остаток после неё больше, чем вмещает учёт)",
+                        "06.01.2025 Комиссия брокера на -92233720368547758.08 ₽ (остаток после неё больше, чем вмещает "
+                        "учёт)",
+                        "07.01.2025 Пополнение брокерского счета на 92233720368547758.08 ₽ (сумма больше, чем вмещает "
+                        "учёт)",
+                    }));
     EXPECT_EQ(made->statement.closing->to_string(), "-0.01");
     EXPECT_EQ(made->statement.period_from, ymd(2025, 1, 1));
 }
@@ -199,7 +212,8 @@ TEST_F(Post, ASecondPostingKeepsSourceFingerprintsAndAManualCategory) {
            {"2", "2025-01-02T07:00:00Z", "BUY", "-9876.543", "ofz", 10}});
     auto first = post(t.db(), ymd(2025, 1, 10));
     ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ(*first, 1u);
+    EXPECT_EQ(first->accounts, 1u);
+    EXPECT_EQ(first->rows, (std::vector<AccountRows>{{"2000123", "Брокерский", "t-invest/brokerskiy", 2, {}}}));
     EXPECT_EQ(scalar("SELECT folder || '|' || bank || '|' || name FROM account"), "t-invest/brokerskiy|t-invest|Брокерский");
     EXPECT_EQ(scalar("SELECT account FROM contract WHERE number = '2000123'"), "t-invest/brokerskiy");
     EXPECT_EQ(scalar("SELECT folder FROM invest_account"), "t-invest/brokerskiy");
@@ -244,7 +258,7 @@ TEST_F(Post, AnAccountWithNothingToPostGetsItsLedgerAccountOnly) {
            {"2", "2025-01-01T08:00:00Z", "INPUT", "0"}});
     auto posted = post(t.db(), ymd(2025, 1, 10));
     ASSERT_TRUE(posted) << posted.error();
-    EXPECT_EQ(*posted, 0u);
+    EXPECT_EQ(posted->accounts, 0u);
     EXPECT_EQ(scalar("SELECT account FROM contract"), "t-invest/brokerskiy");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM statement"), "0");
 }
@@ -288,6 +302,61 @@ TEST_F(Post, AContractOfAnotherBankIsNeverReplaced) {
     EXPECT_EQ(ensure_account(t.db(), "2000123", "Брокерский"),
               fail("номер брокерского счёта 2000123 уже занят договором другого банка"));
     EXPECT_EQ(ledger(), before);
+}
+
+// The rows the ledger does not take are named per account, from the broker tables alone, and
+// with the payments the synchronisation could not read; the ledger holds the rest.
+TEST_F(Post, RowsLeftOutAreNamedPerAccountAndTheRestIsPosted) {
+    t.broker_account("2000456", "ИИС", "ИИС");
+    t.broker_account("2000789", "инвесткопилка", "Копилка");
+    store({{"1", "2025-01-01T07:00:00Z", "INPUT", "10000"},
+           {"2", "2025-01-02T07:00:00Z", "BUY", "-92233720368547758.09", "ofz", 10},
+           {"3", "2025-01-03T07:00:00Z", "COUPON", "0", "ofz"},
+           {"4", "2025-01-04T07:00:00Z", "INPUT", "50", std::nullopt, 0, "", "RUB", "EXECUTED", "2000456"},
+           {"5", "2025-01-05T07:00:00Z", "INPUT", "9223372036854775807.999999999", std::nullopt, 0, "", "RUB", "EXECUTED",
+            "2000789"},
+           {"6", "2025-01-06T07:00:00Z", "INPUT", "92233720368547758.07", std::nullopt, 0, "", "RUB", "EXECUTED",
+            "2000789"},
+           {"7", "2025-01-07T07:00:00Z", "BROKER_FEE", "-0.01", std::nullopt, 0, "", "RUB", "EXECUTED", "2000789"},
+           {"8", "2025-01-08T07:00:00Z", "SELL", "1", "ofz", 1, "", "RUB", "EXECUTED", "2000789"}});
+    // The coupon's payment came unreadable in this synchronisation: it is stored as a zero.
+    model::Operation unread = operation({"3", "2025-01-03T07:00:00Z", "COUPON", "0", "ofz"});
+    unread.payment_unread = true;
+
+    auto posted = post(t.db(), ymd(2025, 1, 10), {unread});
+    ASSERT_TRUE(posted) << posted.error();
+    EXPECT_EQ(posted->accounts, 3u);
+    ASSERT_EQ(posted->rows.size(), 3u);
+    std::vector<std::string> summaries;
+    for (const auto& account : posted->rows) {
+        EXPECT_TRUE(account.folder) << account.id;
+        if (account.left_out.empty()) continue;
+        summaries.push_back(fmt::format("{} {} {}", account.id, account.posted, left_out_summary(account)));
+    }
+    EXPECT_EQ(posted->rows[1].posted, 1u);
+    EXPECT_EQ(summaries,
+              (std::vector<std::string>{
+                  "2000123 1 Брокерский: операции брокера не вошли в учёт — 2 из 3: 02.01.2025 Покупка ОФЗ 26238 × 10 "
+                  "на -92233720368547758.09 ₽ (сумма больше, чем вмещает учёт), 03.01.2025 Купон ОФЗ 26238 (брокер прислал "
+                  "сумму, которую не прочитать)",
+                  "2000789 2 Копилка: операции брокера не вошли в учёт — 2 из 4: 05.01.2025 Пополнение брокерского счета на "
+                  "9223372036854775807.999999999 ₽ (сумма больше, чем вмещает учёт), 08.01.2025 Продажа ОФЗ 26238 × 1 на 1 ₽ "
+                  "(остаток после неё больше, чем вмещает учёт)",
+              }));
+    EXPECT_EQ(scalar("SELECT group_concat(contract || ' ' || doc_id || ' ' || amount, '; ') FROM "
+                     "(SELECT * FROM operation ORDER BY date)"),
+              "2000123 1 1000000; 2000456 4 5000; 2000789 6 9223372036854775807; 2000789 7 -1");
+
+    // Read back from the broker tables: the accounts with rows past the range, the unread payment
+    // no longer known.
+    auto left = unposted(t.db());
+    ASSERT_TRUE(left) << left.error();
+    ASSERT_EQ(left->size(), 2u);
+    EXPECT_EQ(left->at(0).id, "2000123");
+    EXPECT_EQ(left->at(0).folder, posted->rows[0].folder);
+    EXPECT_EQ(left->at(0).posted, 1u);
+    EXPECT_EQ(left->at(0).left_out, std::vector<LeftOut>{posted->rows[0].left_out[0]});
+    EXPECT_EQ(left->at(1), posted->rows[2]);
 }
 
 }  // namespace

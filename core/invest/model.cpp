@@ -55,6 +55,7 @@ Operation operation(const json& item, wire::Instant time) {
         .quantity = quantity(item),
         .name = read::text(item, "name"),
         .description = read::text(item, "description"),
+        .payment_unread = !payment.is_null() && !wire::decimal(payment),
     };
 }
 

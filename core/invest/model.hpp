@@ -59,6 +59,9 @@ struct Operation {
     std::int64_t quantity = 0;
     std::string name;
     std::string description;
+    // The broker sent a payment that does not read: it counts as zero, and the synchronisation
+    // says so. Known only to the operations of an answer; the broker tables do not keep it.
+    bool payment_unread = false;
 
     bool operator==(const Operation&) const = default;
 };

@@ -98,6 +98,34 @@ TEST(ModelOperations, ReadsAPageWithItsCursor) {
     EXPECT_EQ(coupon.quantity, 7);
     EXPECT_EQ(coupon.parent, std::nullopt);
     EXPECT_EQ(coupon.instrument, std::nullopt);
+    EXPECT_FALSE(buy.payment_unread);
+    EXPECT_FALSE(coupon.payment_unread);
+}
+
+// A payment that does not read counts as zero, as the reader always took it, and says so; a
+// payment the broker left out is a zero it sent.
+TEST(ModelOperations, APaymentThatDoesNotReadIsAZeroMarkedUnread) {
+    struct Case {
+        std::string_view payment;
+        bool unread;
+    };
+    for (auto [payment, unread] : std::initializer_list<Case>{
+             {R"({"units": "9223372036854775808", "currency": "rub"})", true},
+             {R"({"units": "1", "nano": "x", "currency": "rub"})", true},
+             {R"("12.50")", true},
+             {R"({"currency": "rub"})", false},
+             {R"({"units": "0", "nano": 0, "currency": "rub"})", false},
+             {"null", false},
+         }) {
+        SCOPED_TRACE(payment);
+        json item = {{"id", "op"}, {"date", "2024-03-31T20:00:00Z"}, {"type", "OPERATION_TYPE_INPUT"},
+                     {"payment", json::parse(payment)}};
+        auto page = operations(json{{"items", json::array({item})}});
+        ASSERT_TRUE(page) << page.error();
+        ASSERT_EQ(page->operations.size(), 1u);
+        EXPECT_EQ(page->operations[0].payment, Decimal());
+        EXPECT_EQ(page->operations[0].payment_unread, unread);
+    }
 }
 
 TEST(ModelOperations, CursorOnlyWithHasNextTrueAndAText) {

@@ -49,8 +49,10 @@ Status sync_account(const store::sqlite::Connection& db, api::Api& api, const mo
     wire::Instant from = TRY(window_start(db, account));
     auto operations = TRY(api::operations(api, account.id, from, now));
     counts.operations += operations.size();
-    for (const auto& op : operations)
+    for (const auto& op : operations) {
         if (op.instrument) uids.met.insert(*op.instrument);
+        if (op.payment_unread) counts.unread.push_back(op);
+    }
     counts.new_operations += static_cast<std::uint64_t>(TRY(store::invest::save_operations(db, operations)));
     if (account.closed) return {};
     auto portfolio = TRY(api::portfolio(api, account.id));
@@ -127,7 +129,7 @@ Status load_instrument(const store::sqlite::Connection& db, api::Api& api, const
 
 }  // namespace
 
-Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::Api& api, Date today) {
+Result<Histories> refresh_history(const store::sqlite::Connection& db, api::Api& api, Date today) {
     std::vector<Traded> traded;
     {
         auto query = TRY(db.prepare(kTraded));
@@ -149,17 +151,19 @@ Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::
         }
         table.emplace(uid, priced);
     }
-    std::uint64_t rows = 0;
+    Histories out;
     for (const auto& account : TRY(store::invest::accounts(db))) {
         auto operations = TRY(store::invest::operations(db, account.id));
         // The history fails only on a figure past the decimal's range, which the broker's values
-        // can reach: that account is left without history, not the synchronisation failed.
-        auto history = analytics::history::history(operations, table, rates, today)
-                           .value_or(std::vector<analytics::history::Row>{});
-        TRY(store::invest_history::save_history(db, account.id, history));
-        rows += history.size();
+        // can reach: that account is left without history, and named, not the synchronisation failed.
+        auto history = analytics::history::history(operations, table, rates, today);
+        if (!history)
+            out.missing.push_back(NoHistory{account.id, account.name.empty() ? account.id : account.name, history.error()});
+        auto rows = std::move(history).value_or(std::vector<analytics::history::Row>{});
+        TRY(store::invest_history::save_history(db, account.id, rows));
+        out.rows += rows.size();
     }
-    return rows;
+    return out;
 }
 
 Result<SyncCounts> sync(const store::sqlite::Connection& db, api::Api& api, wire::Instant now) {
@@ -171,7 +175,9 @@ Result<SyncCounts> sync(const store::sqlite::Connection& db, api::Api& api, wire
     counts.accounts = accounts.size();
     TRY(fetch_instruments(db, api, uids.met, counts));
     TRY(fetch_bonds(db, api, uids.bonds, counts));
-    counts.history = TRY(refresh_history(db, api, wire::moscow_day(now)));
+    Histories histories = TRY(refresh_history(db, api, wire::moscow_day(now)));
+    counts.history = histories.rows;
+    counts.no_history = std::move(histories.missing);
     return counts;
 }
 

@@ -5,14 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/date.hpp"
 #include "core/invest/api.hpp"
+#include "core/invest/model.hpp"
 #include "core/invest/wire.hpp"
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
 
 namespace vornelok::invest::sync {
+
+// A broker account left without value history, and why.
+struct NoHistory {
+    std::string account;
+    std::string name;
+    std::string why;
+
+    bool operator==(const NoHistory&) const = default;
+};
 
 struct SyncCounts {
     std::uint64_t accounts = 0;
@@ -22,13 +34,24 @@ struct SyncCounts {
     std::uint64_t positions = 0;
     std::uint64_t bonds = 0;
     std::uint64_t history = 0;
+    // What the call could not take whole: the fetched operations whose payment did not read (they
+    // are stored as zero), and the accounts left without value history.
+    std::vector<model::Operation> unread = {};
+    std::vector<NoHistory> no_history = {};
 
     bool operator==(const SyncCounts&) const = default;
 };
 
+// The value history rewritten: the rows written, and the accounts whose history could not be
+// computed.
+struct Histories {
+    std::uint64_t rows = 0;
+    std::vector<NoHistory> missing = {};
+};
+
 Result<SyncCounts> sync(const store::sqlite::Connection& db, api::Api& api, wire::Instant now);
 // Fetches the missing closes of every traded instrument and rewrites every account's history (an
-// account whose figures leave the decimal's range gets none); answers the number of rows written.
-Result<std::uint64_t> refresh_history(const store::sqlite::Connection& db, api::Api& api, Date today);
+// account whose figures leave the decimal's range gets none, and is named with why).
+Result<Histories> refresh_history(const store::sqlite::Connection& db, api::Api& api, Date today);
 
 }  // namespace vornelok::invest::sync

@@ -128,15 +128,18 @@ TEST_F(Sync, AFailingSecondPortfolioKeepsThePrefixAndRunsNoLaterStep) {
     EXPECT_FALSE(store::invest::known_instrument(db(), "share").value());
 }
 
-// An account whose holdings leave their range gets no history (its earlier rows go); the other
-// accounts get theirs and the synchronisation answers.
+// An account whose holdings leave their range gets no history (its earlier rows go) and is named
+// with why; the other accounts get theirs and the synchronisation answers. A payment that does
+// not read is stored as a zero and named.
 TEST_F(Sync, AnAccountWhoseHistoryOverflowsGetsNoneAndTheRestGoesOn) {
     db_.broker_account("B", "брокерский");
     ASSERT_TRUE(store::invest_history::save_history(db(), "B", {{ymd(2024, 5, 1), dec("1"), dec("2")}}));
     FakeApi api;
     api.answer_json("UsersService/GetAccounts", R"({"accounts": [
-        {"id": "A", "closedDate": "2024-06-30T00:00:00Z"}, {"id": "B", "closedDate": "2024-06-30T00:00:00Z"}]})");
-    api.answer(kOps, page({operation("1", "A", "2024-05-28T07:00:00Z", "INPUT", "10000")}));
+        {"id": "A", "name": "Брокерский", "closedDate": "2024-06-30T00:00:00Z"},
+        {"id": "B", "closedDate": "2024-06-30T00:00:00Z"}]})");
+    api.answer(kOps, page({operation("1", "A", "2024-05-28T07:00:00Z", "INPUT", "10000"),
+                           operation("4", "A", "2024-05-28T08:00:00Z", "INPUT", "9223372036854775808")}));
     json most = operation("2", "B", "2024-05-29T07:00:00Z", "BUY", "-1", "share");
     most["quantityDone"] = "9223372036854775807";
     api.answer(kOps, page({most, operation("3", "B", "2024-05-30T07:00:00Z", "BUY", "-1", "share", 1)}));
@@ -147,6 +150,11 @@ TEST_F(Sync, AnAccountWhoseHistoryOverflowsGetsNoneAndTheRestGoesOn) {
     EXPECT_EQ(counts->history, 4u);
     EXPECT_EQ(store::invest_history::history(db(), "A")->size(), 4u);
     EXPECT_TRUE(store::invest_history::history(db(), "B")->empty());
+    // An account the broker gave no name is named by its id.
+    EXPECT_EQ(counts->no_history, (std::vector<NoHistory>{{"B", "B", std::string(kTooLarge)}}));
+    ASSERT_EQ(counts->unread.size(), 1u);
+    EXPECT_EQ(counts->unread[0].id, "4");
+    EXPECT_EQ(counts->unread[0].payment, Decimal());
 }
 
 TEST_F(Sync, AnInstrumentClosedTodayFetchesNoCloses) {
@@ -167,7 +175,8 @@ TEST_F(Sync, AnInstrumentClosedTodayFetchesNoCloses) {
     FakeApi api;
     auto rows = refresh_history(db(), api, ymd(2024, 5, 31));
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, 12u);
+    EXPECT_EQ(rows->rows, 12u);
+    EXPECT_TRUE(rows->missing.empty());
     EXPECT_TRUE(api.calls.empty());
     EXPECT_EQ(store::invest_history::history(db(), "A")->back().securities, dec("101"));
 }

@@ -6,6 +6,7 @@
 
 #include "core/cbr/fetch.hpp"
 #include "core/decimal.hpp"
+#include "core/invest/ledger.hpp"
 #include "core/judge.hpp"
 #include "core/ledger/snapshots.hpp"
 #include "core/store.hpp"
@@ -187,6 +188,16 @@ Result<std::vector<CurrencyTotal>> currency_totals(const Capital& c, const ledge
     return totals;
 }
 
+// The broker rows the ledger does not hold, one warning per broker account, for as long as the
+// broker tables keep them. The broker tables are read leniently here: a value there that does
+// not read fails the investments page, which names it, not the dashboard.
+void broker_warnings(const Connection& db, std::vector<Warning>& warnings) {
+    auto accounts = invest::ledger::unposted(db);
+    if (!accounts) return;
+    for (const auto& account : *accounts)
+        warnings.push_back(Warning::of(kBrokerLeftOut, invest::ledger::left_out_summary(account), account.folder));
+}
+
 }  // namespace
 
 Warning Warning::of(std::string_view kind, std::string text, std::optional<std::string> account) {
@@ -247,6 +258,7 @@ Result<Overview> overview(const Connection& db, const ledger::book::Book& book, 
                                      unmatched, all.count, date::dmy(all.since))));
         unmatched_total = UnmatchedTotal{all.count, store::iso(all.since)};
     }
+    broker_warnings(db, warnings);
 
     std::set<std::string> unpriced;  // the dashboard warns of missing rates by its capital only
     PeriodView period{.start = store::iso(start),

@@ -77,6 +77,8 @@ struct Overview {
     std::vector<Warning> warnings = {};
 };
 
+// The kind of the warnings that name the broker rows the ledger does not hold.
+inline constexpr std::string_view kBrokerLeftOut = "broker";
 // The kind of the warning that names a stored alias or rule set aside as too costly.
 inline constexpr std::string_view kSetAside = "pattern";
 // That warning for one pattern (the anonymised display passes a stand-in for the text).

@@ -160,6 +160,28 @@ test("С зарплаты takes the running pay period", async () => {
   await s.check();
 });
 
+test("broker rows the ledger left out are named in view, with the rows and why", async () => {
+  const broker = {
+    kind: "broker",
+    text:
+      "ИИС: операции брокера не вошли в учёт — 2 из 2: 10.01.2026 Пополнение брокерского счета на " +
+      "92233720368547758.08 ₽ (сумма больше, чем вмещает учёт), 11.01.2026 Вывод средств с брокерского счета на " +
+      "-9223372036854775808 ₽ (сумма больше, чем вмещает учёт)",
+    account: "t-invest/iis",
+    from: null,
+    to: null,
+  };
+  const withBroker = { ...overview(MONTH), warnings: [...overview(MONTH).warnings, broker] };
+  const s = await h.open([base[0], call("overview", MONTH, withBroker), base[2]]);
+  const warnings = s.page.locator("[data-card=warnings]");
+  await warnings.getByText("Требует внимания · 4").waitFor();
+  // Critical: in view while the card is folded, its text whole rather than in a tip.
+  assert.ok(await warnings.getByText("Операции брокера не вошли в учёт:").first().isVisible());
+  assert.ok(await warnings.getByText("ИИС: операции брокера не вошли в учёт — 2 из 2").first().isVisible());
+  assert.ok(await warnings.getByText("(сумма больше, чем вмещает учёт)").first().isVisible());
+  await s.check();
+});
+
 test("the core's books-changed reloads the overview, its sidebar and the page shown", async () => {
   const changed = { ...overview(MONTH, "300000.00"), accounts: overview(MONTH).accounts.slice(0, 2), warnings: [] };
   const s = await h.open([...base, call("overview", MONTH, changed)]);

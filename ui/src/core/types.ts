@@ -99,7 +99,8 @@ export type WarningKind =
   | "gap"
   | "label_conflict"
   | "proposals"
-  | "unmatched";
+  | "unmatched"
+  | "broker";
 
 export interface Warning {
   kind: WarningKind;

@@ -1,5 +1,16 @@
 // What needs attention: warnings grouped by kind, the critical ones always in view.
-import { Bot, CircleAlert, Coins, FileClock, Scale, Tags, TriangleAlert, Unlink, type LucideIcon } from "lucide-react";
+import {
+  Bot,
+  BriefcaseBusiness,
+  CircleAlert,
+  Coins,
+  FileClock,
+  Scale,
+  Tags,
+  TriangleAlert,
+  Unlink,
+  type LucideIcon,
+} from "lucide-react";
 import { Fragment, useState, type ReactNode } from "react";
 import { useBooks } from "../../core/books";
 import { dayText, rangeText } from "../../core/format";
@@ -22,6 +33,7 @@ const ICONS: Record<WarningKind, LucideIcon> = {
   stale: FileClock,
   unmatched: Unlink,
   proposals: Bot,
+  broker: BriefcaseBusiness,
 };
 
 function accountName(overview: Overview, id: string | null): string {
@@ -48,6 +60,19 @@ function GroupContent({ group, overview }: { group: WarningGroup; overview: Over
   switch (group.kind) {
     case "no_rate":
       return <HighlightNumbers text={warnings[0].text} />;
+    case "broker":
+      // Each account's text names the rows left out and why: shown whole, not in a tip.
+      return (
+        <span className="min-w-0 flex-1">
+          {group.title}:{" "}
+          {warnings.map((w, i) => (
+            <Fragment key={i}>
+              {i > 0 ? "; " : null}
+              <HighlightNumbers text={w.text} />
+            </Fragment>
+          ))}
+        </span>
+      );
     case "label_conflict":
     case "proposals":
       return (

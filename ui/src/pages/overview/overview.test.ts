@@ -45,6 +45,12 @@ test("warning groups in their order; folded, the first and the critical ones", (
   expect(shownGroups(critical, false).map((g) => g.kind)).toEqual(["no_balance", "label_conflict"]);
   expect(shownGroups(critical, true)).toHaveLength(3);
   expect(warningGroups([])).toEqual([]);
+  // Broker rows the ledger does not hold are always in view.
+  const broker = warningGroups([warning("gap"), warning("broker"), warning("no_balance"), warning("broker")]);
+  expect(shownGroups(broker, false).map((g) => [g.kind, g.warnings.length])).toEqual([
+    ["no_balance", 1],
+    ["broker", 2],
+  ]);
 });
 
 test("missing balances and the salary split", () => {

@@ -4,6 +4,7 @@ import type { AccountView, Category, Warning, WarningKind } from "../../core/typ
 
 export const WARNING_ORDER: { kind: WarningKind; title: string | null; critical: boolean }[] = [
   { kind: "no_balance", title: "Нет остатка в выписках — введите текущий", critical: true },
+  { kind: "broker", title: "Операции брокера не вошли в учёт", critical: true },
   { kind: "label_conflict", title: null, critical: true },
   { kind: "no_rate", title: null, critical: false },
   { kind: "snapshot", title: "Ручной остаток расходится с операциями", critical: false },
