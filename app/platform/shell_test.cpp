@@ -146,8 +146,9 @@ TEST_F(Window, OpensAfterAFailedStartAndShowsWhatRanBefore) {
     EXPECT_EQ(failed.err.find("база не подготовлена: папка данных: Not a directory\n") != std::string::npos, true)
         << failed.err;
 
+    // The book an earlier version made, and its marker.
     fs::remove(data_);
-    fs::create_directories(data_ / "data");
+    ASSERT_TRUE(store::schema::connect(data_ / "data" / "vornelok.db"));
     std::ofstream(data_ / "data" / "app-version") << "1.21.0";
     auto upgraded = run();
     ASSERT_EQ(upgraded.code, 0) << upgraded.err;
