@@ -1,7 +1,8 @@
 // What a start does to a book it cannot use, through `vrk` end to end: a database file cut to
 // 0 bytes beside good backups is refused by every start path and every version change, so the
-// file stays empty and every backup survives; another program holding the database costs one
-// wait and one message.
+// file stays empty and every backup survives; a file that is no book, a deleted one and a backups
+// folder that cannot be listed are refused by every start path, unchanged; another program
+// holding the database costs one wait and one message.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,14 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/store/backup.hpp"
 #include "core/store/schema.hpp"
+#include "core/store/sqlite.hpp"
 #include "core/sys/process.hpp"
 #include "core/testing/db.hpp"
 #include "tools/book_data.hpp"
@@ -51,6 +57,14 @@ protected:
     fs::path database() const { return dir_.path() / "data" / "vornelok.db"; }
     fs::path backups() const { return dir_.path() / "data" / "backups"; }
     void mark(std::string_view version) const { std::ofstream(dir_.path() / "data" / "app-version") << version; }
+
+    // The backup files, by name.
+    static std::vector<fs::path> copies_of(const fs::path& folder) {
+        std::vector<fs::path> all;
+        for (const auto& entry : fs::directory_iterator(folder)) all.push_back(entry.path());
+        std::ranges::sort(all);
+        return all;
+    }
 
     // Each backup with its bytes.
     std::map<std::string, std::string> copies() const {
@@ -113,6 +127,128 @@ TEST_F(StartGuard, AnEmptiedBookIsRefusedByEveryStartAndKeepsEveryBackup) {
     }
     EXPECT_EQ(fs::file_size(database()), 0u);
     EXPECT_EQ(copies(), good);
+}
+
+// What a start may change: the database file (absent: nullopt), the marker and every backup.
+struct Folder {
+    std::optional<std::string> database;
+    std::string marker;
+    std::map<std::string, std::string> backups;  // empty when there is no folder to list
+    bool operator==(const Folder&) const = default;
+};
+
+Folder folder_of(const fs::path& data) {
+    Folder folder;
+    if (fs::exists(data / "vornelok.db")) folder.database = read(data / "vornelok.db");
+    folder.marker = read(data / "app-version");
+    if (fs::is_directory(data / "backups"))
+        for (const auto& entry : fs::directory_iterator(data / "backups"))
+            folder.backups[entry.path().filename().string()] = read(entry.path());
+    return folder;
+}
+
+// Runs `sql` on the file through a plain connection, as another program would.
+void change(const fs::path& file, std::string_view sql) {
+    auto db = store::sqlite::Connection::open(file, store::sqlite::Mode::read_write);
+    ASSERT_TRUE(db) << db.error();
+    auto done = db->exec(sql);
+    ASSERT_TRUE(done) << done.error();
+}
+
+// In a folder three versions have run on (the marker and three copies of the book), a file that is
+// not the book, or no file, or a backups folder that cannot be listed: every start path answers
+// its refusal, and the file, the marker and every backup stay as they were. The folder that cannot
+// be listed is a file in its place: root, which these tests may run as, lists any folder whatever
+// its mode, and the start meets the same failure to list either way.
+TEST_F(StartGuard, WhatIsNoBookIsRefusedByEveryStartPathAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string want;  // "{db}", "{copy}" the newest copy, "{backups}"
+    };
+    const std::string foreign = "база не похожа на книгу: {{db}} ({}); резервная копия: {{copy}}";
+    const std::vector<Case> cases = {
+        {"another program's file", [&] {
+             fs::remove(database());
+             change(database(), "CREATE TABLE t(x); INSERT INTO t VALUES ('чужое');");
+         },
+         fmt::format(fmt::runtime(foreign), "чужая таблица t")},
+        {"a book without its operations", [&] { change(database(), "DROP TABLE operation;"); },
+         fmt::format(fmt::runtime(foreign), "нет таблицы operation")},
+        {"a file of one table operation(x)", [&] {
+             fs::remove(database());
+             change(database(), "CREATE TABLE operation(x);");
+         },
+         fmt::format(fmt::runtime(foreign), "в таблице operation нет столбца account")},
+        {"a deleted book", [&] { fs::remove(database()); }, "база пуста, а резервные копии есть: {copy}"},
+        {"an emptied book beside a backups folder that cannot be listed", [&] {
+             fs::remove(dir_.path() / "data" / "app-version");
+             fs::remove_all(backups());
+             std::ofstream(backups()) << "a file where the backups folder belongs";
+             fs::resize_file(database(), 0);
+         },
+         "база пуста, а папка копий не читается: {backups}: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() / "data");
+        auto made = tools::book_data::generate(database(), "", {.operations = 200});
+        ASSERT_TRUE(made) << made.error();
+        fs::path newest;
+        for (int version = 0; version < 3; ++version) {
+            newest = backups() / fmt::format("vornelok-before-1.{}.0-20250101-12000{}.db", version, version);
+            ASSERT_TRUE(store::backup::copy_to(database(), newest));
+            fs::last_write_time(newest, fs::file_time_type::clock::now() - std::chrono::minutes(30 - 10 * version));
+        }
+        mark("1.2.0");
+        c.change();
+        std::string refusal = c.want;
+        for (auto [key, value] : std::initializer_list<std::pair<std::string_view, std::string>>{
+                 {"{db}", database().string()}, {"{copy}", newest.string()}, {"{backups}", backups().string()}})
+            if (auto at = refusal.find(key); at != std::string::npos) refusal.replace(at, key.size(), value);
+        const Folder before = folder_of(dir_.path() / "data");
+
+        auto about = vrk({"call", "about"});
+        EXPECT_EQ(about.code, 0) << about.err;
+        EXPECT_EQ(nlohmann::json::parse(about.out, nullptr, false).value("startup_error", nlohmann::json()), refusal);
+        EXPECT_EQ(about.err, "база не подготовлена: " + refusal + "\n");
+        for (const auto& args : std::initializer_list<std::vector<std::string>>{
+                 {"call", "overview", std::string(kOverview)},
+                 {"call", "budget_edit", std::string(kBudgetItem)},
+             }) {
+            SCOPED_TRACE(args[1]);
+            auto refused = vrk(args);
+            EXPECT_EQ(refused.code, 1);
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, refusal + "\n");
+        }
+        auto import = vrk({"import"});
+        EXPECT_EQ(import.code, 1);
+        EXPECT_EQ(import.err, "база не подготовлена: " + refusal + "\n");
+        EXPECT_TRUE(folder_of(dir_.path() / "data") == before) << "nothing written, copied or pruned";
+    }
+}
+
+// A book from before schema versions, with the tables of an earlier registry layout, is carried
+// forward by a new version's start, and the copy made before its migrations stays.
+TEST_F(StartGuard, AnOlderBookIsMigratedAndItsCopyKept) {
+    fs::create_directories(dir_.path() / "data");
+    change(database(), R"sql(
+        CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL);
+        INSERT INTO account VALUES ('sber/card', 'sber', 'Карта', 'счёт физлица');
+        CREATE TABLE reg_account (number TEXT PRIMARY KEY, folder TEXT);
+        CREATE TABLE reg_card (tail TEXT, holder TEXT);)sql");
+    mark("0.9.0");
+    auto about = vrk({"call", "about"});
+    ASSERT_EQ(about.code, 0) << about.err;
+    EXPECT_EQ(nlohmann::json::parse(about.out)["startup_error"], nullptr);
+    EXPECT_EQ(testing::first_column(database(), "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"),
+              std::vector<std::string>{"14"});
+    EXPECT_EQ(testing::first_column(database(), "SELECT name FROM account"), std::vector<std::string>{"Карта"});
+    auto copies = copies_of(backups());
+    ASSERT_EQ(copies.size(), 1u) << "the copy before the migrations stays";
+    EXPECT_EQ(testing::first_column(copies.front(), "SELECT name FROM sqlite_master WHERE name LIKE 'reg%' ORDER BY name"),
+              (std::vector<std::string>{"reg_account", "reg_card"}));
 }
 
 TEST_F(StartGuard, AFirstStartInAnEmptyFolderMakesTheBook) {

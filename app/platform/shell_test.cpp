@@ -5,9 +5,13 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -15,6 +19,7 @@
 
 #include "core/store/backup.hpp"
 #include "core/store/schema.hpp"
+#include "core/store/sqlite.hpp"
 #include "core/sys/process.hpp"
 #include "core/text.hpp"
 #include "core/version.hpp"
@@ -141,8 +146,9 @@ TEST_F(Window, OpensAfterAFailedStartAndShowsWhatRanBefore) {
     EXPECT_EQ(failed.err.find("база не подготовлена: папка данных: Not a directory\n") != std::string::npos, true)
         << failed.err;
 
+    // The book an earlier version made, and its marker.
     fs::remove(data_);
-    fs::create_directories(data_ / "data");
+    ASSERT_TRUE(store::schema::connect(data_ / "data" / "vornelok.db"));
     std::ofstream(data_ / "data" / "app-version") << "1.21.0";
     auto upgraded = run();
     ASSERT_EQ(upgraded.code, 0) << upgraded.err;
@@ -166,6 +172,78 @@ TEST_F(Window, OpensOnAnEmptiedBookAndNamesItsBackup) {
     EXPECT_NE(shot.err.find("база не подготовлена: " + refusal + "\n"), std::string::npos) << shot.err;
     EXPECT_EQ(fs::file_size(database), 0u);
     EXPECT_TRUE(fs::exists(copy));
+}
+
+// The window's start on a folder three versions have run on, whose book is not there as a book:
+// the window opens on the refusal, and the file, the marker and every backup stay as they were.
+// The backups folder that cannot be listed is a file in its place, which root cannot list either.
+TEST_F(Window, OpensOnWhatIsNoBookAndLeavesItAsItIs) {
+    auto folder = data_ / "data";
+    auto database = folder / "vornelok.db";
+    auto backups = folder / "backups";
+    auto raw = [&](std::string_view sql) {
+        auto db = store::sqlite::Connection::open(database, store::sqlite::Mode::read_write);
+        ASSERT_TRUE(db && db->exec(sql));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string want;  // "{copy}" the newest copy
+    };
+    const std::vector<Case> cases = {
+        {"another program's file", [&] {
+             fs::remove(database);
+             raw("CREATE TABLE t(x);");
+         },
+         fmt::format("база не похожа на книгу: {} (чужая таблица t); резервная копия: {{copy}}", database.string())},
+        {"a book without its operations", [&] { raw("DROP TABLE operation;"); },
+         fmt::format("база не похожа на книгу: {} (нет таблицы operation); резервная копия: {{copy}}", database.string())},
+        {"a file of one table operation(x)", [&] {
+             fs::remove(database);
+             raw("CREATE TABLE operation(x);");
+         },
+         fmt::format("база не похожа на книгу: {} (в таблице operation нет столбца account); резервная копия: {{copy}}",
+                     database.string())},
+        {"a deleted book", [&] { fs::remove(database); }, "база пуста, а резервные копии есть: {copy}"},
+        {"an emptied book beside a backups folder that cannot be listed", [&] {
+             fs::remove(folder / "app-version");
+             fs::remove_all(backups);
+             std::ofstream(backups) << "a file where the backups folder belongs";
+             fs::resize_file(database, 0);
+         },
+         fmt::format("база пуста, а папка копий не читается: {}: Not a directory", backups.string())},
+    };
+    // Everything a start may change, with its bytes.
+    auto state = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                all[fs::relative(entry.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data_);
+        ASSERT_TRUE(store::schema::connect(database));
+        fs::path newest;
+        for (int version = 0; version < 3; ++version) {
+            newest = backups / fmt::format("vornelok-before-1.{}.0-20250101-12000{}.db", version, version);
+            ASSERT_TRUE(store::backup::copy_to(database, newest));
+            fs::last_write_time(newest, fs::file_time_type::clock::now() - std::chrono::minutes(30 - 10 * version));
+        }
+        std::ofstream(folder / "app-version") << "1.2.0";
+        c.change();
+        std::string refusal = c.want;
+        if (auto at = refusal.find("{copy}"); at != std::string::npos) refusal.replace(at, 6, newest.string());
+        auto before = state();
+        auto shot = run();
+        ASSERT_EQ(shot.code, 0) << shot.err;
+        EXPECT_EQ(shot.title["startup_error"], refusal);
+        EXPECT_NE(shot.err.find("база не подготовлена: " + refusal + "\n"), std::string::npos) << shot.err;
+        EXPECT_EQ(state(), before) << "nothing written, copied or pruned";
+    }
 }
 
 // The program itself with the interface it ships: the page must have drawn itself (its

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/store/patience.hpp"
 #include "core/store/schema.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/text.hpp"
@@ -117,37 +118,47 @@ Result<bool> holds_nothing(const sqlite::Connection& db) {
 }
 
 // The schema version of a database before a start, absent when the file holds nothing. A lost
-// book is refused (refuse_emptied).
+// book and a file that is none are refused (refuse_lost).
 Result<std::optional<std::int64_t>> stored_version(const fs::path& database) {
     auto db = TRY(schema::open_reading(database));
-    TRY(refuse_emptied(database, db));
+    TRY(refuse_lost(database, db));
     if (TRY(holds_nothing(db))) return std::nullopt;
     return schema::schema_version(db);
 }
 
 // What a file in the backups folder is worth.
 enum class Worth {
-    none,   // cut short (a full disk, a write error, a kill), left empty, or not ours: no backup
-    empty,  // a complete copy of a book without a single operation
-    book,   // a complete copy that holds operations
+    none,   // proven broken: no database, damaged, cut short (a full disk, a kill) or left empty
+    empty,  // a complete database without a single operation of a book (another program's too)
+    book,   // a complete copy that holds operations, or one that cannot be judged now
 };
 
-// A copy counts when it opens as a database of our schema and holds every page its header counts.
+// What a failed read says of a copy: that it is broken only when SQLite found it so. A lock
+// another program holds past the wait, a journal it left beside the copy (which only a writer
+// may roll back, and this one never does) or a file this process may not read prove nothing.
+Worth unread(const sqlite::Connection& db) { return db.met_damage() ? Worth::none : Worth::book; }
+
 Worth worth(const fs::path& copy) {
-    std::error_code ec;
-    auto size = fs::file_size(copy, ec);
-    if (ec || size == 0) return Worth::none;
     auto db = sqlite::Connection::open(copy, sqlite::Mode::read_only);
-    if (!db) return Worth::none;
-    auto version = number(*db, "PRAGMA user_version");
+    if (!db || !db->wait_within(patience::current())) return Worth::book;
+    auto tables = number(*db, "SELECT count(*) FROM sqlite_master");
+    if (!tables) return unread(*db);
+    if (*tables == 0) return Worth::none;
     auto pages = number(*db, "PRAGMA page_count");
     auto page_size = number(*db, "PRAGMA page_size");
+    if (!pages || !page_size) return unread(*db);
+    // Fewer bytes than the header counts pages: cut short. A write-ahead log beside the copy
+    // may hold the pages the file lacks.
+    std::error_code ec;
+    auto size = fs::file_size(copy, ec);
+    fs::path log = copy;
+    log += "-wal";
+    if (!ec && !present(log) && *pages * *page_size > static_cast<std::int64_t>(size)) return Worth::none;
     auto ours = number(*db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'operation'");
-    bool complete = version && *version >= 1 && pages && page_size &&
-                    *pages * *page_size <= static_cast<std::int64_t>(size) && ours && *ours == 1;
-    if (!complete) return Worth::none;
+    if (!ours) return unread(*db);
+    if (*ours == 0) return Worth::empty;
     auto operations = number(*db, "SELECT EXISTS (SELECT 1 FROM operation)");
-    if (!operations) return Worth::none;
+    if (!operations) return unread(*db);
     return *operations ? Worth::book : Worth::empty;
 }
 
@@ -159,20 +170,32 @@ struct Copy {
 
 // The backup files of the folder in the order they may go: broken ones, then copies without
 // operations, then copies of a book; each kind oldest first (a file whose time cannot be read
-// first of all).
-std::vector<Copy> copies_in(const fs::path& folder) {
+// first of all). A folder that is not there holds none; one that cannot be listed is an error,
+// never an empty folder. A folder under a backup's name is no copy.
+Result<std::vector<Copy>> copies_in(const fs::path& folder) {
     std::vector<Copy> copies;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_backup_name(it->path())) continue;
+    fs::directory_iterator it(folder, ec);
+    if (ec == std::errc::no_such_file_or_directory) return copies;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind_ec;
+        if (!is_backup_name(it->path()) || it->is_directory(kind_ec)) continue;
         std::error_code time_ec;
         auto modified = it->last_write_time(time_ec);
         copies.push_back({it->path(), worth(it->path()), time_ec ? std::nullopt : std::optional(modified)});
     }
+    if (ec) return fail("папка копий не читается: {}: {}", folder.string(), ec.message());
     std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
         return std::tie(a.worth, a.modified) < std::tie(b.worth, b.modified);
     });
     return copies;
+}
+
+// The newest copy of a book, else the newest copy; absent when the folder holds none that counts.
+Result<std::optional<fs::path>> newest_copy(const fs::path& database) {
+    auto copies = TRY(copies_in(data_folder(database) / kBackupsName));
+    if (copies.empty() || copies.back().worth == Worth::none) return std::nullopt;
+    return copies.back().path;
 }
 
 // "vornelok-<label>-<stamp>.db", or with "-2", "-3", … before ".db" when a copy of the same
@@ -195,24 +218,28 @@ std::optional<std::string> last_version(const fs::path& database) {
 }
 
 Result<std::optional<fs::path>> before_start(const fs::path& database, std::string_view version) {
-    bool new_version = last_version(database).value_or("") != version;
-    std::optional<fs::path> made;
-    if (present(database)) {
-        // A write interrupted by a crash is rolled back before anything is read or copied.
-        TRY(schema::recover(database));
-        auto schema_version = TRY(stored_version(database));
-        if (!schema_version) {
-            // An empty file where no version ran holds no book to copy. It goes, so that the start
-            // makes the book as in a folder without it.
-            std::error_code ec;
-            fs::remove(database, ec);
-            if (ec) return fail("база: {}", ec.message());
-            return made;
-        }
-        if (new_version || *schema_version < schema::kVersion)
-            made = TRY(backup(database, fmt::format("before-{}", version)));
-        TRY(mark_version(database, version));
+    // Where no book is there is nothing to copy; a book missing from a folder that held one is
+    // refused.
+    if (!present(database)) {
+        TRY(refuse_missing(database));
+        return std::nullopt;
     }
+    bool new_version = last_version(database).value_or("") != version;
+    // A write interrupted by a crash is rolled back before anything is read or copied.
+    TRY(schema::recover(database));
+    auto schema_version = TRY(stored_version(database));
+    if (!schema_version) {
+        // An empty file where no version ran holds no book to copy. It goes, so that the start
+        // makes the book as in a folder without it.
+        std::error_code ec;
+        fs::remove(database, ec);
+        if (ec) return fail("база: {}", ec.message());
+        return std::nullopt;
+    }
+    std::optional<fs::path> made;
+    if (new_version || *schema_version < schema::kVersion)
+        made = TRY(backup(database, fmt::format("before-{}", version)));
+    TRY(mark_version(database, version));
     return made;
 }
 
@@ -251,7 +278,10 @@ Status copy_to(const fs::path& database, const fs::path& destination) {
 }
 
 void prune(const fs::path& folder) {
-    std::vector<Copy> copies = copies_in(folder);
+    // A folder that cannot be listed whole is left as it is.
+    auto listed = copies_in(folder);
+    if (!listed) return;
+    const std::vector<Copy>& copies = *listed;
     std::size_t counted = static_cast<std::size_t>(
         std::ranges::count_if(copies, [](const Copy& copy) { return copy.worth != Worth::none; }));
     std::size_t excess = counted > kKeptBackups ? counted - kKeptBackups : 0;
@@ -267,14 +297,25 @@ void prune(const fs::path& folder) {
     }
 }
 
-Status refuse_emptied(const fs::path& database, const sqlite::Connection& db) {
-    if (!TRY(holds_nothing(db))) return {};
-    std::vector<Copy> copies = copies_in(data_folder(database) / kBackupsName);
-    if (!copies.empty() && copies.back().worth != Worth::none)
-        return fail("база пуста, а резервные копии есть: {}", copies.back().path.string());
-    if (present(data_folder(database) / kMarkerName))
-        return fail("база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {}", database.string());
+Status refuse_missing(const fs::path& database) {
+    auto newest = newest_copy(database);
+    if (!newest) return fail("база пуста, а {}", newest.error());
+    if (*newest) return fail("база пуста, а резервные копии есть: {}", (*newest)->string());
+    fs::path marker = data_folder(database) / kMarkerName;
+    if (present(marker))
+        return fail("база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {}", marker.string());
     return {};
+}
+
+Status refuse_lost(const fs::path& database, const sqlite::Connection& db) {
+    if (TRY(holds_nothing(db))) return refuse_missing(database);
+    auto problem = TRY(schema::foreign_shape(db));
+    if (!problem) return {};
+    std::string refusal = fmt::format("база не похожа на книгу: {} ({})", database.string(), *problem);
+    auto newest = newest_copy(database);
+    if (!newest) return fail("{}; {}", refusal, newest.error());
+    if (*newest) return fail("{}; резервная копия: {}", refusal, (*newest)->string());
+    return fail("{}; резервных копий нет", refusal);
 }
 
 }  // namespace vornelok::store::backup

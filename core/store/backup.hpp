@@ -30,15 +30,27 @@ Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path&
 // A consistent, compacted copy of the database at `destination`, which must not exist yet. A
 // copy that fails removes what it wrote.
 Status copy_to(const std::filesystem::path& database, const std::filesystem::path& destination);
-// Keeps ten complete copies among the "vornelok-*.db" files of the folder (each opens as a
-// database of our schema with all its pages) and removes the others; never fails. Copies without
-// operations go before copies of a book, each kind oldest first, so a folder never holds fewer
-// copies of a book after a prune than before it.
+// Keeps ten copies among the "vornelok-*.db" files of the folder and removes the
+// others, and every file proven broken (SQLite finds it no database or damaged, it holds no table
+// or fewer pages than its header counts); never fails. A copy that cannot be judged now (held by
+// another program, a journal beside it, not readable by this user) counts as a copy of a book.
+// Copies without operations go before copies of a book, each kind oldest first, so a folder
+// never holds fewer copies of a book after a prune than before it. A folder that cannot be listed
+// is left as it is.
 void prune(const std::filesystem::path& folder);
-// A database that holds nothing at all (no table: cut to 0 bytes by a crash, a full disk or a
-// sync tool) in a folder a version of the program has run on (a marker or a backup is there) is
-// a lost book, not a new one: it is refused, naming the newest backup (of a book when there is
-// one), so that nothing makes a new book in its place or a copy of it. Anything else passes.
-Status refuse_emptied(const std::filesystem::path& database, const sqlite::Connection& db);
+// A database file that lost its book, or holds none, is refused before anything is written
+// into it or copied from it, so that nothing makes a new book in its place:
+// - one whose tables are not those of a book at its schema version (another program's file, a
+//   book without its operations: schema::foreign_shape) is refused wherever it lies, naming the
+//   file, what is wrong and the newest backup;
+// - one that holds nothing at all (no table: cut to 0 bytes by a crash, a full disk or a sync
+//   tool) is handled as a missing one (refuse_missing).
+// Anything else passes.
+Status refuse_lost(const std::filesystem::path& database, const sqlite::Connection& db);
+// A book missing from a folder a version of the program has run on (a marker or a backup is
+// there) is lost, not new: it is refused, naming the newest backup (of a book when there is
+// one), or the marker to delete for a new book. A backups folder that cannot be listed is
+// refused with its own error, never taken for one without copies.
+Status refuse_missing(const std::filesystem::path& database);
 
 }  // namespace vornelok::store::backup

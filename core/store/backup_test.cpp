@@ -1,16 +1,20 @@
 #include "core/store/backup.hpp"
 
 #include <fmt/format.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "core/regex.hpp"
+#include "core/store/patience.hpp"
 #include "core/store/schema.hpp"
 #include "core/testing/size_limit.hpp"
 
@@ -142,7 +146,8 @@ TEST_F(Backup, StartAndCopyWaitForAWriterHoldingTheDatabase) {
 }
 
 TEST_F(Backup, OlderSchemaIsBackedUpAtEveryStart) {
-    fs::create_directories(data());
+    // A book whose migrations stopped after the ninth: it holds their tables at least.
+    create_database();
     ASSERT_TRUE(sqlite::Connection::open(database(), sqlite::Mode::read_write)->exec("PRAGMA user_version = 9"));
     write(marker(), "1.22.2");
     auto made = before_start(database(), "1.22.2");
@@ -228,8 +233,8 @@ TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
         EXPECT_TRUE(left.contains(std::string(other))) << other;
 }
 
-// A book whose file was replaced by a new one (deleted by hand, by a sync tool) is copied at every
-// new version from then on: those copies without operations never push out a copy of the book.
+// A book whose operations were all removed is copied at every new version from then on: those
+// copies without operations never push out a copy of the book.
 TEST_F(Backup, CopiesWithoutOperationsNeverPushOutCopiesOfABook) {
     create_database();
     ASSERT_TRUE(schema::connect(database())->exec(R"sql(
@@ -240,8 +245,7 @@ TEST_F(Backup, CopiesWithoutOperationsNeverPushOutCopiesOfABook) {
             VALUES (last_insert_rowid(), 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05',
                     -100, 'покупка', 'fp');)sql"));
     old_backups(3);
-    fs::remove(database());
-    create_database();
+    ASSERT_TRUE(schema::connect(database())->exec("DELETE FROM operation; DELETE FROM statement;"));
     std::vector<std::string> made;
     for (int version = 0; version < 12; ++version) {
         auto copy = before_start(database(), fmt::format("1.{}", version));
@@ -253,6 +257,152 @@ TEST_F(Backup, CopiesWithoutOperationsNeverPushOutCopiesOfABook) {
     std::set<std::string> kept = {"vornelok-old-00.db", "vornelok-old-01.db", "vornelok-old-02.db"};
     kept.insert(made.end() - 7, made.end());
     EXPECT_EQ(names(backups()), kept);
+}
+
+// A copy of the book, `age` minutes old, named "vornelok-{name}.db".
+fs::path aged_copy(const fs::path& database, const fs::path& folder, std::string_view name, int age) {
+    fs::path copy = folder / fmt::format("vornelok-{}.db", name);
+    EXPECT_TRUE(copy_to(database, copy));
+    fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::minutes(age));
+    return copy;
+}
+
+// A copy with the journal of a writer that died inside its transaction beside it: half its
+// pages already overwritten, the journal holding what they were. Only a connection that may
+// write rolls it back; whoever does gets the copy whole.
+void leave_hot_journal(const fs::path& database, const fs::path& copy, const fs::path& work) {
+    ASSERT_TRUE(copy_to(database, work));
+    auto writer = sqlite::Connection::open(work, sqlite::Mode::read_write);
+    ASSERT_TRUE(writer);
+    // A cache of a few pages spills the changed pages into the file before the commit.
+    ASSERT_TRUE(writer->exec("PRAGMA cache_size = 2; BEGIN IMMEDIATE; UPDATE operation SET description = "
+                             "description || hex(zeroblob(100))"));
+    auto time = fs::last_write_time(copy);
+    fs::copy_file(work, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(work) += "-journal", fs::path(copy) += "-journal");
+    fs::last_write_time(copy, time);
+    ASSERT_TRUE(writer->exec("ROLLBACK"));
+}
+
+std::int64_t operations_in(const fs::path& file) {
+    auto db = sqlite::Connection::open(file, sqlite::Mode::read_write);
+    if (!db) return -1;
+    auto count = db->prepare("SELECT count(*) FROM operation");
+    if (!count || !count->step().value_or(false)) return -1;
+    return count->integer(0).value_or(-1);
+}
+
+// Copies that cannot be judged at the moment are good copies: one that another program holds
+// under "BEGIN EXCLUSIVE" past the wait, one with a hot journal beside it. Through ten new
+// versions they keep their place among the ten newest like any copy of the book, and only a
+// copy proven broken goes before its turn. The hot journal stays as it is for the copy's
+// owner to roll back.
+TEST_F(Backup, CopiesThatCannotBeReadNowAreKeptLikeAnyOther) {
+    create_database();
+    ASSERT_TRUE(schema::connect(database())->exec(R"sql(
+        INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+        INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+            SELECT 1, 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -i,
+                   'покупка ' || i, 'fp' || i FROM n;)sql"));
+    fs::create_directories(backups());
+    std::vector<fs::path> good = {aged_copy(database(), backups(), "plain", 40),
+                                  aged_copy(database(), backups(), "journal", 30),
+                                  aged_copy(database(), backups(), "held", 20)};
+    leave_hot_journal(database(), good[1], dir_ / "work.db");
+    const std::string hot = read(good[1]), journal = read(fs::path(good[1]) += "-journal");
+    auto holder = sqlite::Connection::open(good[2], sqlite::Mode::read_write);
+    ASSERT_TRUE(holder && holder->exec("BEGIN EXCLUSIVE"));
+    write(backups() / "vornelok-broken.db", "not a database");
+    // The wait for the held copy is spent at once: the test waits for no clock.
+    patience::Scope waits(std::make_shared<patience::Budget>(patience::Milliseconds(100), [](patience::Milliseconds stretch) {
+        return stretch;
+    }));
+
+    for (int version = 0; version < 10; ++version) {
+        SCOPED_TRACE(version);
+        auto made = before_start(database(), fmt::format("2.{}", version));
+        ASSERT_TRUE(made && *made) << (made ? "no copy" : made.error());
+        fs::last_write_time(**made, fs::file_time_type::clock::now() - std::chrono::minutes(10 - version));
+        good.push_back(**made);
+        std::set<std::string> kept;
+        for (auto it = good.size() > 10 ? good.end() - 10 : good.begin(); it != good.end(); ++it)
+            kept.insert(it->filename().string());
+        std::set<std::string> copies;
+        for (const auto& name : names(backups()))
+            if (name.ends_with(".db")) copies.insert(name);
+        EXPECT_EQ(copies, kept);
+        if (fs::exists(good[1])) {
+            EXPECT_EQ(read(good[1]), hot) << "the copy is not rolled back";
+            EXPECT_EQ(read(fs::path(good[1]) += "-journal"), journal);
+        }
+    }
+    ASSERT_TRUE(holder->exec("ROLLBACK"));
+    // What the hot copy held, as SQLite gives it to a writer: every operation.
+    write(dir_ / "recovered.db-journal", journal);
+    write(dir_ / "recovered.db", hot);
+    EXPECT_EQ(operations_in(dir_ / "recovered.db"), 300);
+}
+
+// Runs `work` in a child process that may not read a file of mode 0: a child of root, which reads
+// any file whatever its mode, becomes "nobody" first. The text it answers comes back.
+std::string as_another_user(const std::function<std::string()>& work) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "no pipe";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::string said = "no other user";
+        if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0))
+            said = work();
+        auto written = ::write(pipe_ends[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return said;
+}
+
+// What this user may not read proves nothing about it: a copy of another user's (mode 0600, or 0
+// for a test that is not root) is kept while a broken one beside it goes, and a backups folder it
+// may not list is refused as such, never taken for one without copies.
+TEST_F(Backup, WhatThisUserMayNotReadIsNoBrokenCopy) {
+    create_database();
+    ASSERT_TRUE(schema::connect(database())->exec(R"sql(
+        INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+        INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
+        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+            VALUES (1, 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -100, 'покупка', 'fp');
+    )sql"));
+    fs::create_directories(backups());
+    fs::path other = aged_copy(database(), backups(), "other", 20);
+    write(backups() / "vornelok-broken.db", "not a database");
+    fs::permissions(other, fs::perms::none);
+    fs::permissions(backups(), fs::perms::all);
+    EXPECT_EQ(as_another_user([&] {
+                  prune(backups());
+                  return std::string("pruned");
+              }),
+              "pruned");
+    EXPECT_EQ(names(backups()), std::set<std::string>{"vornelok-other.db"});
+
+    fs::permissions(backups(), fs::perms::none);
+    fs::resize_file(database(), 0);
+    const std::string refusal = fmt::format("база пуста, а папка копий не читается: {}: Permission denied", backups().string());
+    EXPECT_EQ(as_another_user([&] {
+                  auto refused = refuse_missing(database());
+                  return refused ? std::string("passed") : refused.error();
+              }),
+              refusal);
+    fs::permissions(backups(), fs::perms::owner_all);
 }
 
 TEST_F(Backup, SameLabelWithinOneSecondGetsTheNextFreeName) {

@@ -1,8 +1,14 @@
 #include "core/store/schema.hpp"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/store.hpp"
 #include "core/store/backup.hpp"
@@ -71,6 +77,10 @@ CREATE TABLE IF NOT EXISTS snapshot (
     PRIMARY KEY (account, day)
 );
 )sql";
+
+// The tables of an earlier registry layout that a book made before schema versions may hold;
+// migration 1 drops them.
+constexpr std::array<std::string_view, 4> kEarlierRegistry = {"reg_account", "reg_owner", "reg_party", "reg_card"};
 
 constexpr std::string_view kMigration1 = R"sql(
 ALTER TABLE account ADD COLUMN archived INTEGER NOT NULL DEFAULT 0;
@@ -399,6 +409,64 @@ Result<bool> migrate_next(const sqlite::Connection& db) {
     return true;
 }
 
+// Each table of a database with the names of its columns (SQLite's own tables left out).
+using Shape = std::map<std::string, std::set<std::string>, std::less<>>;
+
+Result<Shape> shape_of(const sqlite::Connection& db) {
+    auto columns = TRY(db.prepare(
+        "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    Shape shape;
+    while (TRY(columns.step())) shape[TRY(columns.text(0))].insert(TRY(columns.text(1)));
+    return shape;
+}
+
+// The shape of a book at each version from 0 to kVersion, as the base schema and the migrations
+// make it; worked out once, in memory.
+const Result<std::vector<Shape>>& book_shapes() {
+    static const Result<std::vector<Shape>> shapes = []() -> Result<std::vector<Shape>> {
+        auto db = TRY(sqlite::Connection::open(":memory:", sqlite::Mode::read_write));
+        TRY(db.exec(kBaseSchema));
+        std::vector<Shape> all{TRY(shape_of(db))};
+        for (const Migration& migration : kMigrations) {
+            TRY(db.exec(migration.sql));
+            if (migration.hook) TRY(migration.hook(db));
+            all.push_back(TRY(shape_of(db)));
+        }
+        return all;
+    }();
+    return shapes;
+}
+
+// The first table of `book` that `shape` lacks, or lacks a column of; absent when none.
+std::optional<std::string> missing_from(const Shape& shape, const Shape& book) {
+    for (const auto& [table, columns] : book) {
+        auto found = shape.find(table);
+        if (found == shape.end()) return fmt::format("нет таблицы {}", table);
+        for (const auto& column : columns)
+            if (!found->second.contains(column)) return fmt::format("в таблице {} нет столбца {}", table, column);
+    }
+    return std::nullopt;
+}
+
+// Before versions a book holds its base tables, or some of them when its first start was cut
+// short, and perhaps the tables of the earlier registry layout: anything else (a view included)
+// is another program's.
+Result<std::optional<std::string>> unversioned_problem(const sqlite::Connection& db, const Shape& shape,
+                                                       const Shape& base) {
+    auto owners = TRY(db.prepare("SELECT DISTINCT tbl_name FROM sqlite_master "
+                                 "WHERE tbl_name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY tbl_name"));
+    while (TRY(owners.step())) {
+        std::string table = TRY(owners.text(0));
+        if (!base.contains(table) && std::ranges::find(kEarlierRegistry, table) == kEarlierRegistry.end())
+            return fmt::format("чужая таблица {}", table);
+    }
+    Shape present;
+    for (const auto& [table, columns] : base)
+        if (shape.contains(table)) present.emplace(table, columns);
+    return missing_from(shape, present);
+}
+
 Status create_parent(const fs::path& database) {
     fs::path parent = database.parent_path();
     if (parent.empty()) return {};
@@ -418,18 +486,29 @@ Result<std::int64_t> schema_version(const sqlite::Connection& db) {
     return version;
 }
 
+Result<std::optional<std::string>> foreign_shape(const sqlite::Connection& db) {
+    const auto& books = book_shapes();
+    if (!books) return std::unexpected(books.error());
+    std::int64_t version = TRY(schema_version(db));
+    if (version > kVersion) return std::nullopt;
+    Shape shape = TRY(shape_of(db));
+    if (version == 0) return unversioned_problem(db, shape, books->front());
+    return missing_from(shape, (*books)[static_cast<std::size_t>(version)]);
+}
+
 Result<sqlite::Connection> connect(const fs::path& database) {
     TRY(create_parent(database));
     std::error_code ec;
     bool existed = fs::exists(database, ec);
+    if (!existed) TRY(backup::refuse_missing(database));
     auto db = TRY(sqlite::Connection::open(database, sqlite::Mode::read_write));
     TRY(db.wait_within(patience::current()));
     TRY(db.exec("PRAGMA foreign_keys = ON;"));
-    // The version is read before the base schema runs, so a newer database, or one this process
-    // may not migrate, is refused before anything is written into it.
+    // The version is read before the base schema runs, so a newer database, one this process may
+    // not migrate or one that is no book of ours is refused before anything is written into it.
     std::int64_t version = TRY(schema_version(db));
     TRY(refuse_newer(version));
-    if (existed) TRY(backup::refuse_emptied(database, db));
+    if (existed) TRY(backup::refuse_lost(database, db));
     if (existed && version < kVersion) TRY(startup::may_migrate(database));
     TRY(db.exec(kBaseSchema));
     if (version < kVersion) {
@@ -467,10 +546,13 @@ Result<sqlite::Connection> open_reading(const fs::path& database, Threads thread
 Result<sqlite::Connection> open_readonly(const fs::path& database, Threads threads) {
     std::error_code ec;
     (void)fs::status(database, ec);
-    if (ec || !fs::exists(database, ec)) return fail("база не создана: vrk import statement/");
+    if (ec || !fs::exists(database, ec)) {
+        TRY(backup::refuse_missing(database));
+        return fail("база не создана: vrk import statement/");
+    }
     auto db = TRY(open_reading(database, threads));
     TRY(refuse_newer(TRY(schema_version(db))));
-    TRY(backup::refuse_emptied(database, db));
+    TRY(backup::refuse_lost(database, db));
     return db;
 }
 

@@ -1,12 +1,15 @@
 // Opening the database: read-write connections create the file when missing and migrate it
 // forward, one committed migration at a time, to the schema this program knows; read-only
-// connections never create or migrate anything. Both refuse a schema newer than ours, and an
-// existing file that lost its book (backup::refuse_emptied). A held database is waited for out of
-// the thread's budget (patience).
+// connections never create or migrate anything. Both refuse a schema newer than ours, a file
+// that is no book of ours or lost its book, and a book missing from a folder that held one
+// (backup::refuse_lost, backup::refuse_missing). A held database is waited for out of the
+// thread's budget (patience).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "core/result.hpp"
 #include "core/store/sqlite.hpp"
@@ -32,5 +35,11 @@ Result<sqlite::Connection> open_reading(const std::filesystem::path& database, T
 // written and nothing is migrated; a missing file stays missing.
 Status recover(const std::filesystem::path& database);
 Result<std::int64_t> schema_version(const sqlite::Connection& db);
+// Why the tables of the database are not those of a book at its schema version; absent when they
+// are. Before versions (0) a book holds some or all of its base tables, with their columns, and
+// perhaps the tables of an earlier registry layout, and nothing else; at a version from 1 to ours
+// it holds every table the migrations made by then, each with at least their columns. A newer
+// schema is left to its own refusal.
+Result<std::optional<std::string>> foreign_shape(const sqlite::Connection& db);
 
 }  // namespace vornelok::store::schema

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <filesystem>
 #include <string>
@@ -201,12 +203,106 @@ TEST_F(Schema, ReadOnlyOpenOfAMissingFileCreatesNothing) {
     EXPECT_FALSE(fs::exists(database().parent_path()));
 }
 
+// A book at version 2 as the program of that version left it: the base tables, which every
+// read-write connection makes, and the tables of migrations 1 and 2.
+constexpr std::string_view kVersionTwo = R"sql(
+    CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,
+                          archived INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE statement (id INTEGER PRIMARY KEY, account TEXT NOT NULL REFERENCES account(folder),
+                            contract TEXT NOT NULL, currency TEXT NOT NULL, period_from TEXT NOT NULL,
+                            covered_to TEXT NOT NULL, created TEXT, opening INTEGER, closing INTEGER,
+                            file_sha256 TEXT NOT NULL UNIQUE, file_path TEXT, imported_at TEXT NOT NULL);
+    CREATE TABLE operation (id INTEGER PRIMARY KEY, statement_id INTEGER NOT NULL REFERENCES statement(id),
+                            account TEXT NOT NULL, contract TEXT NOT NULL, currency TEXT NOT NULL,
+                            book_date TEXT NOT NULL, date TEXT NOT NULL, time TEXT, amount INTEGER NOT NULL,
+                            op_amount INTEGER, op_currency TEXT, card TEXT, kind TEXT, doc_id TEXT,
+                            description TEXT NOT NULL, fp TEXT NOT NULL);
+    CREATE TABLE snapshot (account TEXT NOT NULL REFERENCES account(folder), day TEXT NOT NULL,
+                           amount INTEGER NOT NULL, note TEXT, PRIMARY KEY (account, day));
+    CREATE TABLE contract (number TEXT PRIMARY KEY, account TEXT NOT NULL REFERENCES account(folder));
+    CREATE TABLE party (id INTEGER PRIMARY KEY, label TEXT NOT NULL UNIQUE, owner INTEGER NOT NULL DEFAULT 0,
+                        incoming TEXT);
+    CREATE UNIQUE INDEX party_owner ON party(owner) WHERE owner = 1;
+    CREATE TABLE alias (id INTEGER PRIMARY KEY, pattern TEXT NOT NULL,
+                        party INTEGER REFERENCES party(id) ON DELETE CASCADE,
+                        contract TEXT REFERENCES contract(number) ON DELETE CASCADE,
+                        CHECK ((party IS NULL) <> (contract IS NULL)));
+    CREATE TABLE card (tail TEXT PRIMARY KEY, holder TEXT NOT NULL);
+    CREATE TABLE cbr_rate (currency TEXT NOT NULL, day TEXT NOT NULL, rate TEXT NOT NULL,
+                           PRIMARY KEY (currency, day));
+    PRAGMA user_version = 2;
+)sql";
+
 TEST_F(Schema, ReadOnlyOpenLeavesAnOlderDatabaseUnmigrated) {
-    prepared("PRAGMA user_version = 2;");
+    prepared(kVersionTwo);
     auto ro = open_readonly(database());
     ASSERT_TRUE(ro) << ro.error();
     EXPECT_EQ(schema_version(*ro).value(), 2);
-    EXPECT_EQ(one(*ro, "SELECT count(*) FROM sqlite_master"), "0");
+    EXPECT_EQ(one(*ro, "SELECT count(*) FROM sqlite_master WHERE name = 'category'"), "0");
+}
+
+std::string bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A file whose tables are not a book's at its version is refused by both connections before
+// anything is written into it; every older book the migrations carry forward passes, and so does
+// a book at the current version with a table of the user's own beside its tables.
+TEST_F(Schema, AFileThatIsNoBookIsRefusedUnwritten) {
+    struct Case {
+        const char* name;
+        bool book;         // the SQL changes a book at the current version, else a new file
+        std::string sql;
+        const char* want;  // what is wrong; empty: a book
+    };
+    {
+        auto made = connect(dir_ / "book.db");
+        ASSERT_TRUE(made) << made.error();
+    }
+    const std::vector<Case> cases = {
+        {"another program's file", false, "CREATE TABLE t(x); INSERT INTO t VALUES (1);", "чужая таблица t"},
+        {"a view of its own", false, "CREATE VIEW v AS SELECT 1;", "чужая таблица v"},
+        {"a table operation of its own", false, "CREATE TABLE operation(x);", "в таблице operation нет столбца account"},
+        {"another program's file with a version", false, "CREATE TABLE t(x); PRAGMA user_version = 3;",
+         "нет таблицы account"},
+        {"a book without its operations", true, "DROP TABLE operation;", "нет таблицы operation"},
+        {"a book whose operations lost a column", true, "ALTER TABLE operation DROP COLUMN doc_id;",
+         "в таблице operation нет столбца doc_id"},
+        {"a book at version 2 without a table of migration 2", false, std::string(kVersionTwo) + "DROP TABLE cbr_rate;",
+         "нет таблицы cbr_rate"},
+        {"a book with a table of the user's own", true, "CREATE TABLE notes(x);", ""},
+        {"a book before versions", false,
+         "CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL); "
+         "CREATE TABLE reg_card (tail TEXT, holder TEXT);",
+         ""},
+        {"a book at version 2", false, std::string(kVersionTwo), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(database().parent_path());
+        if (c.book) {
+            fs::create_directories(database().parent_path());
+            fs::copy_file(dir_ / "book.db", database());
+        }
+        prepared(c.sql);
+        auto before = bytes(database());
+        auto rw = connect(database());
+        auto ro = open_readonly(database());
+        if (std::string_view(c.want).empty()) {
+            EXPECT_TRUE(ro) << ro.error();
+            ASSERT_TRUE(rw) << rw.error();
+            EXPECT_EQ(schema_version(*rw).value(), 14);
+            continue;
+        }
+        const std::string refusal =
+            fmt::format("база не похожа на книгу: {} ({}); резервных копий нет", database().string(), c.want);
+        ASSERT_FALSE(rw);
+        EXPECT_EQ(rw.error(), refusal);
+        ASSERT_FALSE(ro);
+        EXPECT_EQ(ro.error(), refusal);
+        EXPECT_EQ(bytes(database()), before) << "nothing written";
+    }
 }
 
 TEST_F(Schema, NewerSchemaIsRefusedBeforeAnythingIsWritten) {
@@ -226,17 +322,25 @@ TEST_F(Schema, NewerSchemaIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(one(*raw, "PRAGMA user_version"), "15");
 }
 
+// An index of a book's own table under the name of a later table: in the way of that table's
+// migration, though the file is a book.
+void in_the_way(const Connection& db, std::string_view name) {
+    ASSERT_TRUE(db.exec(fmt::format("CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT "
+                                    "NULL, kind TEXT NOT NULL); CREATE INDEX {} ON account(bank);",
+                                    name)));
+}
+
 TEST_F(Schema, FailedMigrationStaysAtTheLastCommittedVersionAndResumes) {
-    // A table in the way of migration 9 makes it fail after migrations 1 to 8 committed.
-    prepared("CREATE TABLE invest_bond(x);");
+    // An index in the way of migration 9 makes it fail after migrations 1 to 8 committed.
+    in_the_way(prepared(""), "invest_bond");
     auto failed = connect(database());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "миграция базы 9: table invest_bond already exists");
+    EXPECT_EQ(failed.error(), "миграция базы 9: there is already an index named invest_bond");
     {
         auto raw = Connection::open(database(), sqlite::Mode::read_write);
         EXPECT_EQ(one(*raw, "PRAGMA user_version"), "8");
         EXPECT_EQ(one(*raw, "SELECT count(*) FROM sqlite_master WHERE name IN ('invest_value', 'invest_coupon')"), "1");
-        ASSERT_TRUE(raw->exec("DROP TABLE invest_bond"));
+        ASSERT_TRUE(raw->exec("DROP INDEX invest_bond"));
     }
     auto resumed = connect(database());
     ASSERT_TRUE(resumed) << resumed.error();
@@ -266,8 +370,8 @@ TEST_F(Schema, ConnectionsAtOnceMigrateOnce) {
 }
 
 TEST_F(Schema, FailedMigrationLeavesNoneOfItsStatements) {
-    // A table in the way of migration 3's third table: its first two tables go with it.
-    prepared("CREATE TABLE op_category(x);");
+    // An index in the way of migration 3's third table: its first two tables go with it.
+    in_the_way(prepared(""), "op_category");
     auto failed = connect(database());
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("миграция базы 3: ")) << failed.error();
@@ -293,23 +397,10 @@ TEST_F(Schema, PreVersionedFileLosesTheLegacyRegistryTables) {
 }
 
 TEST_F(Schema, VersionTwoFileWithASalaryPartyIsCarriedForward) {
+    prepared(kVersionTwo);
     prepared(R"sql(
-        CREATE TABLE account (folder TEXT PRIMARY KEY, bank TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,
-                              archived INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL DEFAULT 0);
-        CREATE TABLE contract (number TEXT PRIMARY KEY, account TEXT NOT NULL REFERENCES account(folder));
-        CREATE TABLE party (id INTEGER PRIMARY KEY, label TEXT NOT NULL UNIQUE, owner INTEGER NOT NULL DEFAULT 0,
-                            incoming TEXT);
-        CREATE UNIQUE INDEX party_owner ON party(owner) WHERE owner = 1;
-        CREATE TABLE alias (id INTEGER PRIMARY KEY, pattern TEXT NOT NULL,
-                            party INTEGER REFERENCES party(id) ON DELETE CASCADE,
-                            contract TEXT REFERENCES contract(number) ON DELETE CASCADE,
-                            CHECK ((party IS NULL) <> (contract IS NULL)));
-        CREATE TABLE card (tail TEXT PRIMARY KEY, holder TEXT NOT NULL);
-        CREATE TABLE cbr_rate (currency TEXT NOT NULL, day TEXT NOT NULL, rate TEXT NOT NULL,
-                               PRIMARY KEY (currency, day));
         INSERT INTO party(label, owner, incoming) VALUES ('Работодатель', 0, 'salary'), ('Магазин', 0, 'refund');
         INSERT INTO card(tail, holder) VALUES ('default', 'Я'), ('1234', 'Жена');
-        PRAGMA user_version = 2;
     )sql");
     auto db = connect(database());
     ASSERT_TRUE(db) << db.error();

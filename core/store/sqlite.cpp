@@ -89,6 +89,11 @@ bool Connection::autocommit() const { return sqlite3_get_autocommit(db_.get()) !
 
 bool Connection::met_hot_journal() const { return sqlite3_extended_errcode(db_.get()) == SQLITE_READONLY_ROLLBACK; }
 
+bool Connection::met_damage() const {
+    int code = sqlite3_extended_errcode(db_.get()) & 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
 void Query::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 std::unexpected<std::string> Query::error() const { return failure(error_pattern_, sqlite3_errmsg(db_)); }

@@ -59,6 +59,9 @@ public:
     // The last failure was this read-only connection meeting the journal of a writer that died
     // inside its transaction: only a connection that may write can roll it back.
     bool met_hot_journal() const;
+    // The last failure proved the file broken: it is no database, or its pages contradict each
+    // other. A lock, a hot journal or a file the process may not read prove nothing.
+    bool met_damage() const;
 
 private:
     struct Close {

@@ -152,27 +152,43 @@ constexpr std::string_view kOperation = R"sql(
         VALUES (last_insert_rowid(), 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -100,
                 'покупка', 'fp');)sql";
 
-// The emptied file is a lost book wherever a version has run before: the start, and every later
-// connection, refuses it, naming the newest backup of the book; the file stays empty and nothing
-// in the folder changes. Only a folder that never saw a version makes a new book in it.
+// The emptied or deleted file is a lost book wherever a version has run before: the start, and
+// every later connection, refuses it, naming the newest backup of the book; the file stays as it
+// is and nothing in the folder changes. Only a folder that never saw a version makes a new book
+// in it. A backups folder that cannot be listed says so: it is never taken for one without copies.
 TEST_F(Emptied, ALostBookIsRefusedNamingItsNewestBackup) {
     struct Case {
         const char* name;
+        bool deleted;      // the database file is gone, not cut to 0 bytes
         bool marker;
         int book_copies;   // copies of the book with its operation, the newest 10 minutes old
         int empty_copies;  // newer copies without operations
         bool broken_copy;  // and a copy cut short, newest of all
-        const char* want;  // "{db}" the database, "{copy}" the named copy; empty: a new book
+        bool unlisted;     // a file where the backups folder belongs: it cannot be listed, even by root
+        const char* want;  // "{marker}" the marker, "{copy}" the named copy, "{backups}" the folder; empty: a new book
     };
     const std::vector<Case> cases = {
-        {"nothing beside it", false, 0, 0, false, ""},
-        {"a broken copy beside it", false, 0, 0, true, ""},
-        {"the marker alone", true, 0, 0, false,
-         "база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {db}"},
-        {"copies of the book alone", false, 3, 0, false, "база пуста, а резервные копии есть: {copy}"},
-        {"the marker, copies of the book, newer empty and broken ones", true, 3, 2, true,
+        {"nothing beside it", false, false, 0, 0, false, false, ""},
+        {"a broken copy beside it", false, false, 0, 0, true, false, ""},
+        {"the marker alone", false, true, 0, 0, false, false,
+         "база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {marker}"},
+        {"copies of the book alone", false, false, 3, 0, false, false, "база пуста, а резервные копии есть: {copy}"},
+        {"the marker, copies of the book, newer empty and broken ones", false, true, 3, 2, true, false,
          "база пуста, а резервные копии есть: {copy}"},
-        {"the marker and copies without operations", true, 0, 2, false, "база пуста, а резервные копии есть: {copy}"},
+        {"the marker and copies without operations", false, true, 0, 2, false, false,
+         "база пуста, а резервные копии есть: {copy}"},
+        {"a backups folder that cannot be listed", false, false, 0, 0, false, true,
+         "база пуста, а папка копий не читается: {backups}: Not a directory"},
+        {"deleted, nothing beside it", true, false, 0, 0, false, false, ""},
+        {"deleted, a broken copy beside it", true, false, 0, 0, true, false, ""},
+        {"deleted, the marker alone", true, true, 0, 0, false, false,
+         "база пуста, а резервных копий нет: чтобы начать новую книгу, удалите {marker}"},
+        {"deleted, the marker and copies of the book", true, true, 3, 0, false, false,
+         "база пуста, а резервные копии есть: {copy}"},
+        {"deleted, copies without operations", true, false, 0, 2, false, false,
+         "база пуста, а резервные копии есть: {copy}"},
+        {"deleted, the marker and a backups folder that cannot be listed", true, true, 0, 0, false, true,
+         "база пуста, а папка копий не читается: {backups}: Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,11 +202,14 @@ TEST_F(Emptied, ALostBookIsRefusedNamingItsNewestBackup) {
             if (c.book_copies == 0) newest = fmt::format("vornelok-empty-{}.db", i);
         }
         if (c.broken_copy) std::ofstream(backups() / "vornelok-broken.db") << "SQLite format 3";
-        fs::resize_file(database(), 0);
+        if (c.unlisted) std::ofstream(backups()) << "a file where the backups folder belongs";
+        if (c.deleted) fs::remove(database());
+        else fs::resize_file(database(), 0);
         if (c.marker) std::ofstream(data() / "app-version") << "1.0.0";
         std::string want = c.want;
-        if (auto at = want.find("{db}"); at != std::string::npos) want.replace(at, 4, database().string());
+        if (auto at = want.find("{marker}"); at != std::string::npos) want.replace(at, 8, (data() / "app-version").string());
         if (auto at = want.find("{copy}"); at != std::string::npos) want.replace(at, 6, (backups() / newest).string());
+        if (auto at = want.find("{backups}"); at != std::string::npos) want.replace(at, 9, backups().string());
         auto before = files();
 
         auto started = prepare(database(), legacy(), "2.0.0");
@@ -208,7 +227,8 @@ TEST_F(Emptied, ALostBookIsRefusedNamingItsNewestBackup) {
         ASSERT_FALSE(reader);
         EXPECT_EQ(reader.error(), want);
         EXPECT_EQ(files(), before) << "no copy, no prune, no marker, nothing in the file";
-        EXPECT_EQ(fs::file_size(database()), 0u);
+        if (c.deleted) EXPECT_FALSE(fs::exists(database()));
+        else EXPECT_EQ(fs::file_size(database()), 0u);
     }
 }
 
