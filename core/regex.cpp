@@ -447,6 +447,20 @@ std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view nam
 
 bool Regex::runnable() const { return !code_->user || code_->measured.code != nullptr; }
 
+namespace {
+// The compiled and JIT code of one form; none for a form that did not compile.
+std::size_t form_size(const Form& form) {
+    if (!form.code) return 0;
+    std::size_t size = 0, jit = 0;
+    pcre2_pattern_info(form.code, PCRE2_INFO_SIZE, &size);
+    // Without JIT code the engine answers an error and leaves `jit` as it was.
+    pcre2_pattern_info(form.code, PCRE2_INFO_JITSIZE, &jit);
+    return size + jit;
+}
+}  // namespace
+
+std::size_t Regex::footprint() const { return form_size(code_->plain) + form_size(code_->measured); }
+
 std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }
 
 std::optional<Match> Captures::group(std::size_t index) const {

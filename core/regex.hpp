@@ -124,8 +124,8 @@ public:
     Scan scan(std::string_view subject) const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
-    // Whether both are copies of one compiled pattern.
-    bool same(const Regex& other) const { return code_ == other.code_; }
+    // The bytes the compiled pattern holds: the code and JIT code of every form it keeps.
+    std::size_t footprint() const;
     // A user pattern whose measured form did not compile: every look at it is a limit.
     bool runnable() const;
     const std::string& pattern() const { return pattern_; }

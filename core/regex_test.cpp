@@ -181,6 +181,21 @@ TEST(Regex, APatternTooLargeToMeasureCannotRun) {
     EXPECT_TRUE(small->runnable());
 }
 
+// A compiled pattern's footprint grows with what it compiles to, and a user pattern holds its
+// measured form beside the plain one.
+TEST(Regex, FootprintCountsEveryFormKept) {
+    auto small = Regex::compile("ab");
+    auto large = Regex::compile("(?:ab){400}");
+    auto user = Regex::compile("(?:ab){400}", {.user = true});
+    ASSERT_TRUE(small && large && user);
+    EXPECT_GT(small->footprint(), 0u);
+    EXPECT_GT(large->footprint(), 10 * small->footprint());
+    EXPECT_GT(user->footprint(), large->footprint());
+    auto unrunnable = Regex::compile("(?=З)(?:аб){4000}", {.user = true});
+    ASSERT_TRUE(unrunnable);
+    EXPECT_GT(unrunnable->footprint(), 0u);
+}
+
 // The save check's probes are led by the text each alternative opens with, a class shown by one of
 // its members, a repeated character its least number of times, a group that may be left out left
 // out, a character given in numbers as itself; a plain text leads nowhere. No probe is longer than
