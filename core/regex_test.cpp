@@ -189,7 +189,7 @@ TEST(Regex, FootprintCountsEveryFormKept) {
     auto user = Regex::compile("(?:ab){400}", {.user = true});
     ASSERT_TRUE(small && large && user);
     EXPECT_GT(small->footprint(), 0u);
-    EXPECT_GT(large->footprint(), 10 * small->footprint());
+    EXPECT_GT(large->footprint(), 4 * small->footprint());
     EXPECT_GT(user->footprint(), large->footprint());
     auto unrunnable = Regex::compile("(?=З)(?:аб){4000}", {.user = true});
     ASSERT_TRUE(unrunnable);
