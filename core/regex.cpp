@@ -172,7 +172,7 @@ ItemCost item_cost(std::string_view item) {
     bool refers_back = false;
     if (item[0] == '\\') {
         std::tie(atom, refers_back) = escape_length(item);
-        if (item[1] == 'X') out.per_byte = Regex::kGraphemeByteWork;
+        if (item.starts_with("\\X")) out.per_byte = Regex::kGraphemeByteWork;
     } else if (item[0] == '[') {
         atom = class_length(item);
         out.per_byte = 1 + std::uint32_t(atom / Regex::kClassBytesPerUnit);
