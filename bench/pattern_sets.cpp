@@ -4,7 +4,10 @@
 // plain book; the ratios of wall time, CPU time and peak memory are printed at the end. The sets:
 // one and ten costly rules of each costly shape, ten costly aliases, an alias that renames every
 // text with a long ASCII label and with a short label outside ASCII and Cyrillic, a chain of marks
-// that grow their texts, and twelve ordinary rules with look-arounds for scale.
+// that grow their texts, and twelve ordinary rules with look-arounds for scale; and one, ten and
+// thirty rules and aliases of each shape whose units were dear: capture groups copied at every
+// call back, large classes, graphemes, long look-behinds, back references by name, rules that
+// match nothing, rules of large compiled code.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -61,6 +64,28 @@ std::string ahead(std::size_t i) {
     return fmt::format("re:(?=[^#]*[#{}])|(?=[^#]{{0,10}}[#{}])", kPairs[i].first, kPairs[i].second);
 }
 
+// Capture groups defined and never used: the engine copies them at every call back.
+std::string groups(std::size_t i) { return fmt::format("re:(?(DEFINE){}).{}", repeated("(a)", 2500), kPairs[i % 10].first); }
+// One class of twenty thousand properties and letters (past every bound), and one of 8,806 bytes.
+std::string huge_class(std::size_t i) {
+    return fmt::format(R"(re:\b[{}\w\s\p{{P}}\p{{S}}]*+{})", repeated(R"(\p{Greek})", 20'000), kPairs[i % 10].first);
+}
+std::string large_class(std::size_t i) {
+    std::string members;
+    for (std::size_t k = 0; members.size() < 8'790; ++k) members += fmt::format("\\x{{{:X}}}", 0x4E00 + 3 * k);
+    return fmt::format("re:[{}\\w\\s]*+{}", members, kPairs[i % 10].first);
+}
+std::string graphemes(std::size_t i) { return fmt::format(R"(re:\X{{0,60}}{}{})", kPairs[i % 10].first, i); }
+std::string behind(std::size_t i) { return fmt::format("re:(?<={}){}", repeated("[^#]", 250), kPairs[i % 10].first); }
+std::string named_back(std::size_t i) { return fmt::format(R"(re:(?P<w>\w+) (?P=w){})", kPairs[i % 10].first); }
+std::string nothing(std::size_t i) { return fmt::format(R"(re:\x{{1F600}}{})", i); }
+// A rule of large compiled and JIT code: an alternation of two hundred words.
+std::string large_code(std::size_t i) {
+    std::string words;
+    for (std::size_t k = 0; k < 200; ++k) words += fmt::format("{}СЛОВО{}Ж{}", k == 0 ? "" : "|", i, k);
+    return fmt::format("re:(?:{}){}", words, kPairs[i % 10].first);
+}
+
 struct Set {
     std::string name;
     std::string sql;
@@ -92,6 +117,22 @@ std::vector<Set> sets() {
                                 R"(re:APTEKA(?! \d{5}))", R"(re:(?<=\s)TULA(?=\s))", R"(re:MAGNIT(?= MM))"})
         ordinary += rule(pattern);
     out.push_back({"twelve ordinary rules", ordinary});
+    struct Shape {
+        std::string_view name;
+        std::string (*pattern)(std::size_t);
+    };
+    for (Shape shape : {Shape{"groups", groups}, Shape{"20,000-item class", huge_class},
+                        Shape{"8,806-byte class", large_class}, Shape{"grapheme", graphemes},
+                        Shape{"long look-behind", behind}, Shape{"(?P=) back reference", named_back},
+                        Shape{"large code", large_code}})
+        for (std::size_t count : {1, 10, 30}) {
+            out.push_back({fmt::format("{} {} rules", count, shape.name), rules(shape.pattern, count)});
+            std::string as_aliases;
+            for (std::size_t i = 0; i < count; ++i)
+                as_aliases += alias(shape.pattern(i), fmt::format("Сторона {} {}", shape.name, i));
+            out.push_back({fmt::format("{} {} aliases", count, shape.name), as_aliases});
+        }
+    out.push_back({"1,000 rules matching nothing", rules(nothing, 1000)});
     return out;
 }
 

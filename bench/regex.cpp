@@ -1,5 +1,7 @@
 // Pattern matching at the scale of a book: fifty case-insensitive aliases tried on operation
 // texts (the masking bar is 100,000 texts × 50 aliases), plus a program pattern scanned over them.
+// And the table of constructs: every kind of item a user pattern can hold, looked at over the same
+// texts in its measured form, its time per unit of work printed beside a literal's (the bar: 3×).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -67,6 +69,142 @@ void BM_ReplaceAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+std::string groups(std::size_t n) { return "(?(DEFINE)" + repeated("(a)", n) + ").ѣ"; }
+
+// A class of `n` items, each a letter outside the texts or a Unicode property.
+std::string wide_class(std::size_t n, bool properties) {
+    static constexpr std::string_view kProperties[] = {R"(\p{Greek})", R"(\p{Armenian})", R"(\p{Hebrew})",
+                                                       R"(\p{Arabic})", R"(\p{Thai})", R"(\p{Georgian})"};
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (properties)
+            out += kProperties[i % std::size(kProperties)];
+        else
+            out += fmt::format("\\x{{{:X}}}", 0x4E00 + 3 * i);
+    }
+    return out + "\\w\\s]";
+}
+
+// Each construct, looked at over texts that end in " ѣ" and hold it nowhere else: where `ѣ` ends
+// a construct, the look tries it from every place of its text (the engine skips a look at a text
+// without a character the pattern needs, so the texts must hold it).
+struct Construct {
+    std::string name;
+    std::string pattern;
+};
+
+const std::vector<Construct>& constructs() {
+    static const std::vector<Construct> all = {
+        {"literal", "ПЯТЁРОЧКА 7"},
+        {"literal matching nothing", R"(\x{1F600}17)"},
+        {"dot", ".{0,60}ѣ"},
+        {"dot repeated to the end", ".*ѣ"},
+        {"lazy dot", ".*?ѣ"},
+        {"small class", "[а-яё]+ѣ"},
+        {"negated class", "[^#]*ѣ"},
+        {"class of 100 letters", wide_class(100, false) + "*+ѣ"},
+        {"class of 300 letters", wide_class(300, false) + "*+ѣ"},
+        {"class of 100 properties", wide_class(100, true) + "*+ѣ"},
+        {"class of 30 properties", wide_class(30, true) + "*+ѣ"},
+        {"property", R"(\p{Cyrillic}+ѣ)"},
+        {"POSIX class", "[[:alnum:][:space:]]+ѣ"},
+        {"grapheme", R"(\X{0,40}ѣ)"},
+        {"grapheme repeated", R"(\X*ѣ)"},
+        {"digits and words", R"(\d+\s\w+ѣ)"},
+        {"word boundary", R"(\bѣ|\b\w+\bѣ)"},
+        {"anchors", R"(^\w+ѣ|ѣ$)"},
+        {"newline classes", R"(\R\h\v\N+ѣ)"},
+        {"look-ahead", "(?=[^#]*ѣ)"},
+        {"negative look-ahead", "(?![^#]*ПЯТЁРОЧКА)ѣ"},
+        {"short look-behind", "(?<=а)ѣ"},
+        {"long look-behind", "(?<=" + repeated("а", 200) + ")ѣ"},
+        {"long look-behind of classes", "(?<=" + repeated("[^ѣ]", 200) + ")ѣ"},
+        {"back reference", R"((\w+) \1ѣ)"},
+        {"back reference by name", R"((?<n>\w+) \k<n>ѣ)"},
+        {"back reference by P=", R"((?P<n>\w+) (?P=n)ѣ)"},
+        {"back reference repeated", R"((\w+) \1{3}ѣ)"},
+        {"10 capture groups", groups(10)},
+        {"64 capture groups", groups(64)},
+        {"groups taking text", R"((\w)(\w)(\w)(\w)(\w)(\w)(\w)(\w)ѣ)"},
+        {"subroutine", R"((?(DEFINE)(?<w>\w+))(?&w) ѣ)"},
+        {"recursion", R"(\((?:[^()]|(?R))*\)|ѣ)"},
+        {"condition", R"((\w)?(?(1)ѣ|\d))"},
+        {"atomic group", R"((?>\w+)ѣ)"},
+        {"possessive", R"(\w++ѣ)"},
+        {"alternation", "ПЯТЁРОЧКА|МАГНИТ|ПЕРЕКРЁСТОК|ЛЕНТА|АШАН|ОКЕЙ|ДИКСИ|ВКУСВИЛЛ|ѣ"},
+        {"nested quantifiers", R"((\w+\s?)+ѣ)"},
+        {"caseless", "(?i)пятёрочка 7"},
+        {"caseless class", "(?i)[а-я]+ѣ"},
+        {"reset start", R"(\w+\Kѣ)"},
+        {"verbs", R"(\d+(*SKIP)(*FAIL)|ѣ)"},
+        {"quoted", R"(\QПЯТЁРОЧКА\E ѣ)"},
+        {"character by number", R"(\x{41F}\N{U+042F}\o{2074}ѣ)"},
+        {"empty match", "(?:)"},
+    };
+    return all;
+}
+
+void construct(benchmark::State& state, const Construct& c) {
+    auto re = Regex::compile(c.pattern, {.user = true});
+    if (!re || !re->runnable()) {
+        state.SkipWithError(fmt::format("{}: не выполняется", c.name).c_str());
+        return;
+    }
+    auto texts = operation_texts(200);
+    for (auto& t : texts) t += " ѣ";
+    double units = 0;
+    for (auto _ : state)
+        for (const auto& t : texts) {
+            vornelok::Look look = re->look(t);
+            units += double(look.work);
+            benchmark::DoNotOptimize(look);
+        }
+    state.counters["units"] = units / double(state.iterations() * texts.size());
+    state.counters["ns_per_unit"] =
+        benchmark::Counter(units, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Google Benchmark reports the rate; the table divides the time by the units itself.
+class Table : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto at = run.counters.find("ns_per_unit");
+            if (at != run.counters.end()) rows_.push_back({run.benchmark_name(), at->second.value * 1e9});
+        }
+    }
+    void print() const {
+        if (rows_.empty()) return;
+        double literal = rows_.front().second;
+        fmt::print("\n{:<60} {:>10} {:>8}\n", "construct", "ns/unit", "× literal");
+        for (const auto& [name, ns] : rows_) fmt::print("{:<60} {:>10.3f} {:>8.2f}\n", name, ns, ns / literal);
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> rows_;
+};
+
+void register_constructs() {
+    for (const Construct& c : constructs())
+        benchmark::RegisterBenchmark(("construct/" + c.name).c_str(), [&c](benchmark::State& state) { construct(state, c); })
+            ->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_constructs();
+    benchmark::Initialize(&argc, argv);
+    Table table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    table.print();
+    benchmark::Shutdown();
+    return 0;
+}

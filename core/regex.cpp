@@ -63,6 +63,7 @@ struct Work {
     std::uint64_t attempt = 0;  // since the current match attempt began
     std::size_t start = kNoAttempt;  // where that attempt began
     std::size_t at = 0;              // the place of the attempt's last call back
+    std::uint64_t per_byte = 1;      // what a byte passed after it costs
 };
 
 thread_local Work work;
@@ -141,52 +142,99 @@ std::uint32_t least_count(std::string_view rest) {
     return n;
 }
 
-// What the item a call back stands before (its text in the pattern) may read unseen.
-std::uint32_t unseen_reach(std::string_view item) {
-    if (item.empty() || item[0] == '(' || item[0] == ')') return 0;
-    std::size_t atom = 0;
-    bool refers_back = false;
-    if (item[0] == '\\')
-        std::tie(atom, refers_back) = escape_length(item);
-    else if (item[0] == '[')
-        atom = class_length(item);
-    else
-        atom = text::decode(item, 0).size;
-    if (refers_back) return kRest;
-    std::uint32_t least = least_count(item.substr(std::min(atom, item.size())));
-    return least >= 2 ? least * kCharBytes : 0;
-}
-
-// The unseen reach of every item of a user pattern, by its place in the pattern's text.
-struct Reaches {
-    std::vector<std::uint32_t> at;
+// What one item of a user pattern costs besides its call back: on each try (a class tests a
+// character against all it holds), per byte it passes before the next call back, and the bytes
+// it may read unseen, each at its cost per byte.
+struct ItemCost {
+    std::uint32_t entry = 0;
+    std::uint32_t per_byte = 1;
+    std::uint32_t reach = 0;
+    bool behind = false;  // a look-behind, which walks back before its first item
 };
 
-int note_reach(pcre2_callout_enumerate_block* block, void* data) {
-    auto* pair = static_cast<std::pair<Reaches*, std::string_view>*>(data);
+bool look_behind(std::string_view item) {
+    for (std::string_view opening : {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*positive_lookbehind:",
+                                     "(*negative_lookbehind:", "(*naplb:", "(*non_atomic_positive_lookbehind:"})
+        if (item.starts_with(opening)) return true;
+    return false;
+}
+
+// The cost of the item a call back stands before (its text in the pattern, with its quantifier).
+ItemCost item_cost(std::string_view item) {
+    ItemCost out;
+    if (item.starts_with("(?P=")) {
+        out.reach = kRest;
+        return out;
+    }
+    out.behind = look_behind(item);
+    if (item.empty() || item[0] == '(' || item[0] == ')') return out;
+    std::size_t atom = 0;
+    bool refers_back = false;
+    if (item[0] == '\\') {
+        std::tie(atom, refers_back) = escape_length(item);
+        if (item.starts_with("\\X")) out.per_byte = Regex::kGraphemeByteWork;
+    } else if (item[0] == '[') {
+        atom = class_length(item);
+        out.per_byte = 1 + std::uint32_t(atom / Regex::kClassBytesPerUnit);
+        out.entry = out.per_byte * kCharBytes;
+    } else {
+        atom = text::decode(item, 0).size;
+    }
+    if (refers_back) {
+        out.reach = kRest;
+        return out;
+    }
+    std::uint32_t least = least_count(item.substr(std::min(atom, item.size())));
+    if (least >= 2) out.reach = least * kCharBytes;
+    return out;
+}
+
+// The cost of every item of a user pattern, by its place in the pattern's text, and of each call
+// back whatever its item; with the largest class the pattern holds, in bytes of its text.
+struct Costs {
+    std::vector<ItemCost> at;
+    std::uint64_t per_call = Regex::kItemWork;
+    std::uint64_t behind_bytes = 0;  // the longest look-behind, in bytes at most
+    std::size_t largest_class = 0;
+};
+
+int note_cost(pcre2_callout_enumerate_block* block, void* data) {
+    auto* pair = static_cast<std::pair<Costs*, std::string_view>*>(data);
     std::string_view pattern = pair->second;
     std::size_t from = std::min<std::size_t>(block->pattern_position, pattern.size());
     std::size_t length = std::min<std::size_t>(block->next_item_length, pattern.size() - from);
-    if (from < pair->first->at.size()) pair->first->at[from] = unseen_reach(pattern.substr(from, length));
+    std::string_view item = pattern.substr(from, length);
+    Costs& costs = *pair->first;
+    if (item.starts_with('[')) costs.largest_class = std::max(costs.largest_class, class_length(item));
+    if (from < costs.at.size()) costs.at[from] = item_cost(item);
     return 0;
 }
 
 // Called by the engine before every item of a user pattern it tries; a negative answer abandons
-// the match, which then reads as a limit.
+// the match, which then reads as a limit. Bytes passed since the last call back cost what that call
+// back's item costs per byte; going back (a backtrack, a look-behind's walk, charged on its entry)
+// restores a place the engine kept.
 int count_work(pcre2_callout_block* block, void* data) {
+    const Costs& costs = *static_cast<const Costs*>(data);
     Work& w = work;
     if (block->start_match != w.start) {
         w.start = block->start_match;
         w.attempt = 0;
         w.at = block->start_match;
+        w.per_byte = 1;
     }
-    std::uint64_t cost = Regex::kItemWork;
-    if (block->current_position > w.at) cost += block->current_position - w.at;
-    w.at = block->current_position;
-    const auto& reaches = static_cast<const Reaches*>(data)->at;
-    if (block->pattern_position < reaches.size())
-        if (std::uint32_t reach = reaches[block->pattern_position]; reach != 0)
-            cost += std::min<std::uint64_t>(reach, block->subject_length - block->current_position);
+    std::uint64_t cost = costs.per_call;
+    std::size_t now = block->current_position;
+    if (now > w.at) cost += (now - w.at) * w.per_byte;
+    w.at = now;
+    if (block->pattern_position < costs.at.size()) {
+        const ItemCost& item = costs.at[block->pattern_position];
+        cost += item.entry;
+        if (item.reach != 0)
+            cost += std::min<std::uint64_t>(item.reach, block->subject_length - now) * item.per_byte;
+        if (item.behind) cost += std::min<std::uint64_t>(costs.behind_bytes, now) * Regex::kWalkBackWork;
+        w.per_byte = item.per_byte;
+    }
     w.look += cost;
     w.attempt += cost;
     return w.attempt > Regex::kWorkPerAttempt || w.look > Regex::kWorkPerLook ? PCRE2_ERROR_CALLOUT : 0;
@@ -216,17 +264,30 @@ struct Form {
     }
 };
 
-// Compiles `pattern` into `form`; with `reaches`, in its measured form: a call back before every
-// item, reporting to `count_work` with the reach of each item.
-Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, Reaches* reaches) {
+// Compiles `pattern` into `form`, JIT-compiled when `jit`; with `costs`, in its measured form: a
+// call back before every item, reporting to `count_work` with the cost of each item. A measured
+// form with a class past Regex::kLargestClass is not kept.
+Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, Costs* costs, bool jit) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    if (reaches) flags |= PCRE2_AUTO_CALLOUT;
+    if (costs) flags |= PCRE2_AUTO_CALLOUT;
     form.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error, &offset,
                               nullptr);
     if (!form.code) return fail("{} (позиция {})", error_text(error), offset);
+    if (costs) {
+        costs->at.assign(pattern.size() + 1, ItemCost{});
+        std::pair<Costs*, std::string_view> into{costs, pattern};
+        pcre2_callout_enumerate(form.code, note_cost, &into);
+        std::uint32_t behind = 0;
+        pcre2_pattern_info(form.code, PCRE2_INFO_MAXLOOKBEHIND, &behind);
+        costs->behind_bytes = std::uint64_t{behind} * kCharBytes;
+        if (costs->largest_class > Regex::kLargestClass) {
+            pcre2_code_free(std::exchange(form.code, nullptr));
+            return fail("класс длиннее {} байт", Regex::kLargestClass);
+        }
+    }
     // Without JIT support the interpreter runs the same pattern, only slower.
-    pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE);
+    if (jit) pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE);
     form.context = pcre2_match_context_create(nullptr);
     if (!form.context) {
         // Matched without its context, a measured form would run unmeasured: it must not run.
@@ -237,13 +298,15 @@ Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, R
     pcre2_set_depth_limit(form.context, kDepthLimit);
     pcre2_set_heap_limit(form.context, kHeapLimitKib);
     pcre2_jit_stack_assign(form.context, thread_jit_stack, nullptr);
-    if (reaches) {
-        reaches->at.assign(pattern.size() + 1, 0);
-        std::pair<Reaches*, std::string_view> into{reaches, pattern};
-        pcre2_callout_enumerate(form.code, note_reach, &into);
-        pcre2_set_callout(form.context, count_work, reaches);
-    }
+    if (costs) pcre2_set_callout(form.context, count_work, costs);
     return {};
+}
+
+// The capture groups of a compiled pattern.
+std::uint32_t capture_count(const Form& form) {
+    std::uint32_t count = 0;
+    pcre2_pattern_info(form.code, PCRE2_INFO_CAPTURECOUNT, &count);
+    return count;
 }
 
 }  // namespace
@@ -254,8 +317,8 @@ namespace detail {
 // names of its groups, and so that a pattern whose measured form would not compile still reads.
 struct RegexCode {
     Form plain;
-    Form measured;  // user patterns only; no code when it did not compile
-    Reaches reaches;
+    Form measured;  // user patterns only; no code when it did not compile or passes a bound
+    Costs costs;
     bool user = false;
 
     const Form& matched() const { return user ? measured : plain; }
@@ -291,6 +354,12 @@ Outcome run_outcome(const detail::RegexCode& code, std::string_view subject, std
     const Form& form = code.matched();
     if (!form.code) return Outcome::limit;
     int rc = match_rc(form, subject, start, data);
+    if (code.user) {
+        // The search passed over the subject up to the match, or to its end.
+        std::size_t searched = (rc >= 0 ? pcre2_get_ovector_pointer(data)[0] : subject.size()) - start;
+        work.look += Regex::kEntryWork + searched / Regex::kSearchBytesPerUnit;
+        if (work.look > Regex::kWorkPerLook) return Outcome::limit;
+    }
     if (rc >= 0) return Outcome::yes;
     return limit_hit(rc) ? Outcome::limit : Outcome::no;
 }
@@ -317,10 +386,15 @@ std::optional<std::size_t> next_start(std::string_view subject, const Match& m) 
 Result<std::shared_ptr<detail::RegexCode>> compiled(std::string_view pattern, std::uint32_t flags, bool user) {
     auto code = std::make_shared<detail::RegexCode>();
     code->user = user;
-    TRY(compile_form(code->plain, pattern, flags, nullptr));
-    // The measured form is about twice the size of the plain one, and may pass the engine's bound
-    // on a compiled pattern where the plain form did not: such a pattern reads but cannot run.
-    if (user) (void)compile_form(code->measured, pattern, flags, &code->reaches);
+    // A user pattern is matched in its measured form only; its plain form needs no JIT code.
+    TRY(compile_form(code->plain, pattern, flags, nullptr, !user));
+    if (!user) return code;
+    // Past a bound no person types, or where the measured form (about twice the plain one) passes
+    // the engine's bound on a compiled pattern, a pattern reads but cannot run.
+    std::uint32_t groups = capture_count(code->plain);
+    if (pattern.size() > Regex::kLongestPattern || groups > Regex::kMostGroups) return code;
+    code->costs.per_call = Regex::kItemWork + Regex::kCaptureWork * groups;
+    (void)compile_form(code->measured, pattern, flags, &code->costs, true);
     return code;
 }
 
@@ -446,6 +520,20 @@ std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view nam
 }  // namespace
 
 bool Regex::runnable() const { return !code_->user || code_->measured.code != nullptr; }
+
+namespace {
+// The compiled and JIT code of one form; none for a form that did not compile.
+std::size_t form_size(const Form& form) {
+    if (!form.code) return 0;
+    std::size_t size = 0, jit = 0;
+    pcre2_pattern_info(form.code, PCRE2_INFO_SIZE, &size);
+    // Without JIT code the engine answers an error and leaves `jit` as it was.
+    pcre2_pattern_info(form.code, PCRE2_INFO_JITSIZE, &jit);
+    return size + jit;
+}
+}  // namespace
+
+std::size_t Regex::footprint() const { return form_size(code_->plain) + form_size(code_->measured); }
 
 std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }
 

@@ -8,16 +8,21 @@
 // A user pattern (an alias, a category rule, a mark) measures its work on every look: it is
 // compiled with a call back before every item (auto-callouts), so the engine reports each item it
 // tries at each place of the subject, backtracking included, whatever the pattern's shape (nested
-// quantifiers, look-arounds over the rest of the text, back references). An item tried costs
-// `kItemWork`; the bytes the engine passes over between two items cost one unit each; and an item
-// that must take several characters before it can fail (`\X{40}`, a back reference) is charged the
-// bytes it may read there, which no call back would show. One look stops as a limit once one match
-// attempt costs more than `kWorkPerAttempt` or the whole look more than `kWorkPerLook`. The work
-// depends on the pattern and the subject alone, never on the clock or the thread.
+// quantifiers, look-arounds over the rest of the text, back references). A unit of work stands for
+// about the same time whatever the item (a benchmark over a table of every construct holds each
+// within 3× of a literal, bench/regex.cpp): an item tried costs `kItemWork` and one unit per
+// capture group the engine copies for its call back; a byte passed between two items costs one
+// unit, four for a grapheme, more for a large class by its size; an item that must take several
+// characters before it can fail (`\X{40}`, a back reference) is charged the bytes it may read
+// there, and a look-behind its walk back, which no call back would show; and each match call its
+// entry and the bytes its search for a place to start passes over. One look stops as a limit once
+// one match attempt costs more than `kWorkPerAttempt` or the whole look more than `kWorkPerLook`.
+// The work depends on the pattern and the subject alone, never on the clock or the thread.
 //
 // A user pattern whose measured form the engine cannot compile (it is about twice the size of the
-// plain one) compiles all the same, as one that cannot run: every look at it is a limit, so the
-// judge refuses it at save and a book sets it aside.
+// plain one), or past a bound no person reaches (its length, its groups, a class's size), compiles
+// all the same, as one that cannot run: every look at it is a limit, so the judge refuses it at
+// save and a book sets it aside.
 //
 // Patterns of the program itself are compiled once per process through a function-local static:
 //     const Regex& account_pattern() {
@@ -94,12 +99,40 @@ public:
     // The work of one item tried, against one unit for a byte passed over: an item's call back and
     // its test cost about what the engine spends passing eight bytes of a class.
     static constexpr std::uint64_t kItemWork = 8;
+    // What the engine spends on a user pattern besides its items and the bytes they pass, in units
+    // (a unit is about what a literal costs per byte, near a nanosecond): on every call back it
+    // copies each capture group's pair of offsets for the call back to read (a thousand groups
+    // cost a microsecond per call back);
+    static constexpr std::uint64_t kCaptureWork = 1;  // per group, per call back
+    // on every match call, its set-up, and a unit per this many bytes its search for a place to
+    // start passes over without a call back (a search for a first character or a class of them);
+    static constexpr std::uint64_t kEntryWork = 64;
+    static constexpr std::uint64_t kSearchBytesPerUnit = 4;
+    // on entering a look-behind, a walk back over as many characters as the longest look-behind
+    // holds (the engine's own count), per byte, which no call back shows when the look fails at once.
+    static constexpr std::uint64_t kWalkBackWork = 2;
+    // A grapheme is read character by character, with the rules that say where it breaks between
+    // them: a byte passed costs this much.
+    static constexpr std::uint64_t kGraphemeByteWork = 4;
+    // A class is tested member by member for a character past the first 256: a byte tested against
+    // it costs a unit more per this many bytes of the class's text.
+    static constexpr std::size_t kClassBytesPerUnit = 32;
     // A user pattern's bounds on one look: work in one match attempt (one starting place), and in
     // the whole look (every attempt, every match of a scan). A pattern of nested quantifiers
     // reaches the first within tens of microseconds; an honest pattern stays far below both on a
     // statement line of some hundreds of characters.
     static constexpr std::uint64_t kWorkPerAttempt = 20'000 * kItemWork;
     static constexpr std::uint64_t kWorkPerLook = 250'000 * kItemWork;
+
+    // Bounds on a user pattern that no person reaches, past which it cannot run: its text in bytes
+    // (a list of a hundred shop names fits; the longest built-in rule is some hundred bytes), its
+    // capture groups (a person names a few; the back references \1…\9 reach nine), and one
+    // class's text in bytes (a hundred \p{…} properties fit). Each costs the engine on every look
+    // where no count of items shows it: the compiled size of the pattern, the groups copied at
+    // every call back, the members a character is tested against.
+    static constexpr std::size_t kLongestPattern = 4096;
+    static constexpr std::uint32_t kMostGroups = 64;
+    static constexpr std::size_t kLargestClass = 1024;
 
     // A pattern from outside (a user's alias or rule): the error is PCRE2's own message.
     static Result<Regex> compile(std::string_view pattern, Options options);
@@ -124,8 +157,8 @@ public:
     Scan scan(std::string_view subject) const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
-    // Whether both are copies of one compiled pattern.
-    bool same(const Regex& other) const { return code_ == other.code_; }
+    // The bytes the compiled pattern holds: the code and JIT code of every form it keeps.
+    std::size_t footprint() const;
     // A user pattern whose measured form did not compile: every look at it is a limit.
     bool runnable() const;
     const std::string& pattern() const { return pattern_; }

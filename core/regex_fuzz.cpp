@@ -26,9 +26,14 @@ void check_matches(const Regex& re, std::string_view subject) {
     (void)re.replace_all(subject, "$1");
 }
 
-// A look stops once past its bound; the last item it took, and what it may read, may pass it.
+// A look stops once past its bound; the last item it took may pass it by its call back and its
+// groups, the bytes passed and unseen at the dearest cost a byte has (a class of the largest size),
+// the walk back of a look-behind, and the entry of the match call.
 bool within_bound(std::uint64_t work, std::string_view subject) {
-    return work <= Regex::kWorkPerLook + Regex::kItemWork + 2 * subject.size();
+    std::uint64_t dearest_byte = 1 + Regex::kLargestClass / Regex::kClassBytesPerUnit;
+    std::uint64_t last_step = Regex::kItemWork + Regex::kCaptureWork * Regex::kMostGroups + 4 * dearest_byte +
+                              Regex::kEntryWork + (2 * dearest_byte + Regex::kWalkBackWork + 1) * subject.size();
+    return work <= Regex::kWorkPerLook + last_step;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/regex_probes.hpp"
@@ -140,24 +141,123 @@ TEST(Regex, UserPatternsMeasureTheirWork) {
     Scan one = plain->scan("RUS");
     Scan three = plain->scan("RUS RUS RUS");
     EXPECT_EQ(three.found.size(), 3u);
-    EXPECT_GE(three.work, 3 * one.work);
+    EXPECT_GT(three.work, 2 * one.work);
 }
 
-// What an item reads before it fails shows in no call back: a repeat of forty characters is charged
-// the characters it may read, the bytes the engine passes over between items count, so a look
-// costs about what the engine does, not the items it tries.
+std::uint64_t work_of(std::string_view pattern, std::string_view subject) {
+    auto re = Regex::compile(pattern, {.user = true});
+    EXPECT_TRUE(re && re->runnable()) << pattern;
+    if (!re) return 0;
+    Look look = re->look(subject);
+    EXPECT_NE(look.outcome, Outcome::limit) << pattern;
+    return look.work;
+}
+
+std::string times(std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// Each charge stands for work no call back shows, so each is needed: bytes a repeat passes over in
+// one step (a possessive class over four hundred bytes), what a repeat of forty reads before it
+// fails (only once the forty are found would a call back show them), what a back reference reads
+// where it fails.
 TEST(Regex, WorkTheEngineDoesBetweenItemsIsCharged) {
-    std::string line;
-    while (line.size() < 400) line += "абвгдеёжзи ";
-    auto forty = Regex::compile(R"([^#]{0,45}\X{40}[#ѣ])", {.user = true});
-    auto one = Regex::compile(R"([^#]{0,45}\X[#ѣ])", {.user = true});
-    ASSERT_TRUE(forty && one);
-    Look wide = forty->look(line), narrow = one->look(line);
-    EXPECT_GT(wide.work, 5 * narrow.work);
-    auto back = Regex::compile(R"((\w+) \1{3})", {.user = true});
-    auto count = Regex::compile(R"((\w+) \w{3})", {.user = true});
-    ASSERT_TRUE(back && count);
-    EXPECT_GT(back->look(line).work, count->look(line).work);
+    std::string line = times("а", 400) + "#";
+    // two call backs and the entry, beside 800 bytes passed
+    EXPECT_GE(work_of("[^#]*+#", line), 800u);
+    std::string short_runs = times(times("а", 39) + "б", 10);
+    std::uint64_t forty = work_of("а{40}", short_runs), one = work_of("аб", short_runs);
+    EXPECT_GT(forty, 10 * one);
+    std::string words = times("абвгдеёжзи ", 40);
+    std::uint64_t back = work_of(R"((\w+) \1ѣ)", words + "ѣ"), plain = work_of(R"((\w+) \wѣ)", words + "ѣ");
+    EXPECT_GT(back, 3 * plain);
+}
+
+// Every spelling of a back reference is charged alike, up front.
+TEST(Regex, EverySpellingOfABackReferenceIsCharged) {
+    std::string words = times("абвгдеёжзи ", 40) + "ѣ";
+    std::uint64_t numbered = work_of(R"((?<n>\w+) \1ѣ)", words);
+    for (std::string_view pattern : {R"((?<n>\w+) \k<n>ѣ)", R"((?<n>\w+) \k{n}ѣ)", R"((?<n>\w+) \k'n'ѣ)",
+                                     R"((?<n>\w+) \g{n}ѣ)", R"((?<n>\w+) \g1ѣ)", R"((?<n>\w+) \g{-1}ѣ)",
+                                     R"((?P<n>\w+) (?P=n)ѣ)"}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(work_of(pattern, words), numbered);
+    }
+    EXPECT_GT(numbered, 3 * work_of(R"((?<n>\w+) \wѣ)", words));
+}
+
+// The engine copies every capture group's offsets at each call back: a unit of work stays a unit
+// of time only if each call back is charged its groups.
+TEST(Regex, CaptureGroupsAreChargedAtEveryCallBack) {
+    std::string line = times("абвгдеёжзи ", 20) + "ѣ";
+    auto defined = [](std::size_t groups) { return "(?(DEFINE)" + times("(a)", groups) + ").ѣ"; };
+    std::uint64_t one = work_of(defined(1), line), many = work_of(defined(Regex::kMostGroups), line);
+    EXPECT_GT(many, 4 * one);
+    auto past = Regex::compile(defined(Regex::kMostGroups + 1), {.user = true});
+    ASSERT_TRUE(past) << past.error();
+    EXPECT_FALSE(past->runnable());
+    EXPECT_TRUE(Regex::compile(defined(Regex::kMostGroups + 1))->runnable());
+}
+
+// A class is tested member by member: a byte tested against a large class costs more than one
+// against a small class, and a class past the bound cannot run.
+TEST(Regex, AClassIsChargedByItsSize) {
+    auto members = [](std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += fmt::format("\\x{{{:X}}}", 0x4E00 + 3 * i);
+        return out;
+    };
+    std::string line = times("абвгдеёжзи ", 20) + "ѣ";
+    std::uint64_t small = work_of(R"([\w\s]*+#|ѣ)", line);
+    std::string large = "[" + members(100) + R"(\w\s]*+#|ѣ)";
+    ASSERT_LE(large.size(), Regex::kLargestClass);
+    EXPECT_GT(work_of(large, line), 10 * small);
+    // one member past the bound, or a grapheme's read against a character's
+    auto past = Regex::compile("[" + members(Regex::kLargestClass / 8) + "]", {.user = true});
+    ASSERT_TRUE(past) << past.error();
+    EXPECT_FALSE(past->runnable());
+    // each byte passed forward, then walked back to the other branch
+    EXPECT_GT(work_of(R"(\X*+#|ѣ)", line), 2 * work_of(R"(.*+#|ѣ)", line));
+}
+
+// A look-behind walks back over its length before its first item, and fails without trying one
+// where the text before is too short: the walk is charged by the engine's own longest look-behind.
+TEST(Regex, ALookBehindIsChargedItsWalkBack) {
+    std::string line = times("абвгдеёжзи ", 9) + "ѣ";  // 191 bytes: shorter than the look-behinds
+    std::uint64_t short_behind = work_of("(?<=б)ѣ", line);
+    EXPECT_GT(work_of("(?<=" + times("б", 200) + ")ѣ", line), short_behind + line.size());
+    EXPECT_GT(work_of("(?<!" + times("[^ѣ]", 200) + ")ѣ", line), short_behind + line.size());
+}
+
+// A look costs its entry and the search for a place to start, whatever its items: a pattern whose
+// character no text holds is charged, more on a longer text, and every match of a scan pays it.
+TEST(Regex, EveryLookPaysItsEntryAndItsSearch) {
+    std::string line = times("абвгдеёжзи ", 20);
+    std::uint64_t short_text = work_of(R"(\x{1F600}17)", "абв"), long_text = work_of(R"(\x{1F600}17)", line);
+    // a match call costs the engine more than a few items, though it tries none
+    EXPECT_GT(work_of(R"(\x{1F600}17)", ""), 4 * Regex::kItemWork);
+    EXPECT_GT(long_text, short_text + line.size() / 8);
+    auto empty = Regex::compile("(?:)", {.user = true});
+    ASSERT_TRUE(empty);
+    Scan every = empty->scan("абвгд");
+    EXPECT_EQ(every.found.size(), 6u);
+    EXPECT_GE(every.work, 6 * short_text);
+}
+
+// Bounds no person reaches: a pattern past them reads but cannot run (the save check refuses it,
+// a book sets it aside); a program pattern is never bounded.
+TEST(Regex, APatternPastTheBoundsNoPersonReachesCannotRun) {
+    std::string longest = times("а", Regex::kLongestPattern / 2);
+    auto fits = Regex::compile(longest, {.user = true});
+    ASSERT_TRUE(fits);
+    EXPECT_TRUE(fits->runnable());
+    auto past = Regex::compile(longest + "б", {.user = true});
+    ASSERT_TRUE(past);
+    EXPECT_FALSE(past->runnable());
+    EXPECT_EQ(past->test(longest + "б"), Outcome::limit);
+    EXPECT_TRUE(Regex::compile(longest + "б")->matches(longest + "б"));
 }
 
 // A user pattern whose measured form passes the engine's bound on a compiled pattern (it is about
@@ -179,6 +279,21 @@ TEST(Regex, APatternTooLargeToMeasureCannotRun) {
     auto small = Regex::compile("(?=З)(?:аб){40}", {.user = true});
     ASSERT_TRUE(small);
     EXPECT_TRUE(small->runnable());
+}
+
+// A compiled pattern's footprint grows with what it compiles to, and a user pattern holds its
+// measured form beside the plain one.
+TEST(Regex, FootprintCountsEveryFormKept) {
+    auto small = Regex::compile("ab");
+    auto large = Regex::compile("(?:ab){400}");
+    auto user = Regex::compile("(?:ab){400}", {.user = true});
+    ASSERT_TRUE(small && large && user);
+    EXPECT_GT(small->footprint(), 0u);
+    EXPECT_GT(large->footprint(), 4 * small->footprint());
+    EXPECT_GT(user->footprint(), large->footprint());
+    auto unrunnable = Regex::compile("(?=З)(?:аб){4000}", {.user = true});
+    ASSERT_TRUE(unrunnable);
+    EXPECT_GT(unrunnable->footprint(), 0u);
 }
 
 // The save check's probes are led by the text each alternative opens with, a class shown by one of
