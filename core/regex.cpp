@@ -60,6 +60,7 @@ pcre2_match_data* whole_match_data() {
 struct Work {
     static constexpr std::size_t kNoAttempt = ~std::size_t{0};
     std::uint64_t look = 0;     // since the look began
+    std::uint64_t most = Regex::kWorkPerLook;  // the look's own bound
     std::uint64_t attempt = 0;  // since the current match attempt began
     std::size_t start = kNoAttempt;  // where that attempt began
     std::size_t at = 0;              // the place of the attempt's last call back
@@ -189,11 +190,14 @@ int count_work(pcre2_callout_block* block, void* data) {
             cost += std::min<std::uint64_t>(reach, block->subject_length - block->current_position);
     w.look += cost;
     w.attempt += cost;
-    return w.attempt > Regex::kWorkPerAttempt || w.look > Regex::kWorkPerLook ? PCRE2_ERROR_CALLOUT : 0;
+    return w.attempt > Regex::kWorkPerAttempt || w.look > w.most ? PCRE2_ERROR_CALLOUT : 0;
 }
 
-// A new look begins: its work counts from zero.
-void begin_look() { work.look = 0; }
+// A new look begins: its work counts from zero, up to `most`.
+void begin_look(std::uint64_t most = Regex::kWorkPerLook) {
+    work.look = 0;
+    work.most = std::min(most, Regex::kWorkPerLook);
+}
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -385,16 +389,16 @@ std::vector<Match> Regex::find_all(std::string_view subject) const {
     return std::move(scan.found);
 }
 
-Look Regex::look(std::string_view subject) const {
-    begin_look();
+Look Regex::look(std::string_view subject, std::uint64_t most) const {
+    begin_look(most);
     pcre2_match_data* data = whole_match_data();
     if (!data) return {};
     Outcome outcome = run_outcome(*code_, subject, 0, data);
     return {outcome, work.look};
 }
 
-Scan Regex::scan(std::string_view subject) const {
-    begin_look();
+Scan Regex::scan(std::string_view subject, std::uint64_t most) const {
+    begin_look(most);
     Scan out;
     pcre2_match_data* data = whole_match_data();
     if (!data) return out;
@@ -446,6 +450,20 @@ std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view nam
 }  // namespace
 
 bool Regex::runnable() const { return !code_->user || code_->measured.code != nullptr; }
+
+namespace {
+// The compiled and JIT code of one form; none for a form that did not compile.
+std::size_t form_size(const Form& form) {
+    if (!form.code) return 0;
+    std::size_t size = 0, jit = 0;
+    pcre2_pattern_info(form.code, PCRE2_INFO_SIZE, &size);
+    // Without JIT code the engine answers an error and leaves `jit` as it was.
+    pcre2_pattern_info(form.code, PCRE2_INFO_JITSIZE, &jit);
+    return size + jit;
+}
+}  // namespace
+
+std::size_t Regex::footprint() const { return form_size(code_->plain) + form_size(code_->measured); }
 
 std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }
 
