@@ -258,6 +258,48 @@ TEST(PatternBudget, PreviewsOfAChainSayWhatSavingDoes) {
     }
 }
 
+// ---- labels in any script ----
+
+// A person's word as a label — a stress mark, an accent, a letter of another script, a sign that
+// caseless matching ties to an ASCII letter — is saved and applied like a plain one, and the texts
+// it names leave every other pattern, the built-in rules with their long alternations among them,
+// in force on a book of some thousands of operations.
+TEST(PatternBudget, LabelsInAnyScriptAreSavedAndAppliedWithEveryOtherPatternInForce) {
+    struct Mark {
+        std::string label;
+        std::string pattern;  // as a JSON string's body
+    };
+    const std::vector<Mark> marks = {
+        {"Росси\u0301я", R"(re:\\bRUS\\b)"},       // и with the combining acute
+        {"Café Kazan", R"(re:\\bKAZAN\\b)"},  // é as one character
+        {"Cafe\u0301 Perm", R"(re:\\bPERM\\b)"},  // é as e and the combining acute
+        {"Ёлка", R"(re:\\bTULA\\b)"},
+        {"Երևան Омск", R"(re:\\bOMSK\\b)"},
+        {"\u212Aалуга", R"(re:\\bKALUGA\\b)"},  // KELVIN SIGN
+    };
+    Folder folder(generated(9000));
+    std::vector<Call> calls;
+    for (const Mark& m : marks)
+        calls.push_back({"registry_edit", fmt::format(R"({{"edit":{{"op":"mark","label":"{}","pattern":"{}"}}}})",
+                                                      m.label, m.pattern)});
+    calls.push_back(kAllTime);
+    std::vector<std::string> answers = folder.fresh(calls, 8);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_FALSE(answers[i].starts_with("ошибка")) << marks[i].label << ": " << answers[i];
+    EXPECT_EQ(set_aside_in(answers.back()), std::set<std::string>{});
+    EXPECT_EQ(folder.fresh({kAllTime}, 1), std::vector<std::string>{answers.back()});
+
+    // Each label names the operations of its pattern.
+    auto db = store::schema::open_readonly(folder.file(), store::schema::Threads::one);
+    ASSERT_TRUE(db) << db.error();
+    auto registry = store::registry::load(*db);
+    ASSERT_TRUE(registry) << registry.error();
+    auto book = ledger::book::Book::load(*db, *registry, 8);
+    ASSERT_TRUE(book) << book.error();
+    std::set<std::string_view> parties(book->parties.begin(), book->parties.end());
+    for (const Mark& m : marks) EXPECT_TRUE(parties.contains(m.label)) << m.label;
+}
+
 // ---- patterns costly together ----
 
 // Rules and aliases each cheap enough alone, and a few costly ones, past the budget together on a

@@ -5,7 +5,9 @@
 // memo of repeated texts helps. The save check of one pattern is measured too.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "bench/child.hpp"
@@ -74,9 +76,11 @@ BENCHMARK(BM_MonthReport)
     ->Iterations(5);
 
 // The save check of the seeded rules and of the runaway shapes, per pattern, over the realistic
-// book: each loads the book with the rule in and judges it there.
+// book: each stores the rule (in a copy of the book, rolled back), loads the book and judges it there.
 void BM_SaveCheck(benchmark::State& state) {
-    auto db = store::schema::open_readonly(database(false, kNone), store::schema::Threads::one);
+    auto source = store::schema::open_readonly(database(false, kNone), store::schema::Threads::one);
+    if (!source) std::abort();
+    auto db = source->copy_in_memory();
     if (!db) std::abort();
     std::vector<std::string> patterns;
     for (const category::seeds::Base& row : category::seeds::base())
@@ -88,7 +92,14 @@ void BM_SaveCheck(benchmark::State& state) {
     std::size_t refused = 0;
     for (auto _ : state) {
         refused = 0;
-        for (const std::string& pattern : patterns) refused += !store::tame::rule(*db, pattern);
+        for (const std::string& pattern : patterns) {
+            auto tx = store::sqlite::Transaction::write(*db);
+            if (!tx || !db->run("INSERT INTO category_rule (category, pattern) SELECT id, ? FROM category LIMIT 1",
+                                pattern))
+                std::abort();
+            std::int64_t id = db->last_insert_rowid();
+            refused += !store::tame::rules(*db, std::span(&id, 1));
+        }
     }
     state.counters["refused"] = static_cast<double>(refused);
     state.counters["per_pattern"] = benchmark::Counter(static_cast<double>(patterns.size()),

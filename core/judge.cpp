@@ -20,14 +20,16 @@ std::uint64_t budget(Kind kind, std::size_t ops) {
     return std::max(kLeastBudget, per_op * ops);
 }
 
-Seen rule_look(const Regex& pattern, std::string_view text) {
-    Look look = pattern.look(text);
+std::size_t room(std::size_t ops) { return std::max(kLeastRoom, kRoomPerOp * ops); }
+
+Seen rule_look(const Regex& pattern, std::string_view text, std::uint64_t most) {
+    Look look = pattern.look(text, most);
     return {look.outcome, look.work};
 }
 
 Seen alias_look(const Regex& pattern, std::string_view label, std::string_view text, std::size_t first_read,
-                Scan* scan) {
-    Scan own = pattern.scan(text);
+                Scan* scan, std::uint64_t most) {
+    Scan own = pattern.scan(text, most);
     Seen seen{own.limit ? Outcome::limit : own.found.empty() ? Outcome::no : Outcome::yes, own.work};
     if (seen.outcome == Outcome::yes) {
         std::size_t taken = 0;
@@ -50,30 +52,56 @@ std::uint64_t allowance(std::uint64_t budget, Progress progress) {
     return static_cast<std::uint64_t>(std::min<unsigned __int128>(share, budget));
 }
 
-std::size_t round_size(std::size_t ops) { return std::max(kRoundLeast, (ops + kRounds - 1) / kRounds); }
+namespace {
+std::atomic<std::size_t> round_asked{0};
+}
+
+std::size_t round_size(std::size_t ops) {
+    if (std::size_t asked = round_asked.load(std::memory_order_relaxed)) return asked;
+    return std::max(kRoundLeast, (ops + kRounds - 1) / kRounds);
+}
+
+void set_round_size(std::size_t size) { round_asked.store(size, std::memory_order_relaxed); }
 
 std::size_t next_round_end(std::size_t end, std::size_t size) {
     return end + std::clamp(end, kFirstRound, std::max(size, kFirstRound));
 }
 
-Panel::Panel(const std::vector<char>& runnable, const std::vector<std::size_t>& age, std::uint64_t budget)
+Panel::Panel(const std::vector<Entrant>& entrants, std::uint64_t budget, std::size_t room)
     : budget_(budget),
-      age_(age),
-      work_(runnable.size()),
-      aside_(runnable.size()),
-      refused_(runnable.size(), 0),
-      limit_texts_(runnable.size()) {
-    for (std::size_t i = 0; i < runnable.size(); ++i)
-        if (!runnable[i]) {
+      entrants_(entrants),
+      work_(entrants.size()),
+      left_(entrants.size()),
+      aside_(entrants.size()),
+      refused_(entrants.size(), 0),
+      limit_texts_(entrants.size()) {
+    std::vector<std::size_t> kept;
+    std::uint64_t held = 0;
+    for (std::size_t i = 0; i < entrants.size(); ++i) {
+        if (!entrants[i].runnable || entrants[i].footprint > room) {
             refused_[i] = 1;
             put_aside(i);
+            continue;
         }
+        kept.push_back(i);
+        held += entrants[i].footprint;
+    }
+    shed(std::move(kept), held, room, [&](std::size_t i) { return std::uint64_t{entrants_[i].footprint}; });
+    open_round();
 }
 
 Panel::Panel(const std::vector<char>& fixed)
-    : counting_(false), work_(fixed.size()), aside_(fixed.size()), refused_(fixed.size(), 0), limit_texts_(fixed.size()) {
-    for (std::size_t i = 0; i < fixed.size(); ++i)
+    : counting_(false),
+      entrants_(fixed.size()),
+      work_(fixed.size()),
+      left_(fixed.size()),
+      aside_(fixed.size()),
+      refused_(fixed.size(), 0),
+      limit_texts_(fixed.size()) {
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+        left_[i].store(Regex::kWorkPerLook, std::memory_order_relaxed);
         if (fixed[i]) put_aside(i);
+    }
 }
 
 void Panel::note_limit(std::size_t pattern, std::size_t hash) {
@@ -83,8 +111,24 @@ void Panel::note_limit(std::size_t pattern, std::size_t hash) {
         seen_texts.push_back(hash);
 }
 
+void Sheet::sync() {
+    std::size_t now = panel_.decisions();
+    if (now == round_) return;
+    round_ = now;
+    std::ranges::fill(spent_, 0);
+}
+
+std::uint64_t Sheet::most(std::size_t pattern) {
+    if (!panel_.counting_) return Regex::kWorkPerLook;
+    sync();
+    std::uint64_t left = panel_.left(pattern);
+    return left > spent_[pattern] ? left - spent_[pattern] : 0;
+}
+
 void Sheet::add(std::size_t pattern, std::string_view text, const Seen& seen) {
     if (!panel_.counting_) return;
+    sync();
+    spent_[pattern] += seen.work;
     if (work_[pattern] == 0 && seen.work != 0) touched_.push_back(pattern);
     work_[pattern] += seen.work;
     if (seen.outcome == Outcome::limit) limits_.emplace_back(pattern, std::hash<std::string_view>{}(text));
@@ -116,17 +160,33 @@ void Panel::decide(Progress progress) {
         kept.push_back(i);
         spent += t.work;
     }
-    if (spent <= allowed) return;
-    // The costliest first; among equals the newest, so that the oldest is kept.
+    shed(std::move(kept), spent, allowed, [&](std::size_t i) { return work_[i].load(std::memory_order_relaxed); });
+    open_round();
+}
+
+template <class Cost>
+void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost) {
+    if (total <= bound) return;
+    // A person's patterns first, then the program's own; the costliest first, among equals the
+    // newest, so that the oldest is kept.
     std::ranges::sort(kept, [&](std::size_t a, std::size_t b) {
-        std::uint64_t wa = work_[a].load(std::memory_order_relaxed), wb = work_[b].load(std::memory_order_relaxed);
-        return wa != wb ? wa > wb : age_[a] > age_[b];
+        if (entrants_[a].builtin != entrants_[b].builtin) return !entrants_[a].builtin;
+        std::uint64_t ca = cost(a), cb = cost(b);
+        return ca != cb ? ca > cb : entrants_[a].age > entrants_[b].age;
     });
     for (std::size_t i : kept) {
-        if (spent <= allowed) break;
+        if (total <= bound) break;
         put_aside(i);
-        spent -= work_[i].load(std::memory_order_relaxed);
+        total -= cost(i);
     }
+}
+
+void Panel::open_round() {
+    for (std::size_t i = 0; i < work_.size(); ++i) {
+        std::uint64_t work = work_[i].load(std::memory_order_relaxed);
+        left_[i].store(aside(i) || work >= budget_ ? 0 : budget_ - work, std::memory_order_relaxed);
+    }
+    decisions_.fetch_add(1, std::memory_order_release);
 }
 
 Tally Panel::tally(std::size_t pattern) const {

@@ -13,8 +13,11 @@
 // in the book's order, and between two rounds the panel of that kind decides: a pattern that hits
 // its limit on more than a handful of distinct texts is set aside, as is one whose work alone is
 // past what the texts seen so far allow; and while the patterns kept spend more together, the
-// costliest of them is set aside (the newest first among equals). A pattern set aside is looked at
-// no more. So a pattern's fate follows from the book and its stored patterns, never from the
+// costliest of them is set aside (a person's before the program's own, the newest first among
+// equals). A pattern set aside is looked at no more, and no look spends more than what is left of
+// the budget to its pattern when its round began: so no pattern spends past the budget before a
+// decision. What the patterns hold in memory, compiled, counts too: the patterns of a kind stay
+// within their room, the costliest set aside from the start in the same order. So a pattern's fate follows from the book and its stored patterns, never from the
 // threads, the period asked or the order of calls, and the work of any set of patterns stays
 // within about one budget of each kind.
 #pragma once
@@ -57,6 +60,15 @@ inline constexpr std::uint64_t kLeastBudget = 8'000'000;
 // The work the patterns of `kind` may spend together over a book of `ops` operations.
 std::uint64_t budget(Kind kind, std::size_t ops);
 
+// The bytes the compiled patterns of a kind may hold together (Regex::footprint), per operation of a
+// book: a plain book peaks at about 2 KB an operation (the operations, their texts, the views'
+// copies), and all stored patterns together stay within half of that, each kind within a quarter.
+inline constexpr std::size_t kRoomPerOp = 512;
+// The least room of a kind: every built-in rule together holds about 1.5 MB, and a small book keeps
+// what a large one does.
+inline constexpr std::size_t kLeastRoom = std::size_t{16} << 20;
+std::size_t room(std::size_t ops);
+
 // One look of a pattern at one text.
 struct Seen {
     Outcome outcome = Outcome::no;
@@ -69,12 +81,12 @@ struct Tally {
     std::size_t limit_texts = 0;  // distinct texts whose look was a limit (a handful and one at most)
 };
 
-// A rule's look at a text.
-Seen rule_look(const Regex& pattern, std::string_view text);
+// A rule's look at a text, a limit past `most` units.
+Seen rule_look(const Regex& pattern, std::string_view text, std::uint64_t most = Regex::kWorkPerLook);
 // An alias's look at `text`, each match to become `label`, the text having been `first_read`
-// bytes long as the aliases first read it; `scan` receives what it found.
+// bytes long as the aliases first read it; `scan` receives what it found. A limit past `most` units.
 Seen alias_look(const Regex& pattern, std::string_view label, std::string_view text, std::size_t first_read,
-                Scan* scan = nullptr);
+                Scan* scan = nullptr, std::uint64_t most = Regex::kWorkPerLook);
 
 // How far the looks have come: the book's operations before the first one whose text is still to
 // be looked at, of all of them.
@@ -92,6 +104,9 @@ std::uint64_t allowance(std::uint64_t budget, Progress progress);
 inline constexpr std::size_t kRoundLeast = 512;
 inline constexpr std::size_t kRounds = 32;
 std::size_t round_size(std::size_t ops);
+// Rounds of `size` texts for the threaded checks, which need a small book to take several rounds
+// on several threads; 0 gives `round_size` back.
+void set_round_size(std::size_t size);
 // The first round holds this many texts and each next one twice the last, up to the round's size:
 // a pattern that costs a hundred times its share is caught after a few texts, not after a
 // thirty-second of the book.
@@ -101,16 +116,30 @@ std::size_t next_round_end(std::size_t end, std::size_t size);
 
 // The patterns of one kind judged together over a body of texts. Looks are added from any thread,
 // each through its own `Sheet`; `decide` runs between two rounds, once every sheet is flushed.
+// One pattern before a panel.
+struct Entrant {
+    bool runnable = true;       // see Regex::runnable: one that cannot run is set aside from the start
+    std::size_t age = 0;        // larger: newer
+    bool builtin = false;       // a rule of the program's own: a person's patterns go before it
+    std::size_t footprint = 0;  // what it holds compiled (Regex::footprint)
+};
+
 class Panel {
 public:
     // Patterns in their fixed order (for rules, the newest first; for aliases, in the order the
-    // directory collects them, the later one counting as the newer); `runnable` says which can run
-    // at all (see Regex::runnable): one that cannot is set aside from the start.
-    Panel(const std::vector<char>& runnable, const std::vector<std::size_t>& age, std::uint64_t budget);
+    // directory collects them, the later one counting as the newer), with the work they may spend
+    // together and the memory they may hold: past the room, the costliest are set aside from the
+    // start (the decisions' order, by footprint), one past it alone refused.
+    Panel(const std::vector<Entrant>& entrants, std::uint64_t budget, std::size_t room);
     // Verdicts already known: the patterns they name are set aside, and nothing is recorded.
     explicit Panel(const std::vector<char>& fixed);
 
     bool counting() const { return counting_; }
+    // What is left of the budget to a pattern since the last decision (the whole bound of a look
+    // for given verdicts).
+    std::uint64_t left(std::size_t pattern) const { return left_[pattern].load(std::memory_order_relaxed); }
+    // The decisions made so far.
+    std::size_t decisions() const { return decisions_.load(std::memory_order_acquire); }
     bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
     void decide(Progress progress);
     Tally tally(std::size_t pattern) const;
@@ -125,10 +154,18 @@ private:
     void put_aside(std::size_t pattern) { aside_[pattern].store(true, std::memory_order_release); }
     void note_limit(std::size_t pattern, std::size_t hash);
 
+    // Sets aside the costliest of `kept`, in the decisions' order by `cost`, while `total` of them
+    // passes `bound`.
+    template <class Cost>
+    void shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost);
+    void open_round();
+
     bool counting_ = true;
     std::uint64_t budget_ = 0;
-    std::vector<std::size_t> age_;  // larger: newer
+    std::vector<Entrant> entrants_;
     std::vector<std::atomic<std::uint64_t>> work_;
+    std::vector<std::atomic<std::uint64_t>> left_;
+    std::atomic<std::size_t> decisions_ = 0;
     std::vector<std::atomic<bool>> aside_;
     std::vector<char> refused_;
     mutable std::mutex lock_;
@@ -140,17 +177,27 @@ private:
 // thread flushes before the panel decides.
 class Sheet {
 public:
-    explicit Sheet(Panel& panel) : panel_(panel), work_(panel.work_.size(), 0) {}
+    explicit Sheet(Panel& panel)
+        : panel_(panel), round_(panel.decisions()), spent_(panel.work_.size(), 0), work_(panel.work_.size(), 0) {}
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
     ~Sheet() { flush(); }
 
     bool aside(std::size_t pattern) const { return panel_.aside(pattern); }
+    // The bound of the next look of `pattern` from this sheet: what is left of the budget to it,
+    // less what this sheet added since the last decision. A look that reaches it puts its pattern
+    // past the budget, whichever thread looked first, so the verdict is the same on every schedule.
+    std::uint64_t most(std::size_t pattern);
     void add(std::size_t pattern, std::string_view text, const Seen& seen);
     void flush();
 
 private:
+    // A decision since the last look starts the sheet's spending afresh.
+    void sync();
+
     Panel& panel_;
+    std::size_t round_ = 0;                // the panel's decisions when `spent_` began
+    std::vector<std::uint64_t> spent_;     // per pattern, added since then
     std::vector<std::uint64_t> work_;
     std::vector<std::size_t> touched_;  // the patterns with work on the sheet
     std::vector<std::pair<std::size_t, std::size_t>> limits_;  // (pattern, hash of the text)

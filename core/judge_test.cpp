@@ -7,17 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include "core/category/categories.hpp"
+
 namespace vornelok::judge {
 namespace {
 
 constexpr std::uint64_t kBudget = 1'000'000;
 
-// A panel of `count` runnable patterns, the later the newer.
-Panel panel_of(std::size_t count, std::uint64_t budget = kBudget) {
-    std::vector<std::size_t> age;
-    for (std::size_t i = 0; i < count; ++i) age.push_back(i);
-    return Panel(std::vector<char>(count, 1), age, budget);
+constexpr std::size_t kRoom = 1 << 20;
+
+// Patterns of a person, runnable and small, the later the newer.
+std::vector<Entrant> entrants(std::size_t count) {
+    std::vector<Entrant> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back({.age = i, .footprint = 1000});
+    return out;
 }
+
+// A panel of `count` such patterns.
+Panel panel_of(std::size_t count, std::uint64_t budget = kBudget) { return Panel(entrants(count), budget, kRoom); }
 
 constexpr Progress kAll{100, 100};
 
@@ -52,7 +59,9 @@ TEST(Judge, TheAllowanceRunsAheadOfTheTextsSeenUpToTheBudget) {
 // texts, a text met again counting once. Work alone past the allowance sets it aside and refuses
 // it; a pattern that cannot run is both from the start. Given verdicts record nothing.
 TEST(Judge, APatternIsSetAsidePastAHandfulOfLimitTextsOrAloneOverTheAllowance) {
-    Panel panel = Panel(std::vector<char>{1, 1, 1, 0}, {0, 1, 2, 3}, kBudget);
+    std::vector<Entrant> four = entrants(4);
+    four[3].runnable = false;
+    Panel panel(four, kBudget, kRoom);
     EXPECT_TRUE(panel.aside(3));
     EXPECT_TRUE(panel.refused(3));
     Seen limit{Outcome::limit, 10};
@@ -104,6 +113,101 @@ TEST(Judge, PatternsPastTheBudgetTogetherLoseTheCostliestFirst) {
         EXPECT_EQ(panel.set_aside(), c.aside) << ::testing::PrintToString(c.work);
         for (std::size_t i = 0; i < c.work.size(); ++i) EXPECT_FALSE(panel.refused(i));
     }
+}
+
+// Past the budget, a person's patterns are set aside before the program's own, however costly
+// those are; among a person's, the costliest first.
+TEST(Judge, APersonsPatternsGoBeforeTheBuiltInOnes) {
+    struct Case {
+        std::vector<std::uint64_t> work;
+        std::vector<char> builtin;
+        std::vector<char> aside;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{600'000, 100'000, 500'000}, {1, 0, 1}, {1, 1, 0}},
+             {{600'000, 300'000, 300'000}, {1, 0, 0}, {0, 0, 1}},
+             {{900'000, 200'000, 50'000}, {1, 1, 0}, {1, 0, 1}},
+             {{400'000, 400'000, 400'000}, {1, 1, 1}, {0, 0, 1}},
+         }) {
+        std::vector<Entrant> three = entrants(3);
+        for (std::size_t i = 0; i < 3; ++i) three[i].builtin = c.builtin[i] != 0;
+        Panel panel(three, kBudget, kRoom);
+        for (std::size_t i = 0; i < 3; ++i) add(panel, i, "текст", {Outcome::yes, c.work[i]});
+        panel.decide(kAll);
+        EXPECT_EQ(panel.set_aside(), c.aside) << ::testing::PrintToString(c.work) << ::testing::PrintToString(c.builtin);
+    }
+}
+
+// What the patterns hold compiled counts against the room: past it, the costliest are set aside
+// from the start, a person's first; one past the room alone is refused too.
+TEST(Judge, CompiledSizeCountsAgainstTheRoom) {
+    struct Case {
+        std::vector<std::size_t> footprint;
+        std::vector<char> builtin;
+        std::vector<char> aside;
+        std::vector<char> refused;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{300, 300, 300}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+             {{500, 400, 300}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+             {{500, 400, 400}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+             {{400, 400, 400}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+             {{500, 400, 300}, {1, 0, 1}, {0, 1, 0}, {0, 0, 0}},
+             {{1'001, 10, 10}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}},
+         }) {
+        std::vector<Entrant> three = entrants(3);
+        for (std::size_t i = 0; i < 3; ++i) {
+            three[i].footprint = c.footprint[i];
+            three[i].builtin = c.builtin[i] != 0;
+        }
+        Panel panel(three, kBudget, 1'000);
+        EXPECT_EQ(panel.set_aside(), c.aside) << ::testing::PrintToString(c.footprint);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(panel.refused(i), c.refused[i] != 0) << i;
+    }
+    // The patterns of a book: each kind within a quarter of what a plain book peaks at per operation,
+    // and never less than what the built-in rules hold as a book stores them, many times over.
+    EXPECT_EQ(room(100'000), 100'000 * kRoomPerOp);
+    EXPECT_EQ(room(10), kLeastRoom);
+    std::size_t builtin = 0;
+    for (const category::Rule& rule : category::Categories::seeded().rules)
+        builtin += category::rule_regex(rule.text)->footprint();
+    EXPECT_LT(builtin, kLeastRoom / 4);
+    EXPECT_GT(builtin, 0u);
+}
+
+// A look is bounded by what is left of the budget to its pattern, less what its sheet added since
+// the last decision: a pattern that runs away on every text spends about the budget before the
+// first decision, not the bound of a look on each text of the round, and is set aside there.
+TEST(Judge, NoPatternSpendsPastTheBudgetBeforeADecision) {
+    auto runaway = Regex::compile("(?:a|aa)+$", {.caseless = false, .user = true});
+    ASSERT_TRUE(runaway) << runaway.error();
+    const std::string text = std::string(40, 'a') + "b";
+    ASSERT_EQ(runaway->look(text).outcome, Outcome::limit);
+    constexpr std::uint64_t kSmall = 300'000;
+    Panel panel = panel_of(1, kSmall);
+    {
+        Sheet sheet(panel);
+        for (std::size_t t = 0; t < kFirstRound; ++t) sheet.add(0, text, rule_look(*runaway, text, sheet.most(0)));
+    }
+    // The look that passed what was left stops within an item of it; each later one at its first.
+    EXPECT_LE(panel.tally(0).work, kSmall + kFirstRound * 8 * Regex::kItemWork);
+    EXPECT_GT(panel.tally(0).work, kSmall);
+    panel.decide({kFirstRound, 100'000});
+    EXPECT_EQ(panel.set_aside(), std::vector<char>{1});
+    EXPECT_TRUE(panel.refused(0));
+
+    // After a decision a sheet starts afresh: what is left is the budget less the tally.
+    Panel fresh = panel_of(2, kSmall);
+    Sheet sheet(fresh);
+    sheet.add(0, "текст", {Outcome::no, 100'000});
+    EXPECT_EQ(sheet.most(0), kSmall - 100'000);
+    EXPECT_EQ(sheet.most(1), kSmall);
+    sheet.flush();
+    fresh.decide({50, 100});
+    EXPECT_EQ(sheet.most(0), kSmall - 100'000);
+    // Verdicts already known bound a look by the engine's own bound only.
+    Panel fixed(std::vector<char>{0});
+    EXPECT_EQ(Sheet(fixed).most(0), Regex::kWorkPerLook);
 }
 
 // Early in the book a pattern may spend ahead of its share; one that spends at many times the

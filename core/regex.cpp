@@ -60,6 +60,7 @@ pcre2_match_data* whole_match_data() {
 struct Work {
     static constexpr std::size_t kNoAttempt = ~std::size_t{0};
     std::uint64_t look = 0;     // since the look began
+    std::uint64_t most = Regex::kWorkPerLook;  // the look's own bound
     std::uint64_t attempt = 0;  // since the current match attempt began
     std::size_t start = kNoAttempt;  // where that attempt began
     std::size_t at = 0;              // the place of the attempt's last call back
@@ -237,11 +238,14 @@ int count_work(pcre2_callout_block* block, void* data) {
     }
     w.look += cost;
     w.attempt += cost;
-    return w.attempt > Regex::kWorkPerAttempt || w.look > Regex::kWorkPerLook ? PCRE2_ERROR_CALLOUT : 0;
+    return w.attempt > Regex::kWorkPerAttempt || w.look > w.most ? PCRE2_ERROR_CALLOUT : 0;
 }
 
-// A new look begins: its work counts from zero.
-void begin_look() { work.look = 0; }
+// A new look begins: its work counts from zero, up to `most`.
+void begin_look(std::uint64_t most = Regex::kWorkPerLook) {
+    work.look = 0;
+    work.most = std::min(most, Regex::kWorkPerLook);
+}
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -459,16 +463,16 @@ std::vector<Match> Regex::find_all(std::string_view subject) const {
     return std::move(scan.found);
 }
 
-Look Regex::look(std::string_view subject) const {
-    begin_look();
+Look Regex::look(std::string_view subject, std::uint64_t most) const {
+    begin_look(most);
     pcre2_match_data* data = whole_match_data();
     if (!data) return {};
     Outcome outcome = run_outcome(*code_, subject, 0, data);
     return {outcome, work.look};
 }
 
-Scan Regex::scan(std::string_view subject) const {
-    begin_look();
+Scan Regex::scan(std::string_view subject, std::uint64_t most) const {
+    begin_look(most);
     Scan out;
     pcre2_match_data* data = whole_match_data();
     if (!data) return out;

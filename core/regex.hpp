@@ -151,10 +151,11 @@ public:
     std::vector<Captures> captures_all(std::string_view subject) const;
     // Every match replaced by `replacement` taken literally ("$1" stays "$1").
     std::string replace_all(std::string_view subject, std::string_view replacement) const;
-    // `matches` and `find_all` that tell a limit apart from no match, with the work they took.
-    Look look(std::string_view subject) const;
+    // `matches` and `find_all` that tell a limit apart from no match, with the work they took; a
+    // user pattern's look is a limit past `most` units too (its judge's allowance left).
+    Look look(std::string_view subject, std::uint64_t most = kWorkPerLook) const;
     Outcome test(std::string_view subject) const { return look(subject).outcome; }
-    Scan scan(std::string_view subject) const;
+    Scan scan(std::string_view subject, std::uint64_t most = kWorkPerLook) const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
     // The bytes the compiled pattern holds: the code and JIT code of every form it keeps.

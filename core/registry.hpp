@@ -66,9 +66,9 @@ struct Literal {
 };
 
 // What a text must contain before a pattern can match it, so that anonymisation skips scans that
-// cannot succeed. Judged only on texts of ASCII, Cyrillic-block and inert characters (text::inert),
-// whose only digits are ASCII ones and whose letters fold case within the text itself; other texts
-// are always scanned.
+// cannot succeed. Judged on texts in any script whose only digits are ASCII ones: a character that
+// caseless matching ties to an ASCII or Cyrillic letter is read as that letter (text::kin), any
+// other meets no alias's letter (text::inert); texts with other digits are always scanned.
 struct Needs {
     std::size_t digits = 0;              // at least this many digits
     std::size_t run = 0;                 // a run of at least this many digits…

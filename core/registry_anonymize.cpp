@@ -30,7 +30,7 @@ constexpr std::size_t kAnswersKept = 1 << 17;  // texts remembered per registry;
 // into the same buffers. The lower-cased form and its pairs cost the most and only plain aliases
 // look at them, so a read may leave them out.
 struct Facts {
-    bool simple = true;  // only ASCII, the Cyrillic block and inert characters: ASCII digits are its only \d
+    bool simple = true;  // no digit but ASCII ones and no invalid byte: ASCII digits are its only \d
     std::size_t digits = 0;
     std::size_t run = 0;  // the longest run of digits
     std::string digit_string;  // the ASCII digits of the text, in order
@@ -64,15 +64,8 @@ struct Facts {
             } else if (b >= kCyrillicFirstLead && b <= kCyrillicLastLead && at + 1 < text.size() &&
                        (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
                 read_cyrillic(b, static_cast<unsigned char>(text[++at]), fold);
-            } else if (std::size_t size = text::inert(text.substr(at))) {
-                if (fold) {
-                    std::uint32_t character = 0;
-                    for (std::size_t i = at; i < at + size; ++i) character = (character << 8) | static_cast<unsigned char>(text[i]);
-                    take(character, size);
-                }
-                at += size - 1;
             } else {
-                simple = false;
+                read_other(text, at, fold);
             }
         }
         if (!simple) {
@@ -104,6 +97,27 @@ private:
             return;
         }
         if (fold) take((std::uint32_t{lead} << 8) | next, 2);
+    }
+
+    // A character outside ASCII and the Cyrillic block: one that caseless matching ties to a letter
+    // of theirs is read as that letter (text::kin); a digit of another script, which \d matches,
+    // or an invalid byte leaves the text not simple; any other meets no alias's letter.
+    void read_other(std::string_view text, std::size_t& at, bool fold) {
+        text::CodePoint point = text::decode(text, at);
+        char32_t kin = text::kin(point.value);
+        if (kin == 0 && text::inert(text.substr(at)) == 0) {
+            simple = false;
+            return;
+        }
+        if (fold) {
+            std::string bytes;
+            if (kin != 0) text::append(bytes, kin);
+            std::string_view taken = kin != 0 ? std::string_view(bytes) : text.substr(at, point.size);
+            std::uint32_t character = 0;
+            for (char c : taken) character = (character << 8) | static_cast<unsigned char>(c);
+            take(character, taken.size());
+        }
+        at += point.size - 1;
     }
 
     // Appends to `folded` a character of `size` bytes, given as its UTF-8 bytes read as one
@@ -318,7 +332,8 @@ std::optional<std::string> name_aliases(Subject& s, const Registry& r, std::stri
         const Alias& alias = r.aliases[i];
         if ((sheet && sheet->aside(i)) || !s.may_match(alias.needs)) continue;
         Scan scan;
-        judge::Seen seen = judge::alias_look(alias.pattern, alias.label, s.text(), first_read, &scan);
+        judge::Seen seen = judge::alias_look(alias.pattern, alias.label, s.text(), first_read, &scan,
+                                             sheet ? sheet->most(i) : Regex::kWorkPerLook);
         if (sheet) sheet->add(i, s.text(), seen);
         if (seen.outcome != Outcome::yes) continue;
         if (named) *named |= named_bit(i);

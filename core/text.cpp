@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace vornelok::text {
@@ -164,29 +166,54 @@ bool contains(std::string_view text, std::string_view part) {
 
 namespace {
 
-// Code points that are no digit and whose letter case, if any, ties them to no ASCII letter and no
-// letter of the Cyrillic block: Latin letters beyond ASCII but the dotted and dotless i and the
-// long s (whose cases are ASCII letters), Greek, the Cyrillic supplement, signs, punctuation,
-// arrows, shapes, CJK and emoji.
+// The decimal digits (\d of the pattern engine) outside ASCII, in every script through Unicode 15.
 struct Range {
     char32_t first, last;
 };
-constexpr Range kInert[] = {
-    {0x00A0, 0x012F}, {0x0132, 0x017E}, {0x0180, 0x024F}, {0x0370, 0x03FF}, {0x0500, 0x052F},
-    {0x1E00, 0x1EFF}, {0x2000, 0x206F}, {0x20A0, 0x20CF}, {0x2116, 0x2116}, {0x2190, 0x23FF},
-    {0x2500, 0x27BF}, {0x2900, 0x2BFF}, {0x3000, 0x30FF}, {0x4E00, 0x9FFF}, {0xFE00, 0xFE0F},
-    {0x1F000, 0x1FAFF},
+constexpr Range kDigits[] = {
+    {0x660, 0x669},     {0x6F0, 0x6F9},     {0x7C0, 0x7C9},     {0x966, 0x96F},     {0x9E6, 0x9EF},
+    {0xA66, 0xA6F},     {0xAE6, 0xAEF},     {0xB66, 0xB6F},     {0xBE6, 0xBEF},     {0xC66, 0xC6F},
+    {0xCE6, 0xCEF},     {0xD66, 0xD6F},     {0xDE6, 0xDEF},     {0xE50, 0xE59},     {0xED0, 0xED9},
+    {0xF20, 0xF29},     {0x1040, 0x1049},   {0x1090, 0x1099},   {0x17E0, 0x17E9},   {0x1810, 0x1819},
+    {0x1946, 0x194F},   {0x19D0, 0x19D9},   {0x1A80, 0x1A89},   {0x1A90, 0x1A99},   {0x1B50, 0x1B59},
+    {0x1BB0, 0x1BB9},   {0x1C40, 0x1C49},   {0x1C50, 0x1C59},   {0xA620, 0xA629},   {0xA8D0, 0xA8D9},
+    {0xA900, 0xA909},   {0xA9D0, 0xA9D9},   {0xA9F0, 0xA9F9},   {0xAA50, 0xAA59},   {0xABF0, 0xABF9},
+    {0xFF10, 0xFF19},   {0x104A0, 0x104A9}, {0x10D30, 0x10D39}, {0x11066, 0x1106F}, {0x110F0, 0x110F9},
+    {0x11136, 0x1113F}, {0x111D0, 0x111D9}, {0x112F0, 0x112F9}, {0x11450, 0x11459}, {0x114D0, 0x114D9},
+    {0x11650, 0x11659}, {0x116C0, 0x116C9}, {0x11730, 0x11739}, {0x118E0, 0x118E9}, {0x11950, 0x11959},
+    {0x11C50, 0x11C59}, {0x11D50, 0x11D59}, {0x11DA0, 0x11DA9}, {0x11F50, 0x11F59}, {0x16A60, 0x16A69},
+    {0x16AC0, 0x16AC9}, {0x16B50, 0x16B59}, {0x1D7CE, 0x1D7FF}, {0x1E140, 0x1E149}, {0x1E2F0, 0x1E2F9},
+    {0x1E4F0, 0x1E4F9}, {0x1E950, 0x1E959}, {0x1FBF0, 0x1FBF9},
 };
 
+bool digit(char32_t c) {
+    if (c < kDigits[0].first) return false;
+    return std::ranges::any_of(kDigits, [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
 }  // namespace
+
+char32_t kin(char32_t c) {
+    switch (c) {
+        case 0x017F: return U's';
+        case 0x212A: return U'k';
+        case 0x1C80: return U'в';
+        case 0x1C81: return U'д';
+        case 0x1C82: return U'о';
+        case 0x1C83: return U'с';
+        case 0x1C84: case 0x1C85: return U'т';
+        case 0x1C86: return U'ъ';
+        case 0x1C87: return U'ѣ';
+        default: return 0;
+    }
+}
 
 std::size_t inert(std::string_view rest) {
     if (rest.empty() || static_cast<unsigned char>(rest[0]) < 0x80) return 0;
     CodePoint cp = decode(rest, 0);
     if (cp.value == kReplacement && cp.size == 1) return 0;
-    for (const Range& range : kInert)
-        if (cp.value >= range.first && cp.value <= range.last) return cp.size;
-    return 0;
+    if ((cp.value >= 0x400 && cp.value <= 0x4FF) || digit(cp.value) || kin(cp.value) != 0) return 0;
+    return cp.size;
 }
 
 std::string lower(std::string_view text) {

@@ -32,9 +32,16 @@ std::string squash(std::string_view text);
 // texts, where every other byte is the same lead byte.
 bool contains(std::string_view text, std::string_view part);
 
+// The small ASCII or Cyrillic-block letter that a character outside both matches when letter case
+// is ignored: KELVIN SIGN "k", LONG S "s", the Cyrillic Extended-C letters "в", "д", "о", "с", "т",
+// "ъ", "ѣ"; 0 for every other character (the dotted and dotless I meet "i" only in Turkish casing,
+// which the engine leaves off).
+char32_t kin(char32_t c);
+
 // The byte length of a character at the start of `rest` that no text of ASCII and Cyrillic letters
-// and digits can meet: no digit, and no letter whose other case is such a letter ("é", "ß", "€",
-// "…", "№", "→", CJK, emoji); 0 for anything else, ASCII and the Cyrillic block included. A
+// and digits can meet: outside ASCII and the Cyrillic block, no decimal digit of any script and no
+// character `kin` ties to such a letter — every other letter of every script, combining marks
+// (the stress in «Росси́я»), signs, CJK, emoji; 0 for anything else, invalid bytes included. A
 // prefilter that looks for such texts may pass these over.
 std::size_t inert(std::string_view rest);
 

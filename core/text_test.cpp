@@ -8,6 +8,8 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "core/regex.hpp"
+
 namespace vornelok {
 namespace {
 
@@ -91,13 +93,48 @@ TEST(Text, InertCharactersMeetNoLetterOfAnAliasAndNoDigit) {
     for (const Case& c : std::initializer_list<Case>{
              {"é", true},  {"É", true},  {"ß", true},  {"ø", true},   {"ω", true},  {"€", true},
              {"…", true},  {"№", true},  {"→", true},  {"中", true},  {"😀", true}, {"\u00A0", true},
-             {"a", false}, {"Ж", false}, {"ё", false}, {"ı", false},  {"İ", false}, {"ſ", false},
+             {"\u0301", true}, {"Ա", true}, {"ა", true}, {"א", true}, {"ع", true}, {"\u1C88", true},
+             {"ı", true},  {"İ", true},  {"a", false}, {"Ж", false}, {"ё", false}, {"ſ", false},
              {"\u212A", false}, {"\u1C80", false}, {"٣", false}, {"０", false}, {"\xC3", false},
          }) {
         SCOPED_TRACE(c.character);
         std::size_t size = text::inert(c.character);
         EXPECT_EQ(size, c.inert ? c.character.size() : 0);
     }
+}
+
+// Against the pattern engine itself, over every code point: an inert character is no digit and
+// meets no ASCII or Cyrillic-block letter however case is ignored, and the letter `kin` names is one
+// it does meet.
+TEST(Text, InertAndKinAgreeWithTheEngineOnEveryCharacter) {
+    const Regex digit = Regex::constant(R"(^\d$)");
+    const Regex letter = Regex::constant(R"(^[\x{0}-\x{7F}\x{400}-\x{4FF}]$)", {.caseless = true});
+    // Digits of a later Unicode than the engine's are unassigned for it.
+    const Regex unassigned = Regex::constant(R"(^\p{Cn}$)");
+    std::size_t inert = 0;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string character;
+        text::append(character, c);
+        bool meets = letter.matches(character);
+        if (text::inert(character) != 0) {
+            ++inert;
+            ASSERT_FALSE(digit.matches(character)) << fmt::format("U+{:04X}", std::uint32_t(c));
+            ASSERT_FALSE(meets) << fmt::format("U+{:04X}", std::uint32_t(c));
+        } else if (c < 0x400 || c > 0x4FF) {
+            EXPECT_TRUE(digit.matches(character) || meets || unassigned.matches(character))
+                << fmt::format("U+{:04X} needlessly not inert", std::uint32_t(c));
+        }
+        if (char32_t kin = text::kin(c)) {
+            std::string kin_text;
+            text::append(kin_text, kin);
+            EXPECT_TRUE(Regex::constant(Regex::escape(kin_text), {.caseless = true}).matches(character))
+                << fmt::format("U+{:04X}", std::uint32_t(c));
+        } else if (meets) {
+            EXPECT_TRUE(c >= 0x400 && c <= 0x4FF) << fmt::format("U+{:04X} meets a letter and has no kin", std::uint32_t(c));
+        }
+    }
+    EXPECT_GT(inert, 1'000'000u);
 }
 
 TEST(Text, QuoteEscapesWhatCannotBeSeen) {

@@ -18,7 +18,7 @@ tests=(
   # book load and masking: the loader's pool and its page-mapping thread
   "core/ledger/book_test.cpp GeneratedBook.*:BookLoad.*"
   # classification with the rule memo, transfer pairing
-  "core/ledger/classify_test.cpp Classify.ALongListAnswersAsEachOperationAlone:Pairs.AmountsLinkedTogetherAsEachAlone"
+  "core/ledger/classify_test.cpp Classify.ALongListAnswersAsEachOperationAlone:Classify.RuleVerdictsOnManyThreadsAreThoseOfOne:Pairs.AmountsLinkedTogetherAsEachAlone"
   # the period classified beside the capital curve, counterparties named beside the totals,
   # sums in stretches
   "core/view/analytics_test.cpp Analytics.StretchesSumAsThePeriodReport"
@@ -32,6 +32,8 @@ tests=(
   "core/store/schema_test.cpp Schema.ConnectionsAtOnceMigrateOnce"
   "core/store/startup_test.cpp Startup.StartsAtOnceDoTheWorkOnce"
   "core/store/backup_test.cpp Backup.StartAndCopyWaitForAWriterHoldingTheDatabase"
+  # a save check judging beside a writer, and the book it loads
+  "core/store/registry_edit_test.cpp EditEngine.TheSaveCheckJudgesOutsideTheWriteLockAndAgainWhenAWriterCommitsMeanwhile:EditEngine.AnUndoneDeleteOfAnAliasIsJudgedInThePlaceItsIdGivesIt"
   "core/cbr/rates_test.cpp RatesDb.SyncRunsBesideImports"
   # patterns shared among threads, and their tallies taken by several threads at once
   "core/regex_test.cpp Regex.SharedPatternsCompileOnceFromManyThreads:Regex.RepeatedGroupsMatchOnLongLines"
@@ -39,7 +41,7 @@ tests=(
   # whole commands on generated books: the verdicts on stored patterns (limit texts tallied on
   # several threads, rule answers on several threads) and the reads of bad stored values
   "app/determinism_test.cpp */PatternsNearTheirLimit.*:PatternTable.*:*/OrdinaryBook.*"
-  "app/pattern_budget_test.cpp PatternBudget.AChainOfAliasesIsJudgedAsItRuns:PatternBudget.PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndOnEight"
+  "app/pattern_budget_test.cpp PatternBudget.AChainOfAliasesIsJudgedAsItRuns:PatternBudget.PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndOnEight:PatternBudget.LabelsInAnyScriptAreSavedAndAppliedWithEveryOtherPatternInForce"
   "app/bad_values_test.cpp */BadValues.*"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "core/category/seeds.hpp"
 #include "core/registry.hpp"
@@ -23,7 +24,7 @@ constexpr std::string_view kSelectCategories = R"sql(
     SELECT id, code, name, kind FROM category ORDER BY position, id)sql";
 
 constexpr std::string_view kSelectRules = R"sql(
-    SELECT category, pattern FROM category_rule ORDER BY id DESC)sql";
+    SELECT category, pattern, id FROM category_rule ORDER BY id DESC)sql";
 
 constexpr std::string_view kSelectManuals = R"sql(
     SELECT account, fp, category FROM op_category)sql";
@@ -62,6 +63,17 @@ Result<bool> has_category_table(const sqlite::Connection& db) {
 
 }  // namespace
 
+bool builtin(std::string_view rule) {
+    static const std::unordered_set<std::string_view> own = [] {
+        std::unordered_set<std::string_view> out;
+        for (const seeds::Base& row : seeds::base())
+            if (row.rule) out.insert(*row.rule);
+        for (const seeds::Addition& row : seeds::additions()) out.insert(row.rule);
+        return out;
+    }();
+    return own.contains(rule);
+}
+
 Result<Regex> rule_regex(std::string_view rule) {
     if (rule.starts_with(kMccPrefix)) return mcc_regex(rule.substr(kMccPrefix.size()));
     auto compiled = registry::pattern(rule);
@@ -89,6 +101,7 @@ Result<Categories> Categories::load(const sqlite::Connection& db) {
         std::string text = TRY(rules.text(1));
         Regex pattern = TRY(rule_regex(text));
         out.rules.push_back(Rule(std::move(pattern), found->second, std::move(text)));
+        out.rules.back().id = TRY(rules.integer(2));
     }
     auto manuals = TRY(db.prepare(kSelectManuals));
     while (TRY(manuals.step())) {
@@ -138,7 +151,7 @@ std::optional<std::size_t> Categories::rule_at(std::span<const std::string_view>
         if (!folded.may_match_any(rules[r].literals)) continue;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (texts[i].empty() || repeated(i)) continue;
-            auto seen = look(r, texts[i], folded, i);
+            auto seen = look(r, texts[i], folded, i, Regex::kWorkPerLook);
             if (seen && seen->outcome == Outcome::yes) return r;
         }
     }
@@ -152,9 +165,9 @@ const Category* Categories::rule(std::span<const std::string_view> texts, bool i
 }
 
 std::optional<judge::Seen> Categories::look(std::size_t r, std::string_view text, const prefilter::Texts& folded,
-                                            std::size_t index) const {
+                                            std::size_t index, std::uint64_t most) const {
     if (!folded.may_match(rules[r].literals, index)) return std::nullopt;
-    return judge::rule_look(rules[r].pattern, text);
+    return judge::rule_look(rules[r].pattern, text, most);
 }
 
 const Category* Categories::party(std::string_view label) const {

@@ -32,6 +32,10 @@ struct Category {
     Kind kind = Kind::spending;
 };
 
+// Whether a stored rule is one the program itself writes into every book (core/category/seeds.hpp):
+// past the budget, a person's rules go before these.
+bool builtin(std::string_view rule);
+
 // Rule syntax: the alias forms ("re:", "phone:", plain text), plus "mcc:" and ASCII digits,
 // matched case-sensitively as the word MCC followed by those digits.
 Result<Regex> rule_regex(std::string_view rule);
@@ -47,6 +51,7 @@ struct Rule {
     std::size_t category;  // index into `Categories::list`
     std::string text;      // the rule as stored
     prefilter::Literals literals;
+    std::int64_t id = 0;   // its row, when read from a database
 };
 
 // Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.
@@ -83,10 +88,10 @@ public:
     // The category of that rule.
     const Category* rule(std::span<const std::string_view> texts, bool incoming,
                          const std::vector<char>* aside = nullptr) const;
-    // Rule `r`'s look at text `index` of `folded` (texts folded once for all rules), or none when
-    // the rule's plain text shows it cannot match there.
+    // Rule `r`'s look at text `index` of `folded` (texts folded once for all rules), a limit past
+    // `most` units, or none when the rule's plain text shows it cannot match there.
     std::optional<judge::Seen> look(std::size_t r, std::string_view text, const prefilter::Texts& folded,
-                                    std::size_t index) const;
+                                    std::size_t index, std::uint64_t most) const;
     const Category* party(std::string_view label) const;
     const Category* manual(std::string_view folder, std::string_view fp) const;
     const Category* by_code(std::string_view code) const;

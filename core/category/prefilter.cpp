@@ -156,12 +156,13 @@ private:
     int depth_ = 0;
 };
 
-// The text lower-cased, or nullopt when it holds anything but ASCII, the Cyrillic block
-// U+0400-U+04FF and caseless signs: elsewhere caseless matching reaches across scripts (KELVIN SIGN
-// matches "k", LONG S matches "s", the Cyrillic Extended-C letters match "в", "о", "с", "т").
-// Within the block the capitals U+0400-U+042F are lowered; the letters after U+045F are no case
-// form of any letter a literal may hold, so they are left as they are.
-std::optional<std::string> fold(std::string_view text) {
+// The text lower-cased as far as a literal can tell: ASCII and the Cyrillic capitals U+0400-U+042F
+// lowered, the characters that caseless matching ties to such a letter (text::kin: KELVIN SIGN
+// matches "k", the Cyrillic Extended-C letters "в", "о", "с", "т") made that letter, everything else
+// kept as it is — no literal holds it, so no literal can meet it (other scripts, accents, combining
+// marks, signs, digits, invalid bytes). Within the block the letters after U+045F are no case form
+// of any letter a literal may hold, so they are left as they are.
+std::string fold(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -178,11 +179,13 @@ std::optional<std::string> fold(std::string_view text) {
                 out.push_back(char(b));
                 out.push_back(char(next));
             }
-        } else if (std::size_t size = text::inert(text.substr(at))) {
-            out.append(text, at, size);
-            at += size - 1;
         } else {
-            return std::nullopt;
+            text::CodePoint point = text::decode(text, at);
+            if (char32_t kin = text::kin(point.value))
+                text::append(out, kin);
+            else
+                out.append(text, at, point.size);
+            at += point.size - 1;
         }
     }
     return out;
@@ -214,11 +217,7 @@ Texts::Texts(std::span<const std::string_view> texts) {
             continue;
         }
         folded_.push_back(fold(texts[i]));
-        if (!folded_.back()) {
-            all_understood_ = false;
-            continue;
-        }
-        registry::for_each_char_pair(*folded_.back(),
+        registry::for_each_char_pair(folded_.back(),
                                      [&](std::uint16_t pair) { pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64); });
     }
 }
@@ -229,15 +228,14 @@ bool Texts::has_pairs(const Literal& literal) const {
 }
 
 bool Texts::may_match_any(const Literals& literals) const {
-    if (literals.always || !all_understood_) return true;
+    if (literals.always) return true;
     return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& l) { return has_pairs(l); });
 }
 
 bool Texts::may_match(const Literals& literals, std::size_t index) const {
-    const std::optional<std::string>& text = folded_[index];
-    if (literals.always || !text) return true;
+    if (literals.always) return true;
     return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& literal) {
-        return has_pairs(literal) && text::contains(*text, literal.folded);
+        return has_pairs(literal) && text::contains(folded_[index], literal.folded);
     });
 }
 

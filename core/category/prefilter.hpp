@@ -2,8 +2,9 @@
 // Each top-level alternative of a pattern yields its longest run of plain characters outside
 // groups and classes that no quantifier may leave out; a text that holds none of them, letter case
 // aside, cannot match. The check is only ever more permissive than the engine: a pattern with an
-// alternative of no such text, or any syntax this reading is unsure of, is never passed over, and
-// neither is a text with a character whose case folding the check does not know.
+// alternative of no such text, or any syntax this reading is unsure of, is never passed over. A text
+// in any script is judged: its characters that caseless matching ties to a letter a literal may
+// hold are read as that letter, and the others can meet no literal.
 #pragma once
 
 #include <array>
@@ -43,8 +44,7 @@ public:
 private:
     bool has_pairs(const Literal& literal) const;
 
-    std::vector<std::optional<std::string>> folded_;  // nullopt: not understood, always tried
-    bool all_understood_ = true;
+    std::vector<std::string> folded_;
     std::array<std::uint64_t, 64> pairs_{};           // the character pairs of every folded text
 };
 

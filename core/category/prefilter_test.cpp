@@ -35,13 +35,23 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         {"re:ЛУКОЙЛ", "лукойл", false},
         {"re:ёлка", "ЁЛКА", false},
         {"re:ёлка", "ЕЛКА", true},
-        // Caseless matching reaches outside ASCII and the Cyrillic letters: such texts are always tried.
+        // Caseless matching reaches outside ASCII and the Cyrillic letters: such characters are read
+        // as the letter they match.
         {"re:KFC", "\u212AFC", false},      // KELVIN SIGN
         {"re:SHELL", "\u017FHELL", false},  // LATIN SMALL LETTER LONG S
         {"re:ВОДА", "\u1C80ОДА", false},    // CYRILLIC SMALL LETTER ROUNDED VE
         {"re:ОЗОН", "\u1C82З\u1C82Н", false},
+        {"re:SHELL", "\u017FHELL Росси\u0301я", false},
+        {"re:ВОДА", "\u1C80ОДА", false},
         {"re:ОЗОН", "Озон №5 — 100 ₽", false},
         {"re:ОЗОН", "Вайлдберриз №5 — 100 ₽", true},
+        // Any other character meets no literal: a text in any script is judged.
+        {"re:ОЗОН", "Росси\u0301я Озон", false},
+        {"re:ОЗОН", "Росси\u0301я Вайлдберриз", true},  // и with the combining acute
+        {"re:ОЗОН", "Cafe\u0301 Երևան ελλάδα 中文 ٣ Озон", false},
+        {"re:PYATEROCHKA|\\bMAGNIT\\b", "Cafe\u0301 Երևան ελλάδα 中文 ٣٤ 😀", true},
+        {"re:ЁЛКА", "Ёлка\xff", false},
+        {"re:ЁЛКА", "Ель\xff\xc3", true},
         // An optional last character, optional items and counted repeats are no part of the literal.
         {"re:GAZPROM-?NEFT", "GAZPROMNEFT", false},
         {"re:KRASNOE ?& ?BELOE", "krasnoe&beloe", false},

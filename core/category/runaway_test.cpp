@@ -29,14 +29,28 @@ public:
         std::int64_t statement = t.statement("a", "a", "2024-01-01", "2024-12-31");
         for (const std::string& text : shapes::ordinary_texts())
             t.op({.folder = "a", .date = "2024-03-01", .amount = "-10.00", .description = text, .statement = statement});
+        t.exec(fmt::format("INSERT INTO party (label) VALUES ('{}')", shapes::kLabel));
+        party = t.db().last_insert_rowid();
+        // A category of no rules, so that every rule is new to it.
+        t.exec("INSERT INTO category (name, kind, position) VALUES ('Проверка', 'spending', 999)");
+        category = t.db().last_insert_rowid();
     }
 
-    // The save check over the book, as a rule or as an alias of the table's label.
+    // The save check over the book, of the pattern stored as a rule or as an alias of the table's
+    // label, which is then rolled back.
     Status save_check(std::string_view stored, bool alias) {
-        return alias ? store::tame::alias(t.db(), stored, shapes::kLabel) : store::tame::rule(t.db(), stored);
+        auto tx = store::sqlite::Transaction::write(t.db());
+        EXPECT_TRUE(tx) << tx.error();
+        edits::Edit edit = alias ? edits::Edit(edits::AddAlias{party, std::nullopt, std::string(stored)})
+                                 : edits::Edit(edits::AddCategoryRule{category, std::string(stored)});
+        auto applied = edits::apply_within(t.db(), edit);
+        if (!applied) return fail(applied.error());
+        return {};
     }
 
     testing::TestDb t;
+    std::int64_t party = 0;
+    std::int64_t category = 0;
 };
 
 TEST(Runaway, SeededRulesAndOrdinaryPatternsPassTheSaveCheck) {

@@ -113,18 +113,15 @@ constexpr std::size_t kWorkerBlock = 1 << 20;
 // The bytes a row is expected to keep (its description when distinct, its fingerprint): the
 // first block of texts is sized by it and mapped ahead of the reader.
 constexpr std::size_t kTextPerRow = 96;
-// A pool starts when each thread gets at least this many rows; fewer cost less masked in turn.
+// Workers mask beside the reader when each gets at least this many rows; fewer cost less masked
+// by the reader once all are read.
 constexpr std::size_t kRowsPerWorker = 1024;
 // Three workers mask the distinct texts of a whole book about as fast as one thread reads its
 // rows; more only compete with the reader for the processors.
 constexpr std::size_t kMostWorkers = 4;
-// The pool's pairs go in batches of this many: the reader publishes whole batches and a worker
-// takes one at a time, so that a worker never reads the cache lines the reader is still writing
-// (the pair list, the texts) nor writes next to another worker's results.
+// The reader publishes the pool's pairs in whole batches of this many, so that a worker never reads
+// the cache lines the reader is still writing (the pair list, the texts).
 constexpr std::size_t kBatch = 64;
-// Workers that wait are woken once this many batches are ready: masking keeps up with reading,
-// so waking them for every batch would cost the reader a wake-up call each time.
-constexpr std::size_t kWakeBatches = 16;
 
 // One distinct (own account name, stored text) pair: anonymisation is a pure function of the
 // two, so it runs once for each pair.
@@ -219,134 +216,72 @@ struct Rounds {
 };
 
 // Masks the distinct pairs on worker threads while the rows are still being read: the reader
-// publishes the new pairs by batches, the workers take the batches in turn and each writes only
-// its own results, keeping the texts in a store of its own; once every row is read the reader
-// helps, then the workers' stores join the book's. The aliases are judged in rounds of pairs: no
-// pair of a round is masked before every pair of the rounds before it is, and the worker that
-// masks the last pair of a round has the panel decide before the next round opens.
+// publishes the new pairs by batches, the workers take them in turn and each writes only its own
+// results, keeping the texts in a store of its own; once every row is read the reader helps, then
+// the workers' stores join the book's. The aliases are judged in the judge's rounds of pairs
+// (sys::Rounds): no pair of a round is masked before every pair of the rounds before it is, and
+// the worker that masks the last pair of a round has the panel decide before the next round opens.
+// With one worker the reader masks every pair once all are read.
 class MaskPool {
 public:
     MaskPool(const registry::Registry& registry, judge::Panel& panel, const Rounds& rounds, const TextKey* keys,
              Masked* results, std::uint64_t* named, std::size_t workers)
-        : registry_(registry), panel_(panel), rounds_(rounds), keys_(keys), results_(results), named_(named),
-          state_(std::uint64_t{judge::next_round_end(0, rounds.size)} << kOpenShift) {
+        : registry_(registry), panel_(panel), keys_(keys), results_(results), named_(named),
+          rounds_([size = rounds.size](std::size_t end) { return judge::next_round_end(end, size); },
+                  [this, &rounds](std::size_t done) { panel_.decide(rounds.after(done, false)); }) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) crew_.start([this, w] { work(*stores_[w]); });
     }
     MaskPool(const MaskPool&) = delete;
     MaskPool& operator=(const MaskPool&) = delete;
     // A load that fails midway still lets the workers end.
-    ~MaskPool() { close(kFailed); }
+    ~MaskPool() { rounds_.stop(); }
 
-    // The pairs below `count` are ready; they are published once a batch is complete.
+    // The pairs below `count` are ready; they are published once a batch is complete, and only
+    // when a worker may take them.
     void publish(std::size_t count) {
-        if (count % kBatch != 0) return;
-        std::uint64_t seen = state_.fetch_add(kBatch, std::memory_order_release);
-        // The last batch of a round is awaited by the round's end, and by every worker past it.
-        if (count % (kBatch * kWakeBatches) == 0 || count == (seen >> kOpenShift)) state_.notify_all();
+        if (stores_.size() > 1 && count % kBatch == 0) rounds_.publish(count);
     }
 
     // All `count` pairs are ready: the calling thread masks beside the workers until all are
     // done, and the book's store takes over the texts.
     void finish(TextStore& into, std::size_t count) {
-        state_.fetch_add(count - count / kBatch * kBatch, std::memory_order_release);
-        close(kClosed);
+        rounds_.close(count);
         work(*stores_[0]);
         crew_.join();
         for (auto& store : stores_) into.adopt(*store);
     }
 
 private:
-    // The state word: published pairs in the low bits, then whether no more come and whether a
-    // worker failed, and the first pair of the round not yet open in the high half.
-    static constexpr std::uint64_t kCount = (std::uint64_t{1} << 30) - 1;
-    static constexpr std::uint64_t kClosed = std::uint64_t{1} << 30;
-    static constexpr std::uint64_t kFailed = std::uint64_t{1} << 31;
-    static constexpr int kOpenShift = 32;
-
-    void close(std::uint64_t why) {
-        state_.fetch_or(why, std::memory_order_release);
-        state_.notify_all();
-    }
-
-    // Waits until the batch from `first` may be masked: published and in an open round, or no
-    // more pairs will come. Answers the end of the batch, `first` when there is nothing to mask.
-    std::size_t wait_for(std::size_t first) {
-        std::uint64_t seen = state_.load(std::memory_order_acquire);
-        for (;;) {
-            auto published = static_cast<std::size_t>(seen & kCount);
-            bool closed = (seen & kClosed) != 0;
-            auto open = static_cast<std::size_t>(seen >> kOpenShift);
-            if ((seen & kFailed) || (closed && published <= first)) return first;
-            if (first < open && (published >= first + kBatch || closed)) return std::min(published, first + kBatch);
-            state_.wait(seen, std::memory_order_acquire);
-            seen = state_.load(std::memory_order_acquire);
-        }
-    }
-
-    // The batch [first, end) is masked: the last of its round opens the next one.
-    void done(std::size_t first, std::size_t end) {
-        std::size_t masked = masked_.fetch_add(end - first, std::memory_order_acq_rel) + (end - first);
-        auto open = static_cast<std::size_t>(state_.load(std::memory_order_acquire) >> kOpenShift);
-        if (masked != open) return;
-        panel_.decide(rounds_.after(open, false));
-        std::size_t next = judge::next_round_end(open, rounds_.size);
-        state_.fetch_add(std::uint64_t{next - open} << kOpenShift, std::memory_order_acq_rel);
-        state_.notify_all();
-    }
-
     void work(TextStore& store) {
-        try {
-            judge::Sheet sheet(panel_);
-            for (;;) {
-                std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
-                std::size_t end = wait_for(first);
-                for (std::size_t i = first; i < end; ++i) {
-                    const TextKey& key = keys_[i];
-                    registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &sheet);
-                    results_[i] = Masked::of(key, shown, store);
-                }
-                // The round's looks are on the panel before its last batch is counted done.
-                sheet.flush();
-                if (end > first) done(first, end);
-                if (end < first + kBatch) return;
-            }
-        } catch (...) {
-            // The others must not wait for a round this worker will not finish.
-            close(kFailed);
-            throw;
-        }
+        judge::Sheet sheet(panel_);
+        rounds_.work(
+            [&](std::size_t i) {
+                const TextKey& key = keys_[i];
+                registry::Shown shown = registry_.anonymize_fresh(key.second, key.first, &named_[i], &sheet);
+                results_[i] = Masked::of(key, shown, store);
+            },
+            // The looks are on the panel before their pairs count as masked.
+            [&] { sheet.flush(); });
     }
 
     const registry::Registry& registry_;
     judge::Panel& panel_;
-    const Rounds& rounds_;
     const TextKey* keys_;
     Masked* results_;
     std::uint64_t* named_;
-    // Each on a cache line of its own: the reader writes one, the workers the others.
-    alignas(64) std::atomic<std::uint64_t> state_;
-    alignas(64) std::atomic<std::size_t> next_ = 0;    // the first pair not yet taken
-    alignas(64) std::atomic<std::size_t> masked_ = 0;  // pairs masked
+    sys::Rounds rounds_;
     std::vector<std::unique_ptr<TextStore>> stores_;
     sys::Crew crew_;  // declared last: joined before the stores go
 };
 
-// The pairs of a round: the judge's round, whole batches of the pool.
-std::size_t round_size(std::size_t rows) {
-    std::size_t size = judge::round_size(rows);
-    return (size + kBatch - 1) / kBatch * kBatch;
-}
-
 // The panel of a registry's aliases over a book of `rows` operations.
 judge::Panel alias_panel(const registry::Registry& registry, std::size_t rows) {
-    std::vector<char> runnable;
-    std::vector<std::size_t> age;
-    for (const registry::Alias& alias : registry.aliases) {
-        runnable.push_back(alias.pattern.runnable());
-        age.push_back(alias.collected);
-    }
-    return judge::Panel(runnable, age, judge::budget(judge::Kind::alias, rows));
+    std::vector<judge::Entrant> entrants;
+    for (const registry::Alias& alias : registry.aliases)
+        entrants.push_back(
+            {.runnable = alias.pattern.runnable(), .age = alias.collected, .footprint = alias.pattern.footprint()});
+    return judge::Panel(entrants, judge::budget(judge::Kind::alias, rows), judge::room(rows));
 }
 
 // What a row holds before the book's order is known.
@@ -378,10 +313,10 @@ public:
           named(sys::filled<std::uint64_t>(rows)),
           panel(alias_panel(registry, rows)) {
         first_rows.reserve(rows);
-        rounds = {.size = round_size(rows), .rows = rows, .first_rows = first_rows.data()};
+        rounds = {.size = judge::round_size(rows), .rows = rows, .first_rows = first_rows.data()};
         store->reserve(rows);
         texts_ahead = store->reserve_texts(rows * kTextPerRow);
-        if (workers > 1) pool.emplace(registry, panel, rounds, pairs.data(), masked.data(), named.data(), workers);
+        pool.emplace(registry, panel, rounds, pairs.data(), masked.data(), named.data(), workers);
     }
 
     Result<Row> read(const store::sqlite::Query& row);
@@ -504,35 +439,14 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     row.shown = index;
     if (added) {
         first_rows.push_back(static_cast<std::uint32_t>(rows_read));
-        if (pool) pool->publish(pairs.size());
+        pool->publish(pairs.size());
     }
     ++rows_read;
     return row;
 }
 
 void Loader::mask() {
-    if (pool) {
-        pool->finish(*store, pairs.size());
-    } else {
-        judge::Sheet sheet(panel);
-        auto decide = [&](judge::Progress progress) {
-            sheet.flush();
-            panel.decide(progress);
-        };
-        std::size_t end = judge::next_round_end(0, rounds.size);
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (i == end) {
-                decide(rounds.after(i, false));
-                end = judge::next_round_end(end, rounds.size);
-            }
-            const TextKey& key = pairs.data()[i];
-            registry::Shown shown = registry.anonymize_fresh(key.second, key.first, &named[i], &sheet);
-            masked[i] = Masked::of(key, shown, *store);
-        }
-        // The pool decides when it masks the last pair of a round, a full last round too.
-        if (pairs.size() == end) decide(rounds.after(pairs.size(), false));
-        sheet.flush();
-    }
+    pool->finish(*store, pairs.size());
     panel.decide(rounds.after(pairs.size(), true));
     // A pair masked before an alias was set aside may carry its match; masked again with every
     // verdict fixed, it reads as if the alias had been set aside from the start.

@@ -356,13 +356,15 @@ public:
 
 private:
     static judge::Panel rule_panel(const category::Categories& categories, std::size_t ops) {
-        std::vector<char> runnable;
-        std::vector<std::size_t> age;
+        std::vector<judge::Entrant> entrants;
         for (std::size_t r = 0; r < categories.rules.size(); ++r) {
-            runnable.push_back(categories.rules[r].pattern.runnable());
-            age.push_back(categories.rules.size() - r);  // the newest rule comes first
+            const category::Rule& rule = categories.rules[r];
+            entrants.push_back({.runnable = rule.pattern.runnable(),
+                                .age = categories.rules.size() - r,  // the newest rule comes first
+                                .builtin = category::builtin(rule.text),
+                                .footprint = rule.pattern.footprint()});
         }
-        return judge::Panel(runnable, age, judge::budget(judge::Kind::rule, ops));
+        return judge::Panel(entrants, judge::budget(judge::Kind::rule, ops), judge::room(ops));
     }
 
     // The subjects in the judge's rounds, the panel deciding between them, each round shared by
@@ -381,7 +383,9 @@ private:
             judge::Sheet sheet(panel);
             rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });
         };
-        std::size_t workers = sys::workers_for(std::min(round, count), kTextsPerWorker, kMostWorkers);
+        // Sized by the whole list: the threads share each round a few texts at a time, the first
+        // rounds too, so a book of a few thousand texts is judged on several threads.
+        std::size_t workers = sys::workers_for(count, kTextsPerWorker, kMostWorkers);
         sys::Crew crew;
         for (std::size_t w = 1; w < workers; ++w) crew.start(work);
         work();
@@ -399,7 +403,7 @@ private:
         for (std::size_t r = 0; r < categories_.rules.size(); ++r) {
             if (sheet.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
             for (std::size_t i = 0; i < own.size(); ++i) {
-                std::optional<judge::Seen> seen = categories_.look(r, own[i], folded, i);
+                std::optional<judge::Seen> seen = categories_.look(r, own[i], folded, i, sheet.most(r));
                 if (!seen) continue;
                 sheet.add(r, own[i], *seen);
                 if (seen->outcome == Outcome::yes) matched_[owned_[s] + i].push_back(static_cast<std::uint32_t>(r));

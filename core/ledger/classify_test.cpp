@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -213,6 +216,45 @@ TEST(Classify, ALongListAnswersAsEachOperationAlone) {
             ASSERT_EQ(list[i].from_party, want.from_party) << i;
         }
     }
+}
+
+// The rule judge of a book of some thousands of texts, in rounds of a few hundred, shares each
+// round among its threads; the verdicts and the save check's answers are those of one thread
+// whatever the threads and their schedule, costly rules set aside part-way and rules past a
+// handful of limit texts among them.
+TEST(Classify, RuleVerdictsOnManyThreadsAreThoseOfOne) {
+    std::vector<std::string> texts;
+    const std::array<std::string_view, 4> words = {"Оплата", "кафе", "MOSCOW", "магазин"};
+    for (std::size_t i = 0; i < 6000; ++i)
+        texts.push_back(i % 500 == 7 ? fmt::format("ЗЗ {} {}", std::string(300, 'z'), i)
+                                     : fmt::format("{} {} {} {} RUS", words[i % 4], words[(i / 4) % 4], i, words[(i / 16) % 4]));
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::vector<std::string_view> parties(texts.size());
+    std::vector<std::uint32_t> first_rows;
+    for (std::uint32_t i = 0; i < texts.size(); ++i) first_rows.push_back(i);
+    BookTexts book{.texts = views, .shown = views, .parties = parties, .first_rows = first_rows, .ops = texts.size()};
+    category::Categories c = category::Categories::seeded();
+    for (std::string rule : {R"(re:(?:\w+ ?){1,3}RUS)", R"(re:(?:\w+ ?){1,4}RUS)", R"(re:(?:\w+ ?){2,3}RUS)",
+                             R"(re:\b\w+\s?\w*\s?RUS\b)", R"(re:ЗЗ (?:z|zz)+$)", "re:кафе"})
+        c = *c.with_rule(rule, c.list.front().id);
+    judge::set_round_size(300);
+    auto verdicts = [&](std::size_t workers) {
+        ::setenv("VORNELOK_WORKERS", std::to_string(workers).c_str(), 1);
+        RuleVerdicts answer = judge_rules(book, c);
+        ::unsetenv("VORNELOK_WORKERS");
+        return answer;
+    };
+    RuleVerdicts one = verdicts(1);
+    std::size_t aside = std::count(one.aside.begin(), one.aside.begin() + 6, 1);
+    EXPECT_GE(aside, 3u);
+    EXPECT_LT(aside, 6u);
+    EXPECT_EQ(one.aside[1], 1);  // the runaway, past a handful of limit texts
+    for (std::size_t workers : {2u, 4u, 8u, 8u}) {
+        RuleVerdicts many = verdicts(workers);
+        EXPECT_EQ(many.aside, one.aside) << workers;
+        EXPECT_EQ(many.refused, one.refused) << workers;
+    }
+    judge::set_round_size(0);
 }
 
 TEST(OwnText, NamesTheOwnerAsTheOtherSide) {

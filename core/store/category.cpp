@@ -126,13 +126,14 @@ std::string unique(std::string error) {
 Result<std::int64_t> add_rule(const sqlite::Connection& db, std::int64_t category, std::string_view pattern) {
     TRY(exists(db, category));
     TRY(vornelok::category::rule_regex(pattern));
-    TRY(tame::rule(db, pattern));
     auto query = TRY(db.prepare(kRuleExists));
     TRY(query.bind_all(category, pattern));
     TRY(query.step());
     if (TRY(query.integer(0)) != 0) return fail("такое правило уже есть");
     TRY(db.run(kInsertRule, category, pattern));
-    return db.last_insert_rowid();
+    std::int64_t id = db.last_insert_rowid();
+    TRY(tame::rules(db, std::span(&id, 1)));
+    return id;
 }
 
 Status delete_rule(const sqlite::Connection& db, std::int64_t id) {

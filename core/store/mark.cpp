@@ -71,7 +71,6 @@ Result<Checked> check(const Connection& db, std::string_view label, std::string_
 
 Result<registry::Edit> apply(const Connection& db, std::string_view label, std::string_view pattern) {
     Checked checked = TRY(check(db, label, pattern));
-    TRY(tame::alias(db, checked.pattern, checked.label));
     std::optional<std::int64_t> party = TRY(party_by_label(db, checked.label));
     bool created = !party;
     if (created) {
@@ -81,6 +80,7 @@ Result<registry::Edit> apply(const Connection& db, std::string_view label, std::
     if (TRY(has_alias(db, *party, checked.pattern))) return fail("это правило у метки уже есть");
     TRY(db.run(kInsertAlias, checked.pattern, *party));
     std::int64_t alias = db.last_insert_rowid();
+    TRY(tame::alias(db, checked.pattern, checked.label));
     if (created) return registry::DeleteParty{*party, alias};
     return registry::DeleteAlias{alias};
 }

@@ -197,10 +197,9 @@ Status delete_party(const Connection& db, const DeleteParty& edit) {
 
 Status add_alias(const Connection& db, const AddAlias& edit) {
     std::string pattern = TRY(nonempty(edit.pattern, "псевдоним"));
-    TRY(tame::alias_of(db, pattern, edit.party, edit.contract));
     Status inserted = db.run(kInsertAlias, pattern, edit.party, edit.contract);
     if (!inserted) return fail(on_constraint(inserted.error(), "CHECK", "псевдоним — либо стороны, либо договора"));
-    return {};
+    return tame::alias_of(db, pattern, edit.party, edit.contract);
 }
 
 Status delete_alias(const Connection& db, const DeleteAlias& edit) {
@@ -221,11 +220,11 @@ Status delete_card(const Connection& db, const DeleteCard& edit) {
 }
 
 Status restore_alias(const Connection& db, const RestoreAlias& edit) {
-    // An undo stores the pattern again: the book may refuse now what it took then.
-    TRY(tame::alias_of(db, edit.pattern, edit.party, edit.contract));
     Status inserted = db.run(kRestoreAlias, edit.id, edit.pattern, edit.party, edit.contract);
     if (!inserted) return fail(undo::restore_err("правило", inserted.error()));
-    return {};
+    // An undo stores the pattern again, in the place its id gives it: the book may refuse now what
+    // it took then.
+    return tame::alias_of(db, edit.pattern, edit.party, edit.contract);
 }
 
 }  // namespace vornelok::store::registry

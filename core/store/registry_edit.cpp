@@ -1,7 +1,9 @@
 // The edit engine: one transaction per edit that reads what the inverse needs, runs the variant's
 // work, proves that the categories and the registry still load, and commits; any failure rolls
 // everything back. The transaction takes the write lock when it begins, so an edit never fails
-// halfway on a lock another writer holds.
+// halfway on a lock another writer holds. An edit that stores a pattern is rehearsed first on a
+// copy of the database, outside the lock, for its save checks (core/store/tame.hpp), which load a
+// whole book: the lock is held for the writes alone.
 #include "core/store/registry_edit.hpp"
 
 #include "core/category/categories.hpp"
@@ -11,6 +13,7 @@
 #include "core/store/proposal.hpp"
 #include "core/store/registry.hpp"
 #include "core/store/source.hpp"
+#include "core/store/tame.hpp"
 #include "core/store/untracked.hpp"
 
 namespace vornelok::store::registry {
@@ -163,13 +166,40 @@ Status rebuild_check(const Connection& db) {
     return {};
 }
 
+// The edits that store a pattern, and so run its save check.
+bool stores_pattern(const Edit& edit) {
+    return std::holds_alternative<AddAlias>(edit) || std::holds_alternative<Mark>(edit) ||
+           std::holds_alternative<AddCategoryRule>(edit) || std::holds_alternative<MarkUntracked>(edit) ||
+           std::holds_alternative<ApplyProposal>(edit) || std::holds_alternative<RestoreAlias>(edit) ||
+           std::holds_alternative<RestoreCategoryRule>(edit) || std::holds_alternative<RestoreCategory>(edit);
+}
+
+// Rehearsals of one edit before it is made under the lock with their answers: a writer that commits
+// in between sends the edit back to a rehearsal of the database as it now is, and past these the
+// checks judge under the lock.
+constexpr int kRehearsals = 3;
+
 }  // namespace
 
 Result<Applied> apply_undoable(const Connection& db, const Edit& edit) {
-    sqlite::Transaction tx = TRY(sqlite::Transaction::write(db));
-    Applied applied = TRY(apply_within(db, edit));
-    TRY(tx.commit());
-    return applied;
+    bool rehearse = stores_pattern(edit);
+    for (int round = 0;; ++round) {
+        std::vector<std::pair<std::string, Status>> answers;
+        std::int64_t judged_at = 0;
+        if (rehearse && round < kRehearsals) {
+            judged_at = TRY(db.data_version());
+            sqlite::Connection copy = TRY(db.copy_in_memory());
+            tame::Ahead record(answers, tame::Ahead::Mode::record);
+            sqlite::Transaction rehearsal = TRY(sqlite::Transaction::write(copy));
+            TRY(apply_within(copy, edit));
+        }
+        sqlite::Transaction tx = TRY(sqlite::Transaction::write(db));
+        if (rehearse && round < kRehearsals && TRY(db.data_version()) != judged_at) continue;
+        tame::Ahead replay(answers, tame::Ahead::Mode::replay);
+        Applied applied = TRY(apply_within(db, edit));
+        TRY(tx.commit());
+        return applied;
+    }
 }
 
 Result<Applied> apply_within(const Connection& db, const Edit& edit) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/ledger/book.hpp"
+#include "core/store/registry.hpp"
 #include "core/store/registry_edit.hpp"
+#include "core/store/schema.hpp"
+#include "core/store/tame.hpp"
 #include "core/testing/db.hpp"
 #include "core/testing/rows.hpp"
 
@@ -247,7 +251,7 @@ TEST_F(EditEngine, ApplyAnswersTheFolderOnlyForContracts) {
 // A pattern that hits its limit on one of the book's texts is refused before anything is
 // written, by the edits that add one and by the undo edits that store one again: a restore is
 // judged over the book as it is now.
-TEST_F(EditEngine, RunawayPatternsAreRefusedBeforeAnythingIsWritten) {
+TEST_F(EditEngine, RunawayPatternsAreRefusedAndNothingIsKept) {
     t.account("a");
     t.op({.folder = "a", .date = "2024-03-01", .amount = "-1.00", .description = "Покупка продуктов на дому по адресу улица 12 !"});
     t.op({.folder = "a", .date = "2024-03-02", .amount = "-1.00",
@@ -274,6 +278,60 @@ TEST_F(EditEngine, RunawayPatternsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(error(*inverse), R"(шаблон слишком сложный: re:ЗЗ\s+(\w+\s?)+!)");
     // a shape only a text no statement holds makes costly is stored
     EXPECT_EQ(error(RestoreCategoryRule{900, 1, "re:(a|aa)+$"}), "успех: null");
+}
+
+// The undo of a deleted alias puts it back under its id, and the save check judges the book as it
+// will be, the alias in the place its id gives it among aliases of one length: here first, where
+// the other alias's label, full of its text, is not yet written; judged last, it would blow the
+// text up past the bound and be refused.
+TEST_F(EditEngine, AnUndoneDeleteOfAnAliasIsJudgedInThePlaceItsIdGivesIt) {
+    t.account("a");
+    t.op({.folder = "a", .date = "2024-03-01", .amount = "-1.00", .description = "ZZC"});
+    std::string label;
+    for (int i = 0; i < 200; ++i) label += "ZZA ";
+    std::int64_t holder = party(label);
+    t.exec(fmt::format("INSERT INTO alias(id, pattern, party) VALUES (1, 're:ZZA', {0}), (5, 're:ZZC', {0})", holder));
+    auto inverse = ok(DeleteAlias{1});
+    ASSERT_TRUE(inverse);
+    EXPECT_EQ(error(*inverse), "успех: null");
+    auto directory = load(t.db());
+    ASSERT_TRUE(directory) << directory.error();
+    auto book = ledger::book::Book::load(t.db(), *directory);
+    ASSERT_TRUE(book) << book.error();
+    EXPECT_EQ(book->aliases_refused, (std::vector<char>{0, 0}));
+    EXPECT_TRUE(book->set_aside().empty());
+}
+
+// The save check judges a copy of the database outside the write lock: a writer that commits
+// while it judges is not held; the edit then finds the database changed and judges it again as it
+// now is, here refusing a pattern that the writer's text makes a runaway.
+TEST_F(EditEngine, TheSaveCheckJudgesOutsideTheWriteLockAndAgainWhenAWriterCommitsMeanwhile) {
+    t.account("a");
+    std::int64_t later = t.op({.folder = "a", .date = "2024-03-01", .amount = "-1.00", .description = "Покупка 17"});
+    std::int64_t ivan = party("Иван");
+    const std::string pattern = R"(re:ЗЗ\s+(\w+\s?)+!)";
+    int judged = 0;
+    tame::on_judging([&] {
+        if (judged++ > 0) return;
+        auto other = schema::connect(t.file());
+        ASSERT_TRUE(other) << other.error();
+        // no wait for the lock: a held one fails at once
+        ASSERT_TRUE(other->exec("PRAGMA busy_timeout = 0"));
+        auto wrote = other->exec(fmt::format(
+            "BEGIN IMMEDIATE; UPDATE operation SET description = 'ЗЗ абвгдеёжзи абвгдеёжзи абвгдеёжзи 17 #!' "
+            "WHERE id = {}; COMMIT",
+            later));
+        EXPECT_TRUE(wrote) << wrote.error();
+    });
+    EXPECT_EQ(error(AddAlias{ivan, std::nullopt, pattern}), fmt::format("шаблон слишком сложный: {}", pattern));
+    EXPECT_EQ(judged, 2);
+    EXPECT_EQ(scalar(t, "SELECT COUNT(*) FROM alias"), "0");
+
+    // Nothing committed meanwhile: the edit takes the answer judged ahead, and judges once.
+    judged = 1;
+    EXPECT_EQ(error(AddAlias{ivan, std::nullopt, "re:Покупка \\d+"}), "успех: null");
+    EXPECT_EQ(judged, 2);
+    tame::on_judging({});
 }
 
 }  // namespace

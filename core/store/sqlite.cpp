@@ -87,6 +87,29 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 
 bool Connection::autocommit() const { return sqlite3_get_autocommit(db_.get()) != 0; }
 
+Result<Connection> Connection::copy_in_memory() const {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    Connection copy(raw);
+    if (rc != SQLITE_OK) return failure({}, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_.get(), "main");
+    if (!backup) return failure({}, sqlite3_errmsg(raw));
+    // Every page in one step: one read snapshot of the source.
+    rc = sqlite3_backup_step(backup, -1);
+    int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return failure({}, sqlite3_errstr(rc));
+    if (finished != SQLITE_OK) return failure({}, sqlite3_errmsg(raw));
+    TRY(copy.exec("PRAGMA foreign_keys = ON"));
+    return copy;
+}
+
+Result<std::int64_t> Connection::data_version() const {
+    Query q = TRY(prepare("PRAGMA data_version"));
+    TRY(q.step());
+    return q.integer(0);
+}
+
 bool Connection::met_hot_journal() const { return sqlite3_extended_errcode(db_.get()) == SQLITE_READONLY_ROLLBACK; }
 
 bool Connection::met_damage() const {

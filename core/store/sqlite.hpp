@@ -56,6 +56,11 @@ public:
     std::int64_t changes() const;
     std::int64_t last_insert_rowid() const;
     bool autocommit() const;
+    // A copy of the whole database in memory, read in one snapshot, so that work that would hold a
+    // lock for long (the save check of a pattern) can be rehearsed on it.
+    Result<Connection> copy_in_memory() const;
+    // A number that changes whenever another connection commits to the database.
+    Result<std::int64_t> data_version() const;
     // The last failure was this read-only connection meeting the journal of a writer that died
     // inside its transaction: only a connection that may write can roll it back.
     bool met_hot_journal() const;

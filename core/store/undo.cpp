@@ -80,25 +80,39 @@ std::string restore_err(std::string_view what, std::string_view error) {
     return std::string(error);
 }
 
-Status restore_rule(const Connection& db, std::int64_t id, std::int64_t category, std::string_view pattern) {
-    // An undo stores the rule again: the book may refuse now what it took then.
-    TRY(tame::rule(db, pattern));
+namespace {
+
+Status insert_rule(const Connection& db, std::int64_t id, std::int64_t category, std::string_view pattern) {
     Status inserted = db.run(kInsertRule, id, category, pattern);
     if (!inserted) return fail(restore_err("правило", inserted.error()));
     return {};
+}
+
+}  // namespace
+
+Status restore_rule(const Connection& db, std::int64_t id, std::int64_t category, std::string_view pattern) {
+    TRY(insert_rule(db, id, category, pattern));
+    // An undo stores the rule again, in the place its id gives it: the book may refuse now what it
+    // took then.
+    return tame::rules(db, std::span(&id, 1));
 }
 
 Status restore_category(const Connection& db, const DeletedCategory& snapshot) {
     auto kind = TRY(vornelok::category::Kind::parse(snapshot.kind));
     Status inserted = db.run(kInsertCategory, snapshot.id, snapshot.name, kind.text(), snapshot.position);
     if (!inserted) return fail(restore_err("категорию", inserted.error()));
-    for (const auto& [id, pattern] : snapshot.rules) TRY(restore_rule(db, id, snapshot.id, pattern));
+    std::vector<std::int64_t> rules;
+    for (const auto& [id, pattern] : snapshot.rules) {
+        TRY(insert_rule(db, id, snapshot.id, pattern));
+        rules.push_back(id);
+    }
     for (const ManualChoice& choice : snapshot.ops) TRY(db.run(kInsertChoice, choice.account, choice.fp, snapshot.id));
     for (std::int64_t party : snapshot.parties) TRY(db.run(kLinkParty, snapshot.id, party));
     for (const ProposalRow& row : snapshot.proposals)
         TRY(db.run(kInsertProposal, row.id, row.created, snapshot.id, row.pattern, row.account, row.fp, row.note,
                    row.status));
-    return {};
+    // The rules judged once all are back, as the book will hold them.
+    return tame::rules(db, rules);
 }
 
 }  // namespace vornelok::store::undo

@@ -47,7 +47,6 @@ Result<registry::Edit> mark(const Connection& db, std::string_view label, std::s
                             std::string_view pattern) {
     store::mark::Checked checked = TRY(store::mark::check(db, label, pattern));
     std::string_view trimmed_bank = text::trim(bank);
-    TRY(tame::alias(db, checked.pattern, checked.label));
     std::optional<Before> before = TRY(by_label(db, checked.label));
     std::int64_t party = 0;
     if (before) {
@@ -63,6 +62,7 @@ Result<registry::Edit> mark(const Connection& db, std::string_view label, std::s
     }
     TRY(db.run(kInsertAlias, checked.pattern, party));
     std::int64_t alias = db.last_insert_rowid();
+    TRY(tame::alias(db, checked.pattern, checked.label));
     if (!before) return registry::DeleteParty{party, alias};
     return registry::SetUntracked{party, before->untracked, before->bank, alias};
 }

@@ -49,23 +49,53 @@ namespace {
 // Items a thread takes at a time: few enough to share a round evenly, enough that taking them is
 // no cost.
 constexpr std::size_t kTaken = 64;
+// Items published between two wake-ups of the threads waiting for them: the publisher keeps ahead,
+// and a wake-up call for every few items would cost it more than the waiters gain.
+constexpr std::size_t kWakeEvery = 1024;
 }  // namespace
+
+void Rounds::open(std::size_t from) {
+    std::size_t end = std::max(next_end_(from), from + 1);
+    open_end_ = closed_ ? std::min(end, count_) : end;
+    opened_ = true;
+}
+
+void Rounds::publish(std::size_t ready) {
+    std::scoped_lock hold(lock_);
+    ready_ = std::max(ready_, ready);
+    if (!opened_) open(0);
+    if (ready_ >= open_end_ || ready_ >= woke_at_ + kWakeEvery) {
+        woke_at_ = ready_;
+        turn_.notify_all();
+    }
+}
+
+void Rounds::close(std::size_t count) {
+    std::scoped_lock hold(lock_);
+    closed_ = true;
+    count_ = count;
+    ready_ = count;
+    if (!opened_) open(0);
+    open_end_ = std::min(open_end_, count_);
+    turn_.notify_all();
+}
 
 std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
     std::unique_lock hold(lock_);
-    turn_.wait(hold, [&] { return stopped_ || next_ < open_end_ || next_ >= count_; });
-    if (stopped_ || next_ >= count_) return std::nullopt;
+    auto finished = [&] { return stopped_ || (closed_ && next_ >= count_); };
+    turn_.wait(hold, [&] { return finished() || (opened_ && next_ < std::min(open_end_, ready_)); });
+    if (finished()) return std::nullopt;
     std::size_t from = next_;
-    next_ = std::min(from + kTaken, open_end_);
+    next_ = std::min({from + kTaken, open_end_, ready_});
     return std::pair{from, next_};
 }
 
 void Rounds::done(std::size_t items) {
     std::scoped_lock hold(lock_);
     done_ += items;
-    if (done_ < open_end_ || open_end_ >= count_) return;
+    if (done_ < open_end_ || (closed_ && open_end_ >= count_)) return;
     between_(open_end_);
-    open_end_ = std::min(std::max(next_end_(open_end_), open_end_ + 1), count_);
+    open(open_end_);
     turn_.notify_all();
 }
 

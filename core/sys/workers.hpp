@@ -114,22 +114,40 @@ auto together(Here&& here, Beside&& beside) {
     return split(2, 2, [&](std::size_t w, std::size_t, std::size_t) { return w == 0 ? here() : beside(); });
 }
 
-// Items [0, count) in rounds, the round after the one that ends at `end` ending at
-// `next_end(end)` (the first at `next_end(0)`), on threads that live through every round: each
-// thread calls `work`, which takes a few items of the open round at a time, and the thread that
-// finishes a round has `between(done)` run, `done` the items before the next round, before that
-// round opens (after the last round nothing runs). Starting threads for each round instead would cost
-// every round their start and whatever each thread sets up for itself. Any number of threads may
-// work, the calling one among them, so the rounds end even when no other could start; one whose
-// item fails stops them all and passes the failure on.
+// Items in rounds, the round after the one that ends at `end` ending at `next_end(end)` (the first
+// at `next_end(0)`), on threads that live through every round: each thread calls `work`, which
+// takes a few items of the open round at a time, and the thread that finishes a round has
+// `between(done)` run, `done` the items before the next round, before that round opens (after the
+// last round nothing runs). Starting threads for each round instead would cost every round their
+// start and whatever each thread sets up for itself. Any number of threads may work, the calling
+// one among them, so the rounds end even when no other could start; one whose item fails stops them
+// all and passes the failure on.
+//
+// The items may all be known at the start, or come while the rounds run (a reader finding them):
+// then `publish` says how many are ready and `close` how many there are; a round's items are taken
+// only once ready, and a round ends at the last item when it comes first.
 class Rounds {
 public:
-    Rounds(std::size_t count, std::function<std::size_t(std::size_t end)> next_end,
-           std::function<void(std::size_t done)> between)
-        : count_(count), next_end_(std::move(next_end)), open_end_(std::min(next_end_(0), count)),
-          between_(std::move(between)) {}
+    using NextEnd = std::function<std::size_t(std::size_t end)>;
+    using Between = std::function<void(std::size_t done)>;
+
+    // `count` items, all ready.
+    Rounds(std::size_t count, NextEnd next_end, Between between)
+        : next_end_(std::move(next_end)), between_(std::move(between)) {
+        ready_ = count;
+        close(count);
+    }
+    // Items to come.
+    Rounds(NextEnd next_end, Between between) : next_end_(std::move(next_end)), between_(std::move(between)) {}
     Rounds(const Rounds&) = delete;
     Rounds& operator=(const Rounds&) = delete;
+
+    // The items below `ready` may be taken.
+    void publish(std::size_t ready);
+    // Every item is ready: `count` in all.
+    void close(std::size_t count);
+    // No item is taken any more: the threads that work return (those waiting too).
+    void stop();
 
     // Takes items until every round is done: `each(item)` for each, and `settle()` after every
     // few, before they count as done.
@@ -150,17 +168,22 @@ public:
 private:
     std::optional<std::pair<std::size_t, std::size_t>> take();
     void done(std::size_t items);
-    void stop();
+    // The open round's end once `from` is its start (the lock held).
+    void open(std::size_t from);
 
-    const std::size_t count_;
-    std::function<std::size_t(std::size_t)> next_end_;
+    NextEnd next_end_;
+    Between between_;
     std::mutex lock_;
     std::condition_variable turn_;
-    std::size_t next_ = 0;  // the first item not taken
-    std::size_t done_ = 0;  // the items done
-    std::size_t open_end_;  // the end of the open round
+    std::size_t ready_ = 0;      // the items that may be taken
+    std::size_t woke_at_ = 0;    // `ready_` when the waiting threads were last woken
+    std::size_t count_ = 0;      // every item, once closed
+    bool closed_ = false;
+    std::size_t next_ = 0;       // the first item not taken
+    std::size_t done_ = 0;       // the items done
+    std::size_t open_end_ = 0;   // the end of the open round
+    bool opened_ = false;        // the first round is open
     bool stopped_ = false;
-    std::function<void(std::size_t)> between_;
 };
 
 // Runs `job` on a thread that nobody waits for. An exception `job` throws ends only that thread,

@@ -193,6 +193,51 @@ TEST(Rounds, EachItemRunsAfterTheRoundsBeforeItsOwn) {
     }
 }
 
+// Items that come while the rounds run: none is taken before it is published, each runs after the
+// rounds before its own, and the last round ends at the last item, wherever that falls; a stop
+// ends the threads still waiting for items.
+TEST(Rounds, ItemsThatComeWhileTheRoundsRunWaitForThemAndForTheirRound) {
+    constexpr std::size_t kItems = 1000, kRound = 96, kStep = 37;
+    for (std::size_t count : {kItems, kItems - 5, std::size_t{5 * kRound}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::size_t> done_before;
+        std::vector<std::size_t> seen(count, kItems);
+        std::atomic<std::size_t> published = 0;
+        std::atomic<bool> early = false;
+        Rounds rounds([](std::size_t end) { return end + kRound; },
+                      [&](std::size_t done) { done_before.push_back(done); });
+        auto work = [&] {
+            rounds.work(
+                [&](std::size_t i) {
+                    if (i >= published.load()) early = true;
+                    seen[i] = done_before.size();
+                },
+                [] {});
+        };
+        Crew crew;
+        for (std::size_t w = 1; w < kWorkers; ++w) crew.start(work);
+        for (std::size_t ready = kStep; ready < count; ready += kStep) {
+            published = ready;
+            rounds.publish(ready);
+        }
+        published = count;
+        rounds.close(count);
+        work();
+        crew.join();
+        EXPECT_FALSE(early);
+        std::vector<std::size_t> rounds_ends;
+        for (std::size_t end = kRound; end < count; end += kRound) rounds_ends.push_back(end);
+        EXPECT_EQ(done_before, rounds_ends);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], i / kRound) << i;
+    }
+    Rounds stopped([](std::size_t end) { return end + kRound; }, [](std::size_t) {});
+    Crew crew;
+    for (std::size_t w = 1; w < kWorkers; ++w) crew.start([&] { stopped.work([](std::size_t) {}, [] {}); });
+    stopped.publish(10);
+    stopped.stop();
+    crew.join();
+}
+
 // An item that fails stops every thread before the next round opens; the failure reaches the
 // thread that ran it, and the others end.
 TEST(Rounds, AFailingItemStopsThemAll) {
