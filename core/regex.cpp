@@ -362,7 +362,7 @@ Outcome run_outcome(const detail::RegexCode& code, std::string_view subject, std
         // The search passed over the subject up to the match, or to its end.
         std::size_t searched = (rc >= 0 ? pcre2_get_ovector_pointer(data)[0] : subject.size()) - start;
         work.look += Regex::kEntryWork + searched / Regex::kSearchBytesPerUnit;
-        if (work.look > Regex::kWorkPerLook) return Outcome::limit;
+        if (work.look > work.most) return Outcome::limit;
     }
     if (rc >= 0) return Outcome::yes;
     return limit_hit(rc) ? Outcome::limit : Outcome::no;

@@ -67,12 +67,12 @@ Plan plan(const statement::Statement& statement, std::span<const std::string> pr
 // `file_sha256` identifies the source (a repeated one means nothing is done); `file_path` is the
 // filed PDF relative to the data directory, absent for statements that have no file.
 Result<Stored> import_statement(const sqlite::Connection& db, const statement::Statement& statement,
-                                const registry::Registry& registry, std::string_view file_sha256,
+                                const vornelok::registry::Registry& registry, std::string_view file_sha256,
                                 const std::optional<std::string>& file_path);
 // The same inside the caller's write transaction, as a savepoint: a failure undoes only its own
 // writes, and what it stores commits with the caller's other changes or not at all.
 Result<Stored> import_within(const sqlite::Connection& db, const statement::Statement& statement,
-                             const registry::Registry& registry, std::string_view file_sha256,
+                             const vornelok::registry::Registry& registry, std::string_view file_sha256,
                              const std::optional<std::string>& file_path);
 
 // The 64-digit lowercase hexadecimal SHA-256 of the operation's eight key fields.
