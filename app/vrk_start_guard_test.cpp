@@ -79,6 +79,29 @@ protected:
 constexpr std::string_view kOverview = R"({"start": "2024-01-01", "end": "2024-12-31"})";
 constexpr std::string_view kBudgetItem = R"({"edit": {"kind": "item", "name": "Кружок", "amount": "3000", "payout": "25"}})";
 
+// The about data carries the refusal and every command and import answers it: a read, a write,
+// a read of one account's figures, an import.
+void expect_refused_by_every_path(const std::string& refusal) {
+    auto about = vrk({"call", "about"});
+    EXPECT_EQ(about.code, 0) << about.err;
+    EXPECT_EQ(nlohmann::json::parse(about.out, nullptr, false).value("startup_error", nlohmann::json()), refusal);
+    EXPECT_EQ(about.err, "база не подготовлена: " + refusal + "\n");
+    for (const auto& args : std::initializer_list<std::vector<std::string>>{
+             {"call", "overview", std::string(kOverview)},
+             {"call", "snapshots", R"({"account": "sber/card"})"},
+             {"call", "budget_edit", std::string(kBudgetItem)},
+         }) {
+        SCOPED_TRACE(args[1]);
+        auto refused = vrk(args);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, refusal + "\n");
+    }
+    auto import = vrk({"import"});
+    EXPECT_EQ(import.code, 1);
+    EXPECT_EQ(import.err, "база не подготовлена: " + refusal + "\n");
+}
+
 TEST_F(StartGuard, AnEmptiedBookIsRefusedByEveryStartAndKeepsEveryBackup) {
     auto made = tools::book_data::generate(database(), "", {.operations = 500});
     ASSERT_TRUE(made) << made.error();
@@ -101,24 +124,7 @@ TEST_F(StartGuard, AnEmptiedBookIsRefusedByEveryStartAndKeepsEveryBackup) {
     const std::string refusal = "база пуста, а резервные копии есть: " + newest.string();
 
     fs::resize_file(database(), 0);
-    auto about = vrk({"call", "about"});
-    EXPECT_EQ(about.code, 0) << about.err;
-    EXPECT_EQ(nlohmann::json::parse(about.out)["startup_error"], refusal);
-    EXPECT_EQ(about.err, "база не подготовлена: " + refusal + "\n");
-    for (const auto& args : std::initializer_list<std::vector<std::string>>{
-             {"call", "overview", std::string(kOverview)},
-             {"call", "snapshots", R"({"account": "sber/card"})"},
-             {"call", "budget_edit", std::string(kBudgetItem)},
-         }) {
-        SCOPED_TRACE(args[1]);
-        auto refused = vrk(args);
-        EXPECT_EQ(refused.code, 1);
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, refusal + "\n");
-    }
-    auto import = vrk({"import"});
-    EXPECT_EQ(import.code, 1);
-    EXPECT_EQ(import.err, "база не подготовлена: " + refusal + "\n");
+    expect_refused_by_every_path(refusal);
     for (int version = 0; version < 10; ++version) {
         mark(fmt::format("2.{}.0", version));
         auto started = vrk({"call", "about"});
@@ -208,23 +214,7 @@ TEST_F(StartGuard, WhatIsNoBookIsRefusedByEveryStartPathAndLeftAsItIs) {
             if (auto at = refusal.find(key); at != std::string::npos) refusal.replace(at, key.size(), value);
         const Folder before = folder_of(dir_.path() / "data");
 
-        auto about = vrk({"call", "about"});
-        EXPECT_EQ(about.code, 0) << about.err;
-        EXPECT_EQ(nlohmann::json::parse(about.out, nullptr, false).value("startup_error", nlohmann::json()), refusal);
-        EXPECT_EQ(about.err, "база не подготовлена: " + refusal + "\n");
-        for (const auto& args : std::initializer_list<std::vector<std::string>>{
-                 {"call", "overview", std::string(kOverview)},
-                 {"call", "budget_edit", std::string(kBudgetItem)},
-             }) {
-            SCOPED_TRACE(args[1]);
-            auto refused = vrk(args);
-            EXPECT_EQ(refused.code, 1);
-            EXPECT_EQ(refused.out, "");
-            EXPECT_EQ(refused.err, refusal + "\n");
-        }
-        auto import = vrk({"import"});
-        EXPECT_EQ(import.code, 1);
-        EXPECT_EQ(import.err, "база не подготовлена: " + refusal + "\n");
+        expect_refused_by_every_path(refusal);
         EXPECT_TRUE(folder_of(dir_.path() / "data") == before) << "nothing written, copied or pruned";
     }
 }

@@ -57,6 +57,19 @@ protected:
 
     void create_database() const { ASSERT_TRUE(schema::connect(database())); }
 
+    // A book of one account and statement with `operations` purchases.
+    void create_book(int operations) const {
+        create_database();
+        ASSERT_TRUE(schema::connect(database())->exec(fmt::format(R"sql(
+            INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
+            INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
+                VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {})
+            INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
+                SELECT 1, 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -i,
+                       'покупка ' || i, 'fp' || i FROM n;)sql", operations)));
+    }
+
     // Complete copies of the database with modification times one minute apart, oldest first.
     void old_backups(int count) const {
         fs::create_directories(backups());
@@ -236,14 +249,7 @@ TEST_F(Backup, EleventhBackupRemovesTheOldestOnly) {
 // A book whose operations were all removed is copied at every new version from then on: those
 // copies without operations never push out a copy of the book.
 TEST_F(Backup, CopiesWithoutOperationsNeverPushOutCopiesOfABook) {
-    create_database();
-    ASSERT_TRUE(schema::connect(database())->exec(R"sql(
-        INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
-        INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
-            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
-        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
-            VALUES (last_insert_rowid(), 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05',
-                    -100, 'покупка', 'fp');)sql"));
+    create_book(1);
     old_backups(3);
     ASSERT_TRUE(schema::connect(database())->exec("DELETE FROM operation; DELETE FROM statement;"));
     std::vector<std::string> made;
@@ -298,15 +304,7 @@ std::int64_t operations_in(const fs::path& file) {
 // copy proven broken goes before its turn. The hot journal stays as it is for the copy's
 // owner to roll back.
 TEST_F(Backup, CopiesThatCannotBeReadNowAreKeptLikeAnyOther) {
-    create_database();
-    ASSERT_TRUE(schema::connect(database())->exec(R"sql(
-        INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
-        INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
-            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
-        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
-        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
-            SELECT 1, 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -i,
-                   'покупка ' || i, 'fp' || i FROM n;)sql"));
+    create_book(300);
     fs::create_directories(backups());
     std::vector<fs::path> good = {aged_copy(database(), backups(), "plain", 40),
                                   aged_copy(database(), backups(), "journal", 30),
@@ -374,14 +372,7 @@ std::string as_another_user(const std::function<std::string()>& work) {
 // for a test that is not root) is kept while a broken one beside it goes, and a backups folder it
 // may not list is refused as such, never taken for one without copies.
 TEST_F(Backup, WhatThisUserMayNotReadIsNoBrokenCopy) {
-    create_database();
-    ASSERT_TRUE(schema::connect(database())->exec(R"sql(
-        INSERT INTO account (folder, bank, name, kind) VALUES ('sber/card', 'sber', 'Карта', 'текущий');
-        INSERT INTO statement (account, contract, currency, period_from, covered_to, file_sha256, imported_at)
-            VALUES ('sber/card', '40817810000000000001', 'RUB', '2024-01-01', '2024-01-31', 'sha', '2024-02-01');
-        INSERT INTO operation (statement_id, account, contract, currency, book_date, date, amount, description, fp)
-            VALUES (1, 'sber/card', '40817810000000000001', 'RUB', '2024-01-05', '2024-01-05', -100, 'покупка', 'fp');
-    )sql"));
+    create_book(1);
     fs::create_directories(backups());
     fs::path other = aged_copy(database(), backups(), "other", 20);
     write(backups() / "vornelok-broken.db", "not a database");
