@@ -52,10 +52,10 @@ std::vector<shapes::Shape> as_read() {
 // Long texts without "#", on which a look-ahead to "#" reads the rest of the text at every place:
 // a book of them alone, on which each such pattern costs more than half of what the patterns of
 // its kind may spend.
-constexpr std::size_t kWorkTexts = 30;
+constexpr std::size_t kWorkTexts = 40;
 std::string work_text(std::size_t k) {
     std::string out = fmt::format("ZZWORK {}", k);
-    for (int i = 0; i < 18; ++i) out += " абвгдеёжзи";
+    for (int i = 0; i < 12; ++i) out += " абвгдеёжзи";
     return out;
 }
 

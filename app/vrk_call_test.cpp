@@ -78,7 +78,8 @@ constexpr std::string_view kBanks = R"([
     {"id": "freedom", "name": "Freedom Bank KZ", "document": "«Выписка по счёту»"}])";
 
 TEST_F(VrkCall, AboutShowsTheVersionThatRanBeforeOnce) {
-    fs::create_directories(data_ / "data");
+    // The book an earlier version made, and its marker.
+    ASSERT_TRUE(store::schema::connect(data_ / "data" / "vornelok.db"));
     std::ofstream(data_ / "data" / "app-version") << "1.21.0\n";
     ::setenv("HOME", dir_.path().c_str(), 1);
     auto first = vrk({"about"});

@@ -189,8 +189,10 @@ TEST(Judge, NoPatternSpendsPastTheBudgetBeforeADecision) {
         Sheet sheet(panel);
         for (std::size_t t = 0; t < kFirstRound; ++t) sheet.add(0, text, rule_look(*runaway, text, sheet.most(0)));
     }
-    // The look that passed what was left stops within an item of it; each later one at its first.
-    EXPECT_LE(panel.tally(0).work, kSmall + kFirstRound * 8 * Regex::kItemWork);
+    // The look that passed what was left stops within an item of it; each later one at its first,
+    // having paid its entry and its search.
+    const std::uint64_t entry = Regex::kEntryWork + text.size() / Regex::kSearchBytesPerUnit;
+    EXPECT_LE(panel.tally(0).work, kSmall + kFirstRound * (8 * Regex::kItemWork + entry));
     EXPECT_GT(panel.tally(0).work, kSmall);
     panel.decide({kFirstRound, 100'000});
     EXPECT_EQ(panel.set_aside(), std::vector<char>{1});
