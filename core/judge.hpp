@@ -17,9 +17,10 @@
 // equals). A pattern set aside is looked at no more, and no look spends more than what is left of
 // the budget to its pattern when its round began: so no pattern spends past the budget before a
 // decision. What the patterns hold in memory, compiled, counts too: the patterns of a kind stay
-// within their room, the costliest set aside from the start in the same order. So a pattern's fate follows from the book and its stored patterns, never from the
-// threads, the period asked or the order of calls, and the work of any set of patterns stays
-// within about one budget of each kind.
+// within their room, the costliest set aside from the start in the same order. So a pattern's
+// fate follows from the book and its stored patterns, never from the threads, the period asked or
+// the order of calls, and the work of any set of patterns stays within about one budget of each
+// kind.
 #pragma once
 
 #include <atomic>
