@@ -182,7 +182,7 @@ test("broker rows the ledger left out are named in view, with the rows and why",
   await s.check();
 });
 
-test("patterns set aside are listed once unfolded, each named, with the way to the directory", async () => {
+test("patterns set aside are listed once unfolded, each named", async () => {
   const pattern = (text) => ({ kind: "pattern", text, account: null, from: null, to: null });
   const withPatterns = {
     ...overview(MONTH),
