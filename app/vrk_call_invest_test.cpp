@@ -259,6 +259,7 @@ TEST_F(VrkCallInvest, TheWireFormsExtremesAreStoredExactlyAndEveryReadAnswers) {
              // The account's daily value leaves the decimal's range: it has no history, and the
              // synchronisation went on.
              {"SELECT COUNT(*) FROM invest_history", "0"},
+             {"SELECT name || ': ' || no_history FROM invest_account", "Брокерский: число слишком велико"},
              // The ledger holds what its 64-bit kopecks can; the rest stays in the broker tables.
              {"SELECT group_concat(doc_id || ' ' || amount, '; ') FROM (SELECT * FROM operation ORDER BY date, time)",
               "w6 0; w9 -100000; w10 1000000"},
@@ -344,8 +345,8 @@ TEST_F(VrkCallInvest, TheSynchronisationNamesTheRowsTheLedgerLeftOut) {
                      "(SELECT * FROM operation ORDER BY contract, date, time)"),
               "2000111 1 1000000; 2000111 3 -50000; 2000333 7 30000; 2000333 9 20000");
 
-    // The overview warns of the rows past the range while the broker tables hold them, on every
-    // call; the payment that did not read is stored as a zero and no longer told apart.
+    // The overview warns of the rows left out while the broker tables hold them, on every call: the
+    // payment that did not read is stored marked, and named as the synchronisation named it.
     for (int call = 0; call < 2; ++call) {
         auto overview = vrk({"overview", R"({"start":"2026-01-01","end":"2026-01-31"})"});
         ASSERT_EQ(overview.code, 0) << overview.err;
@@ -361,6 +362,8 @@ TEST_F(VrkCallInvest, TheSynchronisationNamesTheRowsTheLedgerLeftOut) {
                              "t-invest/iis ИИС: операции брокера не вошли в учёт — 2 из 2: 10.01.2026 Пополнение "
                              "брокерского счета на 92233720368547758.08 ₽ (сумма больше, чем вмещает учёт), 11.01.2026 "
                              "Вывод средств с брокерского счета на -9223372036854775808 ₽ (сумма больше, чем вмещает учёт)",
+                             "t-invest/kopilka Копилка: операции брокера не вошли в учёт — 1 из 3: 11.01.2026 Пополнение "
+                             "брокерского счета (брокер прислал сумму, которую не прочитать)",
                          }));
     }
 }

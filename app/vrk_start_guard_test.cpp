@@ -233,7 +233,7 @@ TEST_F(StartGuard, AnOlderBookIsMigratedAndItsCopyKept) {
     ASSERT_EQ(about.code, 0) << about.err;
     EXPECT_EQ(nlohmann::json::parse(about.out)["startup_error"], nullptr);
     EXPECT_EQ(testing::first_column(database(), "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"),
-              std::vector<std::string>{"14"});
+              std::vector<std::string>{"15"});
     EXPECT_EQ(testing::first_column(database(), "SELECT name FROM account"), std::vector<std::string>{"Карта"});
     auto copies = copies_of(backups());
     ASSERT_EQ(copies.size(), 1u) << "the copy before the migrations stays";
@@ -246,7 +246,7 @@ TEST_F(StartGuard, AFirstStartInAnEmptyFolderMakesTheBook) {
     ASSERT_EQ(about.code, 0) << about.err;
     EXPECT_EQ(nlohmann::json::parse(about.out)["startup_error"], nullptr);
     EXPECT_EQ(about.err, "");
-    EXPECT_EQ(testing::first_column(database(), "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"), std::vector<std::string>{"14"});
+    EXPECT_EQ(testing::first_column(database(), "SELECT CAST(user_version AS TEXT) FROM pragma_user_version"), std::vector<std::string>{"15"});
 }
 
 // Another program holds the database with "BEGIN EXCLUSIVE": every start path waits for it once

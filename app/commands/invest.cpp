@@ -42,7 +42,7 @@ std::string summary(const broker::sync::SyncCounts& counts, const broker::ledger
 
 Result<std::string> synchronise(const store::sqlite::Connection& db, broker::api::Api& api, const state::AppState& state) {
     auto counts = TRY(broker::sync::sync(db, api, now()));
-    auto posted = TRY(broker::ledger::post(db, state::today(state), counts.unread));
+    auto posted = TRY(broker::ledger::post(db, state::today(state)));
     return summary(counts, posted);
 }
 

@@ -103,12 +103,15 @@ std::string_view reason_text(Reason reason) {
     return "";
 }
 
-// The row an unread payment would have made, left out; none for an operation that makes no row.
-std::optional<LeftOut> unread_row(const model::Operation& op, const Names& names) {
-    if (op.state != "EXECUTED" || op.currency != "RUB") return std::nullopt;
-    auto rule = rule_of(op.kind);
-    if (!rule) return std::nullopt;
-    return LeftOut{op.id, op.day, row(op, *rule, names).description, op.payment, Reason::unread};
+// The rows the operations whose payment did not read would have made: stored as zero, they make
+// none, and are named instead.
+void add_unread(const std::vector<model::Operation>& operations, const Names& names, std::vector<LeftOut>& out) {
+    for (const auto& op : operations) {
+        if (!op.payment_unread || op.state != "EXECUTED" || op.currency != "RUB") continue;
+        auto rule = rule_of(op.kind);
+        if (!rule) continue;
+        out.push_back(LeftOut{op.id, op.day, row(op, *rule, names).description, op.payment, Reason::unread});
+    }
 }
 
 std::string source_of(std::string_view lines) {
@@ -243,7 +246,7 @@ Status accepted(const store::import::Stored& stored, std::string_view account) {
     return {};
 }
 
-Result<Posted> post(const store::sqlite::Connection& db, Date today, const std::vector<model::Operation>& unread) {
+Result<Posted> post(const store::sqlite::Connection& db, Date today) {
     Posted out{.accounts = 0, .rows = TRY(accounts_to_post(db))};
     auto names = TRY(instrument_names(db));
     for (AccountRows& account : out.rows) {
@@ -255,9 +258,7 @@ Result<Posted> post(const store::sqlite::Connection& db, Date today, const std::
             account.posted = made->statement.operations.size();
             account.left_out = std::move(made->left_out);
         }
-        for (const auto& op : unread)
-            if (op.account == account.id)
-                if (auto left = unread_row(op, names)) account.left_out.push_back(std::move(*left));
+        add_unread(operations, names, account.left_out);
     }
     return out;
 }
@@ -267,11 +268,14 @@ Result<std::vector<AccountRows>> unposted(const store::sqlite::Connection& db) {
     auto names = TRY(instrument_names(db));
     std::vector<AccountRows> out;
     for (AccountRows& account : accounts) {
-        auto made = posting(account.id, TRY(store::invest::operations(db, account.id)), names, Date());
-        if (!made || made->left_out.empty()) continue;
+        auto operations = TRY(store::invest::operations(db, account.id));
+        if (auto made = posting(account.id, operations, names, Date())) {
+            account.posted = made->statement.operations.size();
+            account.left_out = std::move(made->left_out);
+        }
+        add_unread(operations, names, account.left_out);
+        if (account.left_out.empty()) continue;
         account.folder = TRY(lookup(db, kLinkedFolder, account.id));
-        account.posted = made->statement.operations.size();
-        account.left_out = std::move(made->left_out);
         out.push_back(std::move(account));
     }
     return out;

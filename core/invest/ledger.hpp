@@ -67,13 +67,12 @@ struct Posted {
     bool operator==(const Posted&) const = default;
 };
 
-// Posts every broker account that has stored operations. `unread`, the operations of the
-// synchronisation just made whose payment did not read, are named among the rows left out.
-Result<Posted> post(const store::sqlite::Connection& db, Date today,
-                    const std::vector<model::Operation>& unread = {});
+// Posts every broker account that has stored operations; the rows whose payment did not read are
+// named among the rows left out.
+Result<Posted> post(const store::sqlite::Connection& db, Date today);
 
 // What the last posting left out, from the broker tables alone (read-only): the accounts with
-// rows past the ledger's range. An unread payment is stored as a zero and cannot be told apart.
+// rows past the ledger's range or whose payment did not read.
 Result<std::vector<AccountRows>> unposted(const store::sqlite::Connection& db);
 
 // "11.01.2026 Покупка Облигация × 10 на -9223372046078147844.854775808 ₽ (сумма больше, чем вмещает учёт)".

@@ -304,14 +304,14 @@ TEST_F(Post, AContractOfAnotherBankIsNeverReplaced) {
     EXPECT_EQ(ledger(), before);
 }
 
-// The rows the ledger does not take are named per account, from the broker tables alone, and
-// with the payments the synchronisation could not read; the ledger holds the rest.
+// The rows the ledger does not take are named per account, with the payments the broker sent
+// unreadable, and read back alike from the broker tables alone; the ledger holds the rest.
 TEST_F(Post, RowsLeftOutAreNamedPerAccountAndTheRestIsPosted) {
     t.broker_account("2000456", "ИИС", "ИИС");
     t.broker_account("2000789", "инвесткопилка", "Копилка");
+    t.broker_account("2000999", "брокерский", "Второй");
     store({{"1", "2025-01-01T07:00:00Z", "INPUT", "10000"},
            {"2", "2025-01-02T07:00:00Z", "BUY", "-92233720368547758.09", "ofz", 10},
-           {"3", "2025-01-03T07:00:00Z", "COUPON", "0", "ofz"},
            {"4", "2025-01-04T07:00:00Z", "INPUT", "50", std::nullopt, 0, "", "RUB", "EXECUTED", "2000456"},
            {"5", "2025-01-05T07:00:00Z", "INPUT", "9223372036854775807.999999999", std::nullopt, 0, "", "RUB", "EXECUTED",
             "2000789"},
@@ -319,14 +319,19 @@ TEST_F(Post, RowsLeftOutAreNamedPerAccountAndTheRestIsPosted) {
             "2000789"},
            {"7", "2025-01-07T07:00:00Z", "BROKER_FEE", "-0.01", std::nullopt, 0, "", "RUB", "EXECUTED", "2000789"},
            {"8", "2025-01-08T07:00:00Z", "SELL", "1", "ofz", 1, "", "RUB", "EXECUTED", "2000789"}});
-    // The coupon's payment came unreadable in this synchronisation: it is stored as a zero.
-    model::Operation unread = operation({"3", "2025-01-03T07:00:00Z", "COUPON", "0", "ofz"});
-    unread.payment_unread = true;
+    // Payments that came unreadable are stored as zeros, marked: a coupon beside posted rows, and
+    // the only operation of another account, which therefore has no statement at all.
+    std::vector<model::Operation> unread = operations({
+        {"3", "2025-01-03T07:00:00Z", "COUPON", "0", "ofz"},
+        {"9", "2025-01-09T07:00:00Z", "INPUT", "0", std::nullopt, 0, "", "RUB", "EXECUTED", "2000999"},
+    });
+    for (auto& op : unread) op.payment_unread = true;
+    ASSERT_TRUE(store::invest::save_operations(t.db(), unread));
 
-    auto posted = post(t.db(), ymd(2025, 1, 10), {unread});
+    auto posted = post(t.db(), ymd(2025, 1, 10));
     ASSERT_TRUE(posted) << posted.error();
     EXPECT_EQ(posted->accounts, 3u);
-    ASSERT_EQ(posted->rows.size(), 3u);
+    ASSERT_EQ(posted->rows.size(), 4u);
     std::vector<std::string> summaries;
     for (const auto& account : posted->rows) {
         EXPECT_TRUE(account.folder) << account.id;
@@ -342,21 +347,17 @@ TEST_F(Post, RowsLeftOutAreNamedPerAccountAndTheRestIsPosted) {
                   "2000789 2 Копилка: операции брокера не вошли в учёт — 2 из 4: 05.01.2025 Пополнение брокерского счета на "
                   "9223372036854775807.999999999 ₽ (сумма больше, чем вмещает учёт), 08.01.2025 Продажа ОФЗ 26238 × 1 на 1 ₽ "
                   "(остаток после неё больше, чем вмещает учёт)",
+                  "2000999 0 Второй: операции брокера не вошли в учёт — 1 из 1: 09.01.2025 Пополнение брокерского "
+                  "счета (брокер прислал сумму, которую не прочитать)",
               }));
     EXPECT_EQ(scalar("SELECT group_concat(contract || ' ' || doc_id || ' ' || amount, '; ') FROM "
                      "(SELECT * FROM operation ORDER BY date)"),
               "2000123 1 1000000; 2000456 4 5000; 2000789 6 9223372036854775807; 2000789 7 -1");
 
-    // Read back from the broker tables: the accounts with rows past the range, the unread payment
-    // no longer known.
+    // Read back from the broker tables: every account with rows left out, as the posting named them.
     auto left = unposted(t.db());
     ASSERT_TRUE(left) << left.error();
-    ASSERT_EQ(left->size(), 2u);
-    EXPECT_EQ(left->at(0).id, "2000123");
-    EXPECT_EQ(left->at(0).folder, posted->rows[0].folder);
-    EXPECT_EQ(left->at(0).posted, 1u);
-    EXPECT_EQ(left->at(0).left_out, std::vector<LeftOut>{posted->rows[0].left_out[0]});
-    EXPECT_EQ(left->at(1), posted->rows[2]);
+    EXPECT_EQ(*left, (std::vector<AccountRows>{posted->rows[0], posted->rows[2], posted->rows[3]}));
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ struct Operation {
     std::int64_t quantity = 0;
     std::string name;
     std::string description;
-    // The broker sent a payment that does not read: it counts as zero, and the synchronisation
-    // says so. Known only to the operations of an answer; the broker tables do not keep it.
+    // The broker sent a payment that does not read: it counts as zero, and the broker tables
+    // keep the fact beside the zero so that the ledger's posting and the dashboard can name it.
     bool payment_unread = false;
 
     bool operator==(const Operation&) const = default;

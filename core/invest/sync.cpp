@@ -49,10 +49,8 @@ Status sync_account(const store::sqlite::Connection& db, api::Api& api, const mo
     wire::Instant from = TRY(window_start(db, account));
     auto operations = TRY(api::operations(api, account.id, from, now));
     counts.operations += operations.size();
-    for (const auto& op : operations) {
+    for (const auto& op : operations)
         if (op.instrument) uids.met.insert(*op.instrument);
-        if (op.payment_unread) counts.unread.push_back(op);
-    }
     counts.new_operations += static_cast<std::uint64_t>(TRY(store::invest::save_operations(db, operations)));
     if (account.closed) return {};
     auto portfolio = TRY(api::portfolio(api, account.id));
@@ -156,11 +154,16 @@ Result<Histories> refresh_history(const store::sqlite::Connection& db, api::Api&
         auto operations = TRY(store::invest::operations(db, account.id));
         // The history fails only on a figure past the decimal's range, which the broker's values
         // can reach: that account is left without history, and named, not the synchronisation failed.
+        // The reason is kept with the account: the investments page names it until a later
+        // synchronisation computes the history.
         auto history = analytics::history::history(operations, table, rates, today);
-        if (!history)
-            out.missing.push_back(NoHistory{account.id, account.name.empty() ? account.id : account.name, history.error()});
+        std::optional<std::string> why;
+        if (!history) {
+            why = history.error();
+            out.missing.push_back(NoHistory{account.id, account.name.empty() ? account.id : account.name, *why});
+        }
         auto rows = std::move(history).value_or(std::vector<analytics::history::Row>{});
-        TRY(store::invest_history::save_history(db, account.id, rows));
+        TRY(store::invest_history::save_history(db, account.id, rows, why));
         out.rows += rows.size();
     }
     return out;

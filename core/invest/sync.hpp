@@ -34,9 +34,7 @@ struct SyncCounts {
     std::uint64_t positions = 0;
     std::uint64_t bonds = 0;
     std::uint64_t history = 0;
-    // What the call could not take whole: the fetched operations whose payment did not read (they
-    // are stored as zero), and the accounts left without value history.
-    std::vector<model::Operation> unread = {};
+    // The accounts left without value history.
     std::vector<NoHistory> no_history = {};
 
     bool operator==(const SyncCounts&) const = default;

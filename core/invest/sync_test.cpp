@@ -129,8 +129,8 @@ TEST_F(Sync, AFailingSecondPortfolioKeepsThePrefixAndRunsNoLaterStep) {
 }
 
 // An account whose holdings leave their range gets no history (its earlier rows go) and is named
-// with why; the other accounts get theirs and the synchronisation answers. A payment that does
-// not read is stored as a zero and named.
+// with why, and the why is kept with it; the other accounts get theirs and the synchronisation
+// answers. A payment that does not read is stored as a zero marked unread.
 TEST_F(Sync, AnAccountWhoseHistoryOverflowsGetsNoneAndTheRestGoesOn) {
     db_.broker_account("B", "брокерский");
     ASSERT_TRUE(store::invest_history::save_history(db(), "B", {{ymd(2024, 5, 1), dec("1"), dec("2")}}));
@@ -152,9 +152,18 @@ TEST_F(Sync, AnAccountWhoseHistoryOverflowsGetsNoneAndTheRestGoesOn) {
     EXPECT_TRUE(store::invest_history::history(db(), "B")->empty());
     // An account the broker gave no name is named by its id.
     EXPECT_EQ(counts->no_history, (std::vector<NoHistory>{{"B", "B", std::string(kTooLarge)}}));
-    ASSERT_EQ(counts->unread.size(), 1u);
-    EXPECT_EQ(counts->unread[0].id, "4");
-    EXPECT_EQ(counts->unread[0].payment, Decimal());
+    std::vector<std::string> kept;
+    auto accounts = store::invest::accounts(db());
+    ASSERT_TRUE(accounts) << accounts.error();
+    for (const auto& account : *accounts)
+        kept.push_back(fmt::format("{} {}", account.id, account.no_history.value_or("-")));
+    EXPECT_EQ(kept, (std::vector<std::string>{"B " + std::string(kTooLarge), "A -"}));
+    std::vector<std::string> stored;
+    auto operations = store::invest::operations(db(), "A");
+    ASSERT_TRUE(operations) << operations.error();
+    for (const auto& op : *operations)
+        stored.push_back(fmt::format("{} {} {}", op.id, op.payment, op.payment_unread));
+    EXPECT_EQ(stored, (std::vector<std::string>{"1 10000 false", "4 0 true"}));
 }
 
 TEST_F(Sync, AnInstrumentClosedTodayFetchesNoCloses) {

@@ -17,8 +17,9 @@ constexpr auto kLastOperation = R"sql(SELECT MAX(time) FROM invest_operation WHE
 constexpr auto kOperationExists = R"sql(SELECT EXISTS(SELECT 1 FROM invest_operation WHERE id = ?))sql";
 constexpr auto kSaveOperation = R"sql(
     INSERT OR REPLACE INTO invest_operation(id, account, parent, time, day, kind, state, instrument, payment,
-                                            currency, price, commission, quantity, name, description)
-    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql";
+                                            currency, price, commission, quantity, name, description,
+                                            payment_unread)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql";
 constexpr auto kDeletePositions = R"sql(DELETE FROM invest_position WHERE account = ? AND day = ?)sql";
 constexpr auto kSavePosition = R"sql(
     INSERT INTO invest_position(account, day, instrument, kind, quantity, average, price, nkd, currency, yield)
@@ -32,10 +33,10 @@ constexpr auto kSaveInstrument = R"sql(
 constexpr auto kKnownInstrument = R"sql(SELECT EXISTS(SELECT 1 FROM invest_instrument WHERE uid = ?))sql";
 constexpr auto kOperations = R"sql(
     SELECT id, account, parent, time, day, kind, state, instrument, payment, currency, price, commission,
-           quantity, name, description
+           quantity, name, description, payment_unread
     FROM invest_operation WHERE ?1 IS NULL OR account = ?1 ORDER BY time)sql";
 constexpr auto kAccounts = R"sql(
-    SELECT id, name, kind, folder, (SELECT COUNT(*) FROM invest_operation o WHERE o.account = a.id)
+    SELECT id, name, kind, folder, (SELECT COUNT(*) FROM invest_operation o WHERE o.account = a.id), no_history
     FROM invest_account a ORDER BY opened, name)sql";
 constexpr auto kLatestValue = R"sql(
     SELECT day, total, currency, synced FROM invest_value WHERE account = ? ORDER BY day DESC LIMIT 1)sql";
@@ -74,6 +75,7 @@ Result<model::Operation> operation_row(const sqlite::Query& row) {
         .quantity = TRY(row.integer(12)),
         .name = TRY(row.text(13)),
         .description = TRY(row.text(14)),
+        .payment_unread = TRY(row.integer(15)) != 0,
     };
 }
 
@@ -146,7 +148,7 @@ Result<std::int64_t> save_operations(const sqlite::Connection& db, const std::ve
         TRY(save.reset());
         TRY(save.bind_all(op.id, op.account, op.parent, wire::time_text(op.time), iso(op.day), op.kind, op.state,
                           op.instrument, op.payment.to_string(), op.currency, stored(op.price),
-                          stored(op.commission), op.quantity, op.name, op.description));
+                          stored(op.commission), op.quantity, op.name, op.description, op.payment_unread ? 1 : 0));
         TRY(save.run());
     }
     TRY(tx.commit());
@@ -194,7 +196,8 @@ Result<std::vector<AccountState>> accounts(const sqlite::Connection& db) {
     std::vector<AccountState> list;
     while (TRY(query.step())) {
         list.push_back(AccountState{TRY(query.text(0)), TRY(query.text(1)), TRY(query.text(2)),
-                                    TRY(query.optional_text(3)), TRY(query.integer(4)), std::nullopt});
+                                    TRY(query.optional_text(3)), TRY(query.integer(4)), std::nullopt,
+                                    TRY(query.optional_text(5))});
     }
     for (auto& account : list) account.value = TRY(latest_value(db, account.id));
     return list;

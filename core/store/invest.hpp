@@ -55,6 +55,7 @@ struct AccountState {
     std::optional<std::string> folder;  // the linked ledger account
     std::int64_t operations = 0;        // stored operations, whatever their state
     std::optional<Value> value;         // the latest portfolio value
+    std::optional<std::string> no_history;  // why its value history could not be computed
 
     bool operator==(const AccountState&) const = default;
 };

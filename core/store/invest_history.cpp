@@ -13,6 +13,7 @@ constexpr auto kCandles = R"sql(SELECT day, close FROM invest_candle WHERE instr
 constexpr auto kDeleteHistory = R"sql(DELETE FROM invest_history WHERE account = ?)sql";
 constexpr auto kSaveHistory = R"sql(
     INSERT INTO invest_history(account, day, cash, securities) VALUES (?, ?, ?, ?))sql";
+constexpr auto kNoHistory = R"sql(UPDATE invest_account SET no_history = ? WHERE id = ?)sql";
 constexpr auto kHistory = R"sql(SELECT day, cash, securities FROM invest_history WHERE account = ? ORDER BY day)sql";
 constexpr auto kHistoryTable = R"sql(
     SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invest_history'))sql";
@@ -69,9 +70,11 @@ Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std:
     return closes;
 }
 
-Status save_history(const sqlite::Connection& db, const std::string& account, const std::vector<Row>& rows) {
+Status save_history(const sqlite::Connection& db, const std::string& account, const std::vector<Row>& rows,
+                    const std::optional<std::string>& missing) {
     auto tx = TRY(sqlite::Transaction::write(db));
     TRY(db.run(kDeleteHistory, account));
+    TRY(db.run(kNoHistory, missing, account));
     auto save = TRY(db.prepare(kSaveHistory));
     for (const auto& row : rows) {
         TRY(save.reset());

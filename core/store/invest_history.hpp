@@ -29,8 +29,10 @@ struct Row {
 Result<std::optional<Date>> last_candle(const sqlite::Connection& db, const std::string& uid);
 Status save_candles(const sqlite::Connection& db, const std::string& uid, const std::vector<Close>& closes);
 Result<std::map<Date, Decimal>> candles(const sqlite::Connection& db, const std::string& uid);
-// Replaces the account's whole history.
-Status save_history(const sqlite::Connection& db, const std::string& account, const std::vector<Row>& rows);
+// Replaces the account's whole history, and with it why the history could not be computed
+// (`missing`; none when it could).
+Status save_history(const sqlite::Connection& db, const std::string& account, const std::vector<Row>& rows,
+                    const std::optional<std::string>& missing = std::nullopt);
 Result<std::vector<Row>> history(const sqlite::Connection& db, const std::string& account);
 // The sum of the latest securities value on or before `day` of every broker account linked to
 // `folder`; none when no account is linked or the table does not exist.

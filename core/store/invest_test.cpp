@@ -59,11 +59,14 @@ TEST_F(InvestStore, AccountsComeInOpeningOrderWithTheirLatestValueAndKeepTheirFo
     auto got = invest::accounts(db());
     ASSERT_TRUE(got) << got.error();
     ASSERT_EQ(got->size(), 3u);
-    EXPECT_EQ(got->at(0), (invest::AccountState{"C", "Без даты", "брокерский", std::nullopt, 0, std::nullopt}));
-    EXPECT_EQ(got->at(1), (invest::AccountState{"A", "Переименован", "брокерский", "broker", 0, std::nullopt}));
+    EXPECT_EQ(got->at(0),
+              (invest::AccountState{"C", "Без даты", "брокерский", std::nullopt, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(got->at(1),
+              (invest::AccountState{"A", "Переименован", "брокерский", "broker", 0, std::nullopt, std::nullopt}));
     EXPECT_EQ(got->at(2), (invest::AccountState{"B", "Второй", "ИИС", std::nullopt, 1,
                                                 invest::Value{ymd(2024, 1, 2), dec("1600"), "RUB",
-                                                              "2024-01-02T10:00:00+00:00"}}));
+                                                              "2024-01-02T10:00:00+00:00"},
+                                                std::nullopt}));
 
     db_.exec("UPDATE invest_value SET total = '1 600' WHERE day = '2024-01-02'");
     auto damaged = invest::accounts(db());
@@ -86,6 +89,7 @@ TEST_F(InvestStore, OperationsRoundTripAndCountOnlyNewIds) {
     first.quantity = -6;
     first.name = "ОФЗ";
     first.description = "покупка";
+    first.payment_unread = true;
     auto list = std::vector{first, op("2", "B", "2024-01-01T00:00:00Z"), op("3", "A", "2024-02-01T00:00:00Z")};
     EXPECT_EQ(invest::save_operations(db(), list), 3);
     list[1].state = "CANCELED";
@@ -101,6 +105,7 @@ TEST_F(InvestStore, OperationsRoundTripAndCountOnlyNewIds) {
     EXPECT_EQ(ids, (std::vector<std::string>{"2", "3", "1", "4"}));
     EXPECT_EQ(all->at(0).state, "CANCELED");
     EXPECT_EQ(all->at(2), first);
+    EXPECT_FALSE(all->at(1).payment_unread);
     EXPECT_EQ(wire::time_text(all->at(3).time), "2024-04-02T00:00:00+00:00");
     EXPECT_EQ(invest::operations(db(), "B")->size(), 1u);
 
@@ -241,6 +246,20 @@ TEST_F(InvestStore, HistoryIsReplacedWholeAndSecuritiesAddLinkedAccounts) {
     EXPECT_EQ(invest_history::history(db(), "B"), (std::vector<Row>{{ymd(2024, 1, 2), Decimal(), Decimal()}}));
     EXPECT_EQ(ok(on("broker", ymd(2024, 1, 2))), std::optional<Decimal>(dec("100")));
 
+    // A history that could not be computed leaves none, and why stays with the account until a
+    // history is written again.
+    auto why = [&](std::string id) {
+        auto accounts = invest::accounts(db());
+        for (const auto& account : accounts.value())
+            if (account.id == id) return account.no_history;
+        return std::optional<std::string>("no such account");
+    };
+    ASSERT_TRUE(invest_history::save_history(db(), "A", {}, "число слишком велико"));
+    EXPECT_EQ(invest_history::history(db(), "A"), std::vector<Row>{});
+    EXPECT_EQ(why("A"), "число слишком велико");
+    EXPECT_EQ(why("B"), std::nullopt);
+    ASSERT_TRUE(invest_history::save_history(db(), "A", {{ymd(2024, 1, 1), dec("10"), dec("100")}}));
+    EXPECT_EQ(why("A"), std::nullopt);
     ASSERT_TRUE(invest_history::save_history(db(), "A", {}));
     EXPECT_EQ(invest_history::history(db(), "A"), std::vector<Row>{});
 

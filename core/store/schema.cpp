@@ -362,6 +362,13 @@ ALTER TABLE party ADD COLUMN untracked INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE party ADD COLUMN bank TEXT;
 )sql";
 
+// A broker payment that does not read is stored as 0: the flag keeps it apart from a true zero.
+// An account's value history that could not be computed is kept with why.
+constexpr std::string_view kMigration15 = R"sql(
+ALTER TABLE invest_operation ADD COLUMN payment_unread INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE invest_account ADD COLUMN no_history TEXT;
+)sql";
+
 // A hook runs right after its migration's SQL, inside the same transaction.
 using Hook = Status (*)(const sqlite::Connection&);
 
@@ -385,6 +392,7 @@ constexpr std::array<Migration, kVersion> kMigrations = {{
     {kMigration12, nullptr},
     {kMigration13, nullptr},
     {kMigration14, nullptr},
+    {kMigration15, nullptr},
 }};
 
 Status refuse_newer(std::int64_t version) {

@@ -17,7 +17,7 @@
 namespace vornelok::store::schema {
 
 // The highest `PRAGMA user_version` this program knows: the number of the last migration.
-inline constexpr std::int64_t kVersion = 14;
+inline constexpr std::int64_t kVersion = 15;
 
 // Which threads use a read-only connection: `one` spares SQLite's lock around every call, for a
 // connection that stays on the thread that opened it (the book's read of 100,000 rows).

@@ -61,10 +61,10 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(Schema, NewDatabaseHasEveryTableAndIndexAtVersion14) {
+TEST_F(Schema, NewDatabaseHasEveryTableAndIndexAtVersion15) {
     auto db = connect(database());
     ASSERT_TRUE(db) << db.error();
-    EXPECT_EQ(schema_version(*db).value(), 14);
+    EXPECT_EQ(schema_version(*db).value(), kVersion);
     EXPECT_EQ(column(*db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
               (std::vector<std::string>{
                   "account", "alias", "budget_account", "budget_item", "card", "category", "category_rule",
@@ -103,7 +103,7 @@ TEST_F(Schema, NewDatabaseIsSeededInTableOrder) {
     EXPECT_EQ(column(*db, "SELECT label || ' ' || owner FROM party"), (std::vector<std::string>{"Личный 1"}));
 }
 
-TEST_F(Schema, ColumnsAreThoseOfVersion14InOrder) {
+TEST_F(Schema, ColumnsAreThoseOfVersion15InOrder) {
     auto db = connect(database());
     ASSERT_TRUE(db) << db.error();
     struct Case {
@@ -125,7 +125,9 @@ TEST_F(Schema, ColumnsAreThoseOfVersion14InOrder) {
                                   "day TEXT 1 NULL 0|kind TEXT 1 NULL 0|state TEXT 1 NULL 0|"
                                   "instrument TEXT 0 NULL 0|payment TEXT 1 NULL 0|currency TEXT 1 NULL 0|"
                                   "price TEXT 0 NULL 0|commission TEXT 0 NULL 0|quantity INTEGER 1 0 0|"
-                                  "name TEXT 1 '' 0|description TEXT 1 '' 0"},
+                                  "name TEXT 1 '' 0|description TEXT 1 '' 0|payment_unread INTEGER 1 0 0"},
+             {"invest_account", "id TEXT 0 NULL 1|name TEXT 1 NULL 0|kind TEXT 1 NULL 0|opened TEXT 0 NULL 0|"
+                                "closed TEXT 0 NULL 0|folder TEXT 0 NULL 0|no_history TEXT 0 NULL 0"},
              {"invest_event", "instrument TEXT 1 NULL 1|kind TEXT 1 NULL 2|number INTEGER 1 NULL 3|"
                               "day TEXT 1 NULL 4|pay TEXT 0 NULL 0|value TEXT 0 NULL 0|note TEXT 1 '' 0"},
              {"proposal", "id INTEGER 0 NULL 1|created TEXT 1 NULL 0|category INTEGER 1 NULL 0|"
@@ -292,7 +294,7 @@ TEST_F(Schema, AFileThatIsNoBookIsRefusedUnwritten) {
         if (std::string_view(c.want).empty()) {
             EXPECT_TRUE(ro) << ro.error();
             ASSERT_TRUE(rw) << rw.error();
-            EXPECT_EQ(schema_version(*rw).value(), 14);
+            EXPECT_EQ(schema_version(*rw).value(), kVersion);
             continue;
         }
         const std::string refusal =
@@ -306,10 +308,11 @@ TEST_F(Schema, AFileThatIsNoBookIsRefusedUnwritten) {
 }
 
 TEST_F(Schema, NewerSchemaIsRefusedBeforeAnythingIsWritten) {
-    prepared("PRAGMA user_version = 15;");
-    const std::string refusal =
-        "база обновлена более новой версией Ворнелока (схема 15, эта версия знает до 14) — закройте это окно и "
-        "откройте новую";
+    prepared(fmt::format("PRAGMA user_version = {};", kVersion + 1));
+    const std::string refusal = fmt::format(
+        "база обновлена более новой версией Ворнелока (схема {}, эта версия знает до {}) — закройте это окно и "
+        "откройте новую",
+        kVersion + 1, kVersion);
     auto rw = connect(database());
     ASSERT_FALSE(rw);
     EXPECT_EQ(rw.error(), refusal);
@@ -319,7 +322,7 @@ TEST_F(Schema, NewerSchemaIsRefusedBeforeAnythingIsWritten) {
 
     auto raw = Connection::open(database(), sqlite::Mode::read_only);
     EXPECT_EQ(one(*raw, "SELECT count(*) FROM sqlite_master"), "0");
-    EXPECT_EQ(one(*raw, "PRAGMA user_version"), "15");
+    EXPECT_EQ(one(*raw, "PRAGMA user_version"), std::to_string(kVersion + 1));
 }
 
 // An index of a book's own table under the name of a later table: in the way of that table's
@@ -344,7 +347,7 @@ TEST_F(Schema, FailedMigrationStaysAtTheLastCommittedVersionAndResumes) {
     }
     auto resumed = connect(database());
     ASSERT_TRUE(resumed) << resumed.error();
-    EXPECT_EQ(schema_version(*resumed).value(), 14);
+    EXPECT_EQ(schema_version(*resumed).value(), kVersion);
     EXPECT_EQ(one(*resumed, "SELECT count(*) FROM category"), "35") << "seeds ran once";
 }
 
@@ -364,7 +367,7 @@ TEST_F(Schema, ConnectionsAtOnceMigrateOnce) {
     for (const auto& error : errors) EXPECT_EQ(error, "");
     auto db = open_readonly(database());
     ASSERT_TRUE(db) << db.error();
-    EXPECT_EQ(schema_version(*db).value(), 14);
+    EXPECT_EQ(schema_version(*db).value(), kVersion);
     EXPECT_EQ(one(*db, "SELECT count(*) FROM category"), "35");
     EXPECT_EQ(one(*db, "SELECT count(*) FROM party WHERE owner = 1"), "1");
 }
@@ -393,7 +396,7 @@ TEST_F(Schema, PreVersionedFileLosesTheLegacyRegistryTables) {
     ASSERT_TRUE(db) << db.error();
     EXPECT_EQ(one(*db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'reg\\_%' ESCAPE '\\'"), "0");
     EXPECT_EQ(one(*db, "SELECT name || ' ' || archived || ' ' || position FROM account"), "Карта 0 0");
-    EXPECT_EQ(schema_version(*db).value(), 14);
+    EXPECT_EQ(schema_version(*db).value(), kVersion);
 }
 
 TEST_F(Schema, VersionTwoFileWithASalaryPartyIsCarriedForward) {
@@ -413,7 +416,29 @@ TEST_F(Schema, VersionTwoFileWithASalaryPartyIsCarriedForward) {
     EXPECT_EQ(column(*db, "SELECT tail FROM card"), (std::vector<std::string>{"1234"}));
 }
 
-TEST_F(Schema, ConstraintsOfVersion14) {
+// A book of version 14 with broker rows: its operations keep their payments, none of them marked
+// unread, and its accounts hold no reason for a missing value history.
+TEST_F(Schema, VersionFourteenBrokerRowsAreCarriedForwardUnmarked) {
+    {
+        auto made = connect(database());
+        ASSERT_TRUE(made) << made.error();
+        ASSERT_TRUE(made->exec(R"sql(
+            INSERT INTO invest_account(id, name, kind) VALUES ('2000123', 'Брокерский', 'брокерский');
+            INSERT INTO invest_operation(id, account, time, day, kind, state, payment, currency)
+                VALUES ('1', '2000123', '2025-01-01T07:00:00+00:00', '2025-01-01', 'COUPON', 'EXECUTED', '0', 'RUB');
+            ALTER TABLE invest_operation DROP COLUMN payment_unread;
+            ALTER TABLE invest_account DROP COLUMN no_history;
+            PRAGMA user_version = 14;
+        )sql"));
+    }
+    auto db = connect(database());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(schema_version(*db).value(), 15);
+    EXPECT_EQ(one(*db, "SELECT id || ' ' || payment || ' ' || payment_unread FROM invest_operation"), "1 0 0");
+    EXPECT_EQ(one(*db, "SELECT name || ' ' || COALESCE(no_history, '-') FROM invest_account"), "Брокерский -");
+}
+
+TEST_F(Schema, ConstraintsOfVersion15) {
     auto db = connect(database());
     ASSERT_TRUE(db) << db.error();
     ASSERT_TRUE(db->exec(R"sql(

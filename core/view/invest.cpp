@@ -273,7 +273,8 @@ Result<Analytics> analytics_of(const store::sqlite::Connection& db, const ledger
 }
 
 InvestAccountView account_view(const store::invest::AccountState& a) {
-    InvestAccountView v{a.name, a.kind, std::nullopt, std::nullopt, std::nullopt, std::nullopt, a.operations};
+    InvestAccountView v{a.name, a.kind, std::nullopt, std::nullopt, std::nullopt, std::nullopt, a.operations,
+                        a.no_history};
     if (a.value) {
         v.value = money(a.value->total);
         v.currency = a.value->currency;
@@ -365,6 +366,7 @@ void to_json(Json& out, const InvestAccountView& v) {
     out = {
         {"name", v.name},       {"kind", v.kind},     {"value", nullable(v.value)}, {"currency", nullable(v.currency)},
         {"day", nullable(v.day)}, {"synced", nullable(v.synced)}, {"operations", v.operations},
+        {"no_history", nullable(v.no_history)},
     };
 }
 

@@ -34,6 +34,7 @@ struct InvestAccountView {
     std::optional<std::string> day;
     std::optional<std::string> synced;
     std::int64_t operations = 0;
+    std::optional<std::string> no_history;  // why the account has no value history
 };
 
 struct PositionView {

@@ -63,6 +63,8 @@ std::vector<std::string> column(const Json& list, std::string_view a, std::strin
 
 TEST_F(InvestViews, PositionsSortedWithFactsAndHolds) {
     t_.rate("USD", "2023-12-28", "90");
+    // The last synchronisation could not compute this account's value history.
+    t_.exec("UPDATE invest_account SET no_history = 'число слишком велико' WHERE name = 'ИИС'");
     auto j = overview();
     ASSERT_TRUE(j) << j.error();
     EXPECT_EQ((*j)["connected"], true);
@@ -105,9 +107,10 @@ TEST_F(InvestViews, PositionsSortedWithFactsAndHolds) {
     const Json& accounts = (*j)["accounts"];
     ASSERT_EQ(accounts.size(), 3u);
     EXPECT_EQ(accounts[0].dump(), R"({"name":"Брокер","kind":"брокерский","value":"5000.00","currency":"RUB",)"
-                                  R"("day":"2023-12-29","synced":"2025-01-01T10:00:00+00:00","operations":3})");
+                                  R"("day":"2023-12-29","synced":"2025-01-01T10:00:00+00:00","operations":3,)"
+                                  R"("no_history":null})");
     EXPECT_EQ(accounts[2].dump(), R"({"name":"ИИС","kind":"ИИС","value":null,"currency":null,"day":null,)"
-                                  R"("synced":null,"operations":0})");
+                                  R"("synced":null,"operations":0,"no_history":"число слишком велико"})");
 }
 
 TEST_F(InvestViews, AForeignPositionWithoutARateStaysOutOfTheSums) {

@@ -36,7 +36,9 @@ const result = (label) => ({
 
 const connected = {
   connected: true, token_place: PLACE, as_of: "2026-03-19",
-  accounts: [{ name: "Брокерский", kind: "брокерский счёт", value: "112500.00", currency: "RUB", day: "2026-03-19", operations: 214 }],
+  accounts: [
+    { name: "Брокерский", kind: "брокерский счёт", value: "112500.00", currency: "RUB", day: "2026-03-19", operations: 214, no_history: null },
+  ],
   positions: [bond, share],
   history: [
     { day: "2026-03-17", value: "111000.00", invested: "100000.00", securities: "95000.00", cash: "16000.00" },
@@ -153,6 +155,17 @@ test("connected: the summary, the tabs and a bond's panel", async () => {
   const bondCalls = (await s.calls()).filter((c) => c.startsWith("invest_bond"));
   assert.equal(bondCalls.length, 1);
   assert.equal(await page.evaluate(() => sessionStorage.getItem("vornelok.invest.tab")), "positions");
+  await s.check();
+});
+
+test("an account the synchronisation left without value history says why", async () => {
+  const second = {
+    name: "ИИС", kind: "ИИС", value: "5000.00", currency: "RUB", day: "2026-03-19", operations: 7, no_history: "число слишком велико",
+  };
+  const s = await openInvest([...base, call("invest", {}, { ...connected, accounts: [...connected.accounts, second] })]);
+  const summary = s.page.locator("[data-card=invest-accounts]");
+  await summary.getByText("истории стоимости нет — число слишком велико").waitFor();
+  assert.equal(await summary.locator("[data-note=no-history]").count(), 1);
   await s.check();
 });
 

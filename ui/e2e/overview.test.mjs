@@ -182,6 +182,31 @@ test("broker rows the ledger left out are named in view, with the rows and why",
   await s.check();
 });
 
+test("patterns set aside are listed once unfolded, each named", async () => {
+  const pattern = (text) => ({ kind: "pattern", text, account: null, from: null, to: null });
+  const withPatterns = {
+    ...overview(MONTH),
+    warnings: [
+      ...overview(MONTH).warnings,
+      pattern("шаблон «re:(a+)+b» слишком сложный и не применяется"),
+      pattern("шаблон «re:(x|x)*y» слишком сложный и не применяется"),
+    ],
+  };
+  const s = await h.open([base[0], call("overview", MONTH, withPatterns), base[2]]);
+  const warnings = s.page.locator("[data-card=warnings]");
+  await warnings.getByText("Требует внимания · 4").waitFor();
+  assert.equal(await warnings.getByText("Шаблоны отложены:").count(), 0);
+  await warnings.getByRole("button", { name: "Ещё 2" }).click();
+  const row = warnings.getByText("Шаблоны отложены:");
+  await row.waitFor();
+  assert.equal(
+    await row.textContent(),
+    "Шаблоны отложены: шаблон «re:(a+)+b» слишком сложный и не применяется; " +
+      "шаблон «re:(x|x)*y» слишком сложный и не применяется",
+  );
+  await s.check();
+});
+
 test("the core's books-changed reloads the overview, its sidebar and the page shown", async () => {
   const changed = { ...overview(MONTH, "300000.00"), accounts: overview(MONTH).accounts.slice(0, 2), warnings: [] };
   const s = await h.open([...base, call("overview", MONTH, changed)]);

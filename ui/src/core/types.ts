@@ -100,7 +100,8 @@ export type WarningKind =
   | "label_conflict"
   | "proposals"
   | "unmatched"
-  | "broker";
+  | "broker"
+  | "pattern";
 
 export interface Warning {
   kind: WarningKind;
@@ -608,6 +609,8 @@ export interface BrokerAccountView {
   currency: string | null;
   day: string | null;
   operations: number;
+  // Why the last synchronisation could not compute the account's value history.
+  no_history: string | null;
 }
 
 export interface BondInfo {

@@ -6,7 +6,7 @@ import { BarChart } from "../../kit/charts/BarChart";
 import { cn } from "../../kit/cn";
 import { AutoGrid, Card, CardHeader, Stat } from "../../kit/layout";
 import { LabelWithTip } from "../../kit/Tip";
-import { accountTitle, keyRateMonth, paymentMonthLabel, paymentMonthTip, percentText, realRate, signTone, wholeIn } from "./invest";
+import { accountTitle, keyRateMonth, noHistoryText, paymentMonthLabel, paymentMonthTip, percentText, realRate, signTone, wholeIn } from "./invest";
 
 export function Signed({ amount }: { amount: string }) {
   return <span className={cn("num", signTone(amount))}>{wholeIn(amount, "RUB", true)}</span>;
@@ -34,7 +34,16 @@ export function AccountsSummary({ accounts, results }: { accounts: BrokerAccount
               </LabelWithTip>
             }
             value={a.value != null ? wholeIn(a.value, a.currency ?? "RUB") : "—"}
-            note={a.day ? `на ${dottedDate(a.day)} · бумаги и деньги · операций ${a.operations}` : `не загружен · операций ${a.operations}`}
+            note={
+              <>
+                {a.day ? `на ${dottedDate(a.day)} · бумаги и деньги · операций ${a.operations}` : `не загружен · операций ${a.operations}`}
+                {a.no_history ? (
+                  <div className="text-critical" data-note="no-history">
+                    {noHistoryText(a.no_history)}
+                  </div>
+                ) : null}
+              </>
+            }
           />
         ))}
         {total ? (

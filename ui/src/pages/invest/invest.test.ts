@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { accountTitle, keyRateMonth, paymentMonthLabel, percentText, realRate, signTone, yearsUntil } from "./invest";
+import {
+  accountTitle,
+  keyRateMonth,
+  noHistoryText,
+  paymentMonthLabel,
+  percentText,
+  realRate,
+  signTone,
+  yearsUntil,
+} from "./invest";
 
 describe("investment texts", () => {
   it.each([
@@ -18,6 +27,12 @@ describe("investment texts", () => {
     [-0.5, 1, "-0,5 %"],
   ])("percentText(%s, %d)", (value, digits, text) => {
     expect(percentText(value, digits)).toBe(text);
+  });
+
+  it("an account without value history says why", () => {
+    expect(noHistoryText("число слишком велико")).toBe("истории стоимости нет — число слишком велико");
+    expect(noHistoryText(null)).toBeNull();
+    expect(noHistoryText(undefined)).toBeNull();
   });
 
   it("real rate", () => {

@@ -12,6 +12,11 @@ export function realRate(rate: number | null | undefined, inflation: number | nu
   return ((1 + rate / 100) / (1 + inflation / 100) - 1) * 100;
 }
 
+// An account's value history the synchronisation could not compute, worded as its answer has it.
+export function noHistoryText(reason: string | null | undefined): string | null {
+  return reason ? `истории стоимости нет — ${reason}` : null;
+}
+
 export function accountTitle(name: string, kind: string): string {
   const n = name.trim().toLowerCase();
   const k = kind.trim().toLowerCase();

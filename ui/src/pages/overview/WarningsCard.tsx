@@ -5,6 +5,7 @@ import {
   CircleAlert,
   Coins,
   FileClock,
+  Regex,
   Scale,
   Tags,
   TriangleAlert,
@@ -34,6 +35,7 @@ const ICONS: Record<WarningKind, LucideIcon> = {
   unmatched: Unlink,
   proposals: Bot,
   broker: BriefcaseBusiness,
+  pattern: Regex,
 };
 
 function accountName(overview: Overview, id: string | null): string {
@@ -72,6 +74,18 @@ function GroupContent({ group, overview }: { group: WarningGroup; overview: Over
             </Fragment>
           ))}
         </span>
+      );
+    case "pattern":
+      // The texts name the patterns themselves; they are edited in the directory.
+      return (
+        <>
+          <span className="min-w-0 flex-1">
+            {group.title}: {warnings.map((w) => w.text).join("; ")}
+          </span>
+          <Button variant="ghost" size="sm" onClick={() => navigate({ page: "directory" })}>
+            В справочник
+          </Button>
+        </>
       );
     case "label_conflict":
     case "proposals":

@@ -53,6 +53,17 @@ test("warning groups in their order; folded, the first and the critical ones", (
   ]);
 });
 
+test("patterns set aside form their own group, listed and not critical", () => {
+  const groups = warningGroups([warning("proposals"), warning("pattern"), warning("unmatched"), warning("pattern")]);
+  expect(groups.map((g) => [g.kind, g.title, g.critical, g.warnings.length])).toEqual([
+    ["unmatched", null, false, 1],
+    ["pattern", "Шаблоны отложены", false, 2],
+    ["proposals", null, false, 1],
+  ]);
+  expect(shownGroups(warningGroups([warning("pattern"), warning("gap")]), false).map((g) => g.kind)).toEqual(["gap"]);
+  expect(shownGroups(warningGroups([warning("pattern")]), false).map((g) => g.kind)).toEqual(["pattern"]);
+});
+
 test("missing balances and the salary split", () => {
   expect(missingBalanceText(0)).toBeNull();
   expect(missingBalanceText(1)).toBe("не учтён 1 счёт без остатка — введите его остаток");

@@ -11,6 +11,7 @@ export const WARNING_ORDER: { kind: WarningKind; title: string | null; critical:
   { kind: "gap", title: "Пропуск между выписками", critical: false },
   { kind: "stale", title: "Выписки старше двух недель", critical: false },
   { kind: "unmatched", title: null, critical: false },
+  { kind: "pattern", title: "Шаблоны отложены", critical: false },
   { kind: "proposals", title: null, critical: false },
 ];
 
