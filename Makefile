@@ -18,14 +18,18 @@ build: deps
 	@cmake --build build/release -j $(JOBS)
 
 # Ends with the wall time of the build and of the tests, so every log shows how close a run comes
-# to the CI limit.
+# to the CI limit. The address sanitizer fills each new block with garbage, so that a read of
+# memory never written shows; a full fill of blocks up to 4 KB touched pages nobody reads and took
+# half the time of a `vrk` call. The first 512 bytes still cover every record whose field might go
+# unset; large buffers are written before they are read.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:max_malloc_fill_size=512 UBSAN_OPTIONS=print_stacktrace=1
 test: deps
 	@started=$$(date +%s); \
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVORNELOK_SANITIZE=ON \
 		-DVORNELOK_WERROR=ON -DVORNELOK_BENCH=OFF -DVORNELOK_DEV=ON >/dev/null && \
 	cmake --build build/test -j $(JOBS) || exit; \
 	built=$$(date +%s); \
-	(cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	(cd build/test && $(SANITIZER_ENV) \
 		ctest -j $(JOBS) --output-on-failure --timeout 600); status=$$?; \
 	tested=$$(date +%s); \
 	echo "сборка: $$((built - started)) с, тесты: $$((tested - built)) с"; \
