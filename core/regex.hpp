@@ -105,15 +105,18 @@ public:
     // cost a microsecond per call back);
     static constexpr std::uint64_t kCaptureWork = 1;  // per group, per call back
     // on every match call, its set-up, and a unit per this many bytes its search for a place to
-    // start passes over without a call back (a search for a first character or a class of them);
-    static constexpr std::uint64_t kEntryWork = 64;
+    // start passes over without a call back (a search for a first character or a class of them).
+    // The set-up is dear where it counts: a book runs each pattern once per text, among many
+    // others, so its code and data come cold from memory — a look of a rule that matches nothing
+    // costs about 250 ns there, a third of that in a loop over one pattern;
+    static constexpr std::uint64_t kEntryWork = 192;
     static constexpr std::uint64_t kSearchBytesPerUnit = 4;
     // on entering a look-behind, a walk back over as many characters as the longest look-behind
     // holds (the engine's own count), per byte, which no call back shows when the look fails at once.
-    static constexpr std::uint64_t kWalkBackWork = 2;
+    static constexpr std::uint64_t kWalkBackWork = 4;
     // A grapheme is read character by character, with the rules that say where it breaks between
-    // them: a byte passed costs this much.
-    static constexpr std::uint64_t kGraphemeByteWork = 4;
+    // them (the engine's Unicode tables, cold in a book): a byte passed costs this much.
+    static constexpr std::uint64_t kGraphemeByteWork = 8;
     // A class is tested member by member for a character past the first 256: a byte tested against
     // it costs a unit more per this many bytes of the class's text.
     static constexpr std::size_t kClassBytesPerUnit = 32;

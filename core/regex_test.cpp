@@ -236,8 +236,9 @@ TEST(Regex, ALookBehindIsChargedItsWalkBack) {
 TEST(Regex, EveryLookPaysItsEntryAndItsSearch) {
     std::string line = times("абвгдеёжзи ", 20);
     std::uint64_t short_text = work_of(R"(\x{1F600}17)", "абв"), long_text = work_of(R"(\x{1F600}17)", line);
-    // a match call costs the engine more than a few items, though it tries none
-    EXPECT_GT(work_of(R"(\x{1F600}17)", ""), 4 * Regex::kItemWork);
+    // a match call costs the engine more than many items, though it tries none: in a book each
+    // pattern's code comes cold
+    EXPECT_GT(work_of(R"(\x{1F600}17)", ""), 16 * Regex::kItemWork);
     EXPECT_GT(long_text, short_text + line.size() / 8);
     auto empty = Regex::compile("(?:)", {.user = true});
     ASSERT_TRUE(empty);
