@@ -69,6 +69,7 @@ filter=$(IFS=:; echo "${filters[*]}")
 status=0
 names=() suite=""
 while IFS= read -r line; do
+  line=${line%%  #*}  # a parameter's value, which the listing shows after the name
   if [[ $line == "  "* ]]; then names+=("$suite${line#  }"); else suite=$line; fi
 done < <("${program[@]}" --gtest_list_tests --gtest_filter="$filter")
 IFS=: read -ra patterns <<<"$filter"
@@ -83,24 +84,38 @@ for pattern in "${patterns[@]}"; do
     status=1
   fi
 done
-# The tests run in as many shards as there are jobs, each a process of its own: the whole-command
-# tables take minutes under the sanitizer and mostly on one thread. A shard's output is shown
-# whole when it fails, otherwise only its summary.
+# Each test runs in a process of its own, as many at once as there are jobs, the longest first
+# (by the times the address build's run measured, else by tests/costs.txt): the whole-command
+# tables take minutes under the sanitizer, and fixed shards left one core idle for minutes while
+# the other still ran its share. A test's output is shown whole when it fails.
 export VORNELOK_WORKERS=${VORNELOK_WORKERS:-8} TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-pids=()
-for ((shard = 0; shard < jobs; ++shard)); do
-  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard "${program[@]}" --gtest_filter="$filter" \
-    >"$dir/shard-$shard.log" 2>&1 &
-  pids+=($!)
-done
-for ((shard = 0; shard < jobs; ++shard)); do
-  if wait "${pids[shard]}"; then
-    grep -E '^\[(==========|  PASSED  )\]' "$dir/shard-$shard.log" | sed "s/^/tsan $shard: /"
-  else
-    cat "$dir/shard-$shard.log"
-    status=1
+costs=build/test/Testing/Temporary/CTestCostData.txt
+[ -f "$costs" ] || costs=tests/costs.txt
+mapfile -t ordered < <(
+  awk 'NR == FNR { if ($0 == "---") done = 1; else if (!done && NF == 3) cost[$1] = $3; next }
+       { print (($0 in cost) ? cost[$0] : 0) "\t" $0 }' "$costs" <(printf '%s\n' "${names[@]}") |
+    sort -t $'\t' -k1,1gr | cut -f2-)
+logs=$dir/logs
+rm -rf "$logs" && mkdir -p "$logs"
+running=0
+for ((i = 0; i < ${#ordered[@]}; ++i)); do
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
   fi
+  name=${ordered[i]}
+  ("${program[@]}" --gtest_filter="$name" >"$logs/$i.log" 2>&1 || echo "$i" >>"$logs/failed") &
+  running=$((running + 1))
 done
+wait
+if [ -f "$logs/failed" ]; then
+  while read -r i; do
+    echo "tsan: не прошёл ${ordered[i]}"
+    cat "$logs/$i.log"
+  done <"$logs/failed"
+  status=1
+fi
+echo "tsan: тестов ${#ordered[@]}, не прошли $( [ -f "$logs/failed" ] && wc -l <"$logs/failed" || echo 0)"
 tested=$(date +%s)
 echo "tsan: сборка: $((built - started)) с, тесты: $((tested - built)) с"
 exit $status
