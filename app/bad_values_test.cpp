@@ -46,7 +46,7 @@
 #include "core/testing/fake_secret_tool.hpp"
 #include "tools/book_data.hpp"
 
-namespace vornelok {
+namespace vornelok::bad_values_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -903,4 +903,4 @@ TEST(BadValueFile, CutShortUnderAReadAnswersAnError) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::bad_values_test

@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace vornelok {
+namespace vornelok::crash_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -286,4 +286,4 @@ TEST(WriterCrash, HotJournalIsRolledBackByTheNextStartAndByReaders) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::crash_test

@@ -19,7 +19,7 @@
 #include "core/testing/pattern_shapes.hpp"
 #include "tools/book_data.hpp"
 
-namespace vornelok {
+namespace vornelok::determinism_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -265,4 +265,4 @@ INSTANTIATE_TEST_SUITE_P(Variants, OrdinaryBook,
                          });
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::determinism_test

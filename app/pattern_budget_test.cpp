@@ -21,7 +21,7 @@
 #include "core/store/registry.hpp"
 #include "tools/book_data.hpp"
 
-namespace vornelok {
+namespace vornelok::pattern_budget_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -357,4 +357,4 @@ TEST(PatternBudget, PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndO
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::pattern_budget_test

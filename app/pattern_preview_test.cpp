@@ -21,7 +21,7 @@
 #include "core/testing/rows.hpp"
 #include "core/testing/pattern_shapes.hpp"
 
-namespace vornelok {
+namespace vornelok::pattern_preview_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -252,4 +252,4 @@ TEST(PatternPreview, APatternSetAsideByTheSharedBudgetIsAnnounced) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::pattern_preview_test

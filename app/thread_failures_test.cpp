@@ -18,7 +18,7 @@
 #include "core/testing/db.hpp"
 #include "tools/book_data.hpp"
 
-namespace vornelok {
+namespace vornelok::thread_failures_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,4 +122,4 @@ TEST_F(ThreadFailures, TheWindowsDispatcherAnswersThemAndGoesOn) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::thread_failures_test

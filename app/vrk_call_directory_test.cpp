@@ -15,7 +15,7 @@
 #include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_call_directory_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -203,4 +203,4 @@ TEST_F(VrkDirectory, InvalidBytesOfAStoredTextBecomeReplacementCharacters) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_call_directory_test

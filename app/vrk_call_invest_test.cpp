@@ -20,7 +20,7 @@
 #include "core/testing/fake_secret_tool.hpp"
 #include "core/testing/rows.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_call_invest_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -369,4 +369,4 @@ TEST_F(VrkCallInvest, TheSynchronisationNamesTheRowsTheLedgerLeftOut) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_call_invest_test

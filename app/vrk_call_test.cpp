@@ -16,7 +16,7 @@
 #include "core/testing/child_leaks.hpp"
 #include "core/testing/db.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_call_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -450,4 +450,4 @@ TEST_F(VrkCall, AnAnswerThatCannotBeWrittenFailsTheCall) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_call_test

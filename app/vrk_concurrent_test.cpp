@@ -21,7 +21,7 @@
 #include "core/version.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_concurrent_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,4 +138,4 @@ TEST_F(VrkConcurrent, SixImportsOnAnExistingDatabase) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_concurrent_test

@@ -20,7 +20,7 @@
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_import_fixtures_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ TEST(VrkImportFixtures, EveryFormatIsStoredOnceAndThenKnown) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_import_fixtures_test

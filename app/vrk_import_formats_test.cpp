@@ -20,7 +20,7 @@
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_import_formats_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VrkImportFormats,
                          [](const auto& info) { return std::string(info.param.bank == "t-bank" ? "tbank" : info.param.bank); });
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_import_formats_test

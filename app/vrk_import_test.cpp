@@ -18,7 +18,7 @@
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_import_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,4 +238,4 @@ TEST_F(VrkImport, NothingToImport) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_import_test

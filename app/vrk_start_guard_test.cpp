@@ -27,7 +27,7 @@
 #include "core/testing/db.hpp"
 #include "tools/book_data.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_start_guard_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -282,4 +282,4 @@ TEST_F(StartGuard, AHeldDatabaseIsReportedOnce) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_start_guard_test

@@ -16,7 +16,7 @@
 #include "app/bank/scripts.hpp"
 #include "app/testing/bank_window.hpp"
 
-namespace vornelok::bank {
+namespace vornelok::bank::run_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -392,4 +392,4 @@ TEST(RunTurn, RunsOneAfterTheOther) {
 }
 
 }  // namespace
-}  // namespace vornelok::bank
+}  // namespace vornelok::bank::run_test

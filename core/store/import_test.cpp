@@ -17,7 +17,7 @@
 #include "core/store/schema.hpp"
 #include "core/testing/db.hpp"
 
-namespace vornelok::store::import {
+namespace vornelok::store::import::import_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,10 +118,9 @@ protected:
 
     void SetUp() override {
         for (auto number : {kContract, std::string_view("40817810000000000002")}) {
-            registry_.accounts.emplace(std::string(number), registry::Account{.bank = "sber",
-                                                                                .number = std::string(number),
-                                                                                .folder = std::string(kFolder),
-                                                                                .name = "Карта"});
+            vornelok::registry::Account account{
+                .bank = "sber", .number = std::string(number), .folder = std::string(kFolder), .name = "Карта"};
+            registry_.accounts.emplace(std::string(number), std::move(account));
         }
     }
     struct Op {
@@ -191,7 +190,7 @@ protected:
     }
 
     testing::TestDb test_db_;
-    registry::Registry registry_;
+    vornelok::registry::Registry registry_;
 };
 
 TEST_F(StoreImport, WritesStatementOperationsAndAccount) {
@@ -513,4 +512,4 @@ TEST_F(StoreImport, RefusesWhatItCannotStore) {
 }
 
 }  // namespace
-}  // namespace vornelok::store::import
+}  // namespace vornelok::store::import::import_test

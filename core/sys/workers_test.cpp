@@ -10,7 +10,7 @@
 
 #include "core/decimal.hpp"
 
-namespace vornelok::sys {
+namespace vornelok::sys::workers_test {
 namespace {
 
 constexpr std::size_t kWorkers = 4;
@@ -40,7 +40,7 @@ TEST(Split, CarriesTheEarliestFailingStretchsErrorOrException) {
              {{0}, false}, {{3}, false}, {{1, 3}, false}, {{0, 1, 2, 3}, false},
              {{0}, true}, {{2}, true}, {{2, 3}, true}, {{0, 1, 2, 3}, true},
          }) {
-        SCOPED_TRACE(testing::PrintToString(failing) + (throws ? " throw" : " error"));
+        SCOPED_TRACE(::testing::PrintToString(failing) + (throws ? " throw" : " error"));
         std::string want = "отказ " + std::to_string(*failing.begin());
         for (int run = 0; run < 5; ++run) {
             LastFirst order;
@@ -276,4 +276,4 @@ TEST(Detach, HandsTheJobsExceptionToItsThreadAndAStartFailureToTheCaller) {
 }
 
 }  // namespace
-}  // namespace vornelok::sys
+}  // namespace vornelok::sys::workers_test

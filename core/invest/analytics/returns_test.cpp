@@ -4,7 +4,7 @@
 #include "core/invest/analytics/result.hpp"
 #include "core/invest/analytics/xirr.hpp"
 
-namespace vornelok::invest::analytics {
+namespace vornelok::invest::analytics::returns_test {
 namespace {
 
 Date ymd(int y, unsigned m, unsigned d) { return Date{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)}; }
@@ -113,4 +113,4 @@ TEST(Number, ConvertsThroughTheShortestExactText) {
 }
 
 }  // namespace
-}  // namespace vornelok::invest::analytics
+}  // namespace vornelok::invest::analytics::returns_test
