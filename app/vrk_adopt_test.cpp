@@ -20,7 +20,7 @@
 #include "core/testing/db.hpp"
 #include "tools/pdf_fixture/fixture.hpp"
 
-namespace vornelok {
+namespace vornelok::vrk_adopt_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -326,4 +326,4 @@ TEST_F(VrkAdopt, ConcurrentAdoptionsOfOneFile) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::vrk_adopt_test

@@ -6,7 +6,7 @@
 
 #include "core/view.hpp"
 
-namespace vornelok {
+namespace vornelok::store_test {
 namespace {
 
 using namespace std::chrono;
@@ -117,4 +117,4 @@ TEST(ViewMoney, WritesTwoPlacesHalvesToEven) {
 }
 
 }  // namespace
-}  // namespace vornelok
+}  // namespace vornelok::store_test

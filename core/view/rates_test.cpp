@@ -5,7 +5,7 @@
 #include "core/testing/book.hpp"
 #include "core/view/query.hpp"
 
-namespace vornelok::view {
+namespace vornelok::view::rates_test {
 namespace {
 
 using testing::TestDb;
@@ -79,4 +79,4 @@ TEST(Query, ReadsRowsAndFailsWholeOnAWrongCountOrANull) {
 }
 
 }  // namespace
-}  // namespace vornelok::view
+}  // namespace vornelok::view::rates_test
