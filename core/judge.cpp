@@ -12,6 +12,15 @@ namespace {
 // budget at the start.
 constexpr std::uint64_t kAhead = 2;
 constexpr std::uint64_t kHeadShare = 16;  // one sixteenth
+// What the patterns set aside for their cost together had spent stays spent. Without counting it,
+// patterns each within the budget but past it together are set aside one by one, each after
+// spending its share, and a book pays about twice the budget. Past this share of the allowance,
+// and the least budget (a few milliseconds: a small book sets nothing more aside for it), the
+// person's patterns kept pay for it, so that a kind spends about half as much again as the
+// allowance at most. They pay this share of the allowance at most, so that the cheap patterns
+// that ran beside the costly ones stay. A pattern set aside alone (past the allowance, or a limit
+// on many texts) leaves nothing owed: its own looks are bounded.
+constexpr std::uint64_t kSunkShare = 2;  // one half
 
 }  // namespace
 
@@ -131,7 +140,13 @@ void Sheet::add(std::size_t pattern, std::string_view text, const Seen& seen) {
     spent_[pattern] += seen.work;
     if (work_[pattern] == 0 && seen.work != 0) touched_.push_back(pattern);
     work_[pattern] += seen.work;
-    if (seen.outcome == Outcome::limit) limits_.emplace_back(pattern, std::hash<std::string_view>{}(text));
+    if (seen.outcome != Outcome::limit) return;
+    std::size_t hash = std::hash<std::string_view>{}(text);
+    limits_.emplace_back(pattern, hash);
+    std::vector<std::size_t>& seen_texts = limit_texts_[pattern];
+    if (std::ranges::find(seen_texts, hash) != seen_texts.end()) return;
+    seen_texts.push_back(hash);
+    if (seen_texts.size() > kHandful) doomed_[pattern] = 1;
 }
 
 void Sheet::flush() {
@@ -148,24 +163,31 @@ void Panel::decide(Progress progress) {
     if (!counting_) return;
     std::uint64_t allowed = allowance(budget_, progress);
     std::vector<std::size_t> kept;
-    std::uint64_t spent = 0;
+    std::uint64_t spent = 0, sunk = 0;
     for (std::size_t i = 0; i < work_.size(); ++i) {
-        if (aside(i)) continue;
         Tally t = tally(i);
-        if (t.work > allowed) refused_[i] = 1;
-        if (t.work > allowed || t.limit_texts > kHandful) {
+        if (!aside(i)) {
+            if (t.work > allowed) refused_[i] = 1;
+            if (t.work <= allowed && t.limit_texts <= kHandful) {
+                kept.push_back(i);
+                spent += t.work;
+                continue;
+            }
             put_aside(i);
-            continue;
         }
-        kept.push_back(i);
-        spent += t.work;
+        if (!refused_[i] && t.limit_texts <= kHandful) sunk += t.work;  // set aside by `shed`
     }
-    shed(std::move(kept), spent, allowed, [&](std::size_t i) { return work_[i].load(std::memory_order_relaxed); });
+    std::uint64_t forgiven = allowed / kSunkShare + kLeastBudget;
+    std::uint64_t owed = std::min(sunk > forgiven ? sunk - forgiven : 0, allowed / kSunkShare);
+    shed(std::move(kept), spent, allowed, [&](std::size_t i) { return work_[i].load(std::memory_order_relaxed); },
+         owed);
     open_round();
 }
 
 template <class Cost>
-void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost) {
+void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost,
+                 std::uint64_t owed) {
+    total += owed;
     if (total <= bound) return;
     // A person's patterns first, then the program's own; the costliest first, among equals the
     // newest, so that the oldest is kept.
@@ -176,6 +198,9 @@ void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64
     });
     for (std::size_t i : kept) {
         if (total <= bound) break;
+        // What a person's patterns set aside had spent is theirs to pay, never the program's own.
+        if (entrants_[i].builtin && total - owed <= bound) break;
+        if (cost(i) == 0) continue;  // nothing to win
         put_aside(i);
         total -= cost(i);
     }

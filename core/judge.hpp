@@ -14,13 +14,17 @@
 // its limit on more than a handful of distinct texts is set aside, as is one whose work alone is
 // past what the texts seen so far allow; and while the patterns kept spend more together, the
 // costliest of them is set aside (a person's before the program's own, the newest first among
-// equals). A pattern set aside is looked at no more, and no look spends more than what is left of
-// the budget to its pattern when its round began: so no pattern spends past the budget before a
-// decision. What the patterns hold in memory, compiled, counts too: the patterns of a kind stay
-// within their room, the costliest set aside from the start in the same order. So a pattern's
-// fate follows from the book and its stored patterns, never from the threads, the period asked or
-// the order of calls, and the work of any set of patterns stays within about one budget of each
-// kind.
+// equals). What the patterns set aside that way had spent stays spent: past half the allowance the
+// person's patterns kept pay for it (never the program's own), so that patterns costly only
+// together are not set aside one by one, each after spending its share. A pattern set aside is
+// looked at no more, nor, on a thread that saw it hit its limit on more than a handful of texts,
+// one sure to be; and no look spends more than what is left of the budget to its pattern when its
+// round began: so no pattern spends past the budget before a decision. What the patterns hold in
+// memory, compiled, counts too: the patterns of a kind stay within their room, the costliest set
+// aside from the start in the same order. So a pattern's fate follows from the book and its stored
+// patterns, never from the threads, the period asked or the order of calls, and the work of a set
+// of patterns stays within about one and a half budgets of each kind wherever the patterns kept
+// can pay for those set aside.
 #pragma once
 
 #include <atomic>
@@ -156,9 +160,10 @@ private:
     void note_limit(std::size_t pattern, std::size_t hash);
 
     // Sets aside the costliest of `kept`, in the decisions' order by `cost`, while `total` of them
-    // passes `bound`.
+    // and `owed` (the work of patterns set aside before, past what is forgiven) pass `bound`.
     template <class Cost>
-    void shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost);
+    void shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost,
+              std::uint64_t owed = 0);
     void open_round();
 
     bool counting_ = true;
@@ -179,12 +184,19 @@ private:
 class Sheet {
 public:
     explicit Sheet(Panel& panel)
-        : panel_(panel), round_(panel.decisions()), spent_(panel.work_.size(), 0), work_(panel.work_.size(), 0) {}
+        : panel_(panel),
+          round_(panel.decisions()),
+          spent_(panel.work_.size(), 0),
+          work_(panel.work_.size(), 0),
+          limit_texts_(panel.work_.size()),
+          doomed_(panel.work_.size(), 0) {}
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
     ~Sheet() { flush(); }
 
-    bool aside(std::size_t pattern) const { return panel_.aside(pattern); }
+    // Set aside by the panel, or sure to be at its next decision: this sheet has seen it hit its
+    // limit on more than a handful of distinct texts, so its looks until then would be lost work.
+    bool aside(std::size_t pattern) const { return panel_.aside(pattern) || doomed_[pattern] != 0; }
     // The bound of the next look of `pattern` from this sheet: what is left of the budget to it,
     // less what this sheet added since the last decision. A look that reaches it puts its pattern
     // past the budget, whichever thread looked first, so the verdict is the same on every schedule.
@@ -202,6 +214,10 @@ private:
     std::vector<std::uint64_t> work_;
     std::vector<std::size_t> touched_;  // the patterns with work on the sheet
     std::vector<std::pair<std::size_t, std::size_t>> limits_;  // (pattern, hash of the text)
+    // Per pattern, the distinct texts whose look from this sheet was a limit, a handful and one at
+    // most: the panel keeps them all, so past a handful its verdict is sure.
+    std::vector<std::vector<std::size_t>> limit_texts_;
+    std::vector<char> doomed_;
 };
 
 // Looks of one pattern at one text, for the save check's probes.

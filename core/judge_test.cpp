@@ -115,6 +115,57 @@ TEST(Judge, PatternsPastTheBudgetTogetherLoseTheCostliestFirst) {
     }
 }
 
+// What patterns set aside for their cost together had spent, past half the allowance, is owed by
+// a person's patterns kept, up to half the allowance: the costliest of them go too, but never one
+// that costs nothing, never one of the program's own, never for what a pattern set aside alone had
+// spent, and not on a small book, whose budget costs next to nothing. Work in thousandths of the
+// budget.
+TEST(Judge, WhatPatternsSetAsideTogetherHadSpentIsOwedByAPersonsPatterns) {
+    struct Case {
+        std::vector<std::vector<std::uint64_t>> rounds;  // the work each pattern adds, a decision after each
+        std::vector<char> builtin;
+        std::vector<char> aside;
+        bool limits = false;  // 0's first work comes as limits on more than a handful of texts
+        bool small = false;   // a budget under the least one
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             // 0 goes for its cost; then 1 and the built-in 3 fit, but not with 0's 900 past about 500
+             {{{900, 200, 0, 100}, {0, 300, 0, 100}}, {0, 0, 0, 1}, {1, 1, 0, 0}},
+             // the same without 0's spending earlier: 1 is kept
+             {{{0, 200, 0, 100}, {0, 300, 0, 100}}, {0, 0, 0, 1}, {0, 0, 0, 0}},
+             // the same on a small book: 1 is kept
+             {{{900, 200, 0, 100}, {0, 300, 0, 100}}, {0, 0, 0, 1}, {1, 0, 0, 0}, false, true},
+             // 1 goes, then 0 for what 1 had spent; 2 is owed more than the allowance, but pays half
+             // of it at most, and fits
+             {{{900, 900, 0, 0}, {0, 0, 0, 0}, {0, 0, 50, 200}}, {0, 0, 0, 1}, {1, 1, 0, 0}},
+             // the same, and then the built-in one is past it: it stays, and so does 2, costing nothing
+             {{{900, 900, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 700}}, {0, 0, 0, 1}, {1, 1, 0, 0}},
+             // 0 goes alone, past the allowance: it owes nothing, and 1 is kept
+             {{{1'200, 200, 0, 100}, {0, 500, 0, 100}}, {0, 0, 0, 1}, {1, 0, 0, 0}},
+             // 0 goes alone, for its limits: the same
+             {{{900, 200, 0, 100}, {0, 500, 0, 100}}, {0, 0, 0, 1}, {1, 0, 0, 0}, true},
+         }) {
+        const std::uint64_t budget = c.small ? kBudget : 100 * kLeastBudget;
+        std::vector<Entrant> four = entrants(4);
+        for (std::size_t i = 0; i < 4; ++i) four[i].builtin = c.builtin[i] != 0;
+        Panel panel(four, budget, kRoom);
+        for (const std::vector<std::uint64_t>& round : c.rounds) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (panel.aside(i)) continue;
+                const std::uint64_t work = round[i] * (budget / 1000);
+                if (i > 0 || !c.limits) {
+                    add(panel, i, "текст", {Outcome::no, work});
+                    continue;
+                }
+                for (std::size_t k = 0; k <= kHandful; ++k)
+                    add(panel, i, std::to_string(k), {Outcome::limit, work / (kHandful + 1)});
+            }
+            panel.decide(kAll);
+        }
+        EXPECT_EQ(panel.set_aside(), c.aside) << ::testing::PrintToString(c.rounds) << c.small;
+    }
+}
+
 // Past the budget, a person's patterns are set aside before the program's own, however costly
 // those are; among a person's, the costliest first.
 TEST(Judge, APersonsPatternsGoBeforeTheBuiltInOnes) {
@@ -210,6 +261,41 @@ TEST(Judge, NoPatternSpendsPastTheBudgetBeforeADecision) {
     // Verdicts already known bound a look by the engine's own bound only.
     Panel fixed(std::vector<char>{0});
     EXPECT_EQ(Sheet(fixed).most(0), Regex::kWorkPerLook);
+}
+
+// A sheet that has seen a pattern hit its limit on more than a handful of distinct texts looks at it
+// no more: the panel sets it aside at its next decision whatever the other sheets saw, so a
+// runaway costs a round a handful of looks, not one on every text.
+TEST(Judge, ASheetStopsLookingAtAPatternSureToBeSetAside) {
+    Panel panel = panel_of(2);
+    Sheet sheet(panel);
+    const Seen limit{Outcome::limit, 10};
+    for (std::size_t k = 0; k < kHandful; ++k) {
+        sheet.add(0, "текст " + std::to_string(k), limit);
+        sheet.add(0, "текст 0", limit);  // a text met again counts once
+    }
+    EXPECT_FALSE(sheet.aside(0));
+    sheet.add(0, "последний", limit);
+    EXPECT_TRUE(sheet.aside(0));
+    EXPECT_FALSE(sheet.aside(1));
+    EXPECT_FALSE(panel.aside(0));
+    sheet.flush();
+    panel.decide({50, 100});
+    EXPECT_EQ(panel.set_aside(), (std::vector<char>{1, 0}));
+
+    auto runaway = Regex::compile("(?:a|aa)+$", {.caseless = false, .user = true});
+    ASSERT_TRUE(runaway) << runaway.error();
+    Panel book = panel_of(1, ~std::uint64_t{0} / 4);
+    {
+        Sheet looks(book);
+        for (std::size_t t = 0; t < kFirstRound; ++t) {
+            if (looks.aside(0)) continue;
+            const std::string text = std::string(40 + t, 'a') + "b";
+            looks.add(0, text, rule_look(*runaway, text, looks.most(0)));
+        }
+    }
+    EXPECT_EQ(book.tally(0).limit_texts, kHandful + 1);
+    EXPECT_LE(book.tally(0).work, (kHandful + 1) * (Regex::kWorkPerLook + 100 * Regex::kItemWork));
 }
 
 // Early in the book a pattern may spend ahead of its share; one that spends at many times the
