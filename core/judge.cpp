@@ -206,6 +206,16 @@ void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64
     }
 }
 
+void Panel::bound_round(Progress next) {
+    if (!counting_) return;
+    std::uint64_t allowed = allowance(budget_, next);
+    for (std::size_t i = 0; i < work_.size(); ++i) {
+        std::uint64_t work = work_[i].load(std::memory_order_relaxed);
+        std::uint64_t left = work >= allowed ? 0 : allowed - work;
+        if (left < left_[i].load(std::memory_order_relaxed)) left_[i].store(left, std::memory_order_relaxed);
+    }
+}
+
 void Panel::open_round() {
     for (std::size_t i = 0; i < work_.size(); ++i) {
         std::uint64_t work = work_[i].load(std::memory_order_relaxed);

@@ -147,6 +147,11 @@ public:
     std::size_t decisions() const { return decisions_.load(std::memory_order_acquire); }
     bool aside(std::size_t pattern) const { return aside_[pattern].load(std::memory_order_acquire); }
     void decide(Progress progress);
+    // The next decision comes at `next`: what is left to each pattern in the round is at most what
+    // is left of the allowance there, since a pattern past it alone is set aside then all the same.
+    // Called before the round opens (after the decision that ends the last one), where the round's
+    // end is known.
+    void bound_round(Progress next);
     Tally tally(std::size_t pattern) const;
     // Set aside, one flag for each pattern.
     std::vector<char> set_aside() const;

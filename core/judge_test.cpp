@@ -263,6 +263,41 @@ TEST(Judge, NoPatternSpendsPastTheBudgetBeforeADecision) {
     EXPECT_EQ(Sheet(fixed).most(0), Regex::kWorkPerLook);
 }
 
+// Where a round's end is known, what is left to a pattern in it is what is left of the allowance
+// at that end: a pattern costly on every text spends about that share before the first decision,
+// not the whole budget, and is set aside there all the same.
+TEST(Judge, ARoundIsBoundedByTheAllowanceAtItsEnd) {
+    auto costly = Regex::compile("(?:a|aa)+$", {.caseless = false, .user = true});
+    ASSERT_TRUE(costly) << costly.error();
+    const std::string text = std::string(40, 'a') + "b";
+    constexpr std::size_t kTexts = 100'000, kLooks = 1'000;  // a look costs it ~160,000 units
+    const std::uint64_t whole = budget(Kind::rule, kTexts);
+    const Progress first{kFirstRound, kTexts};
+    Panel panel = panel_of(2, whole);
+    panel.bound_round(first);
+    {
+        Sheet sheet(panel);
+        EXPECT_EQ(sheet.most(1), allowance(whole, first));
+        for (std::size_t t = 0; t < kLooks; ++t) sheet.add(0, text, rule_look(*costly, text, sheet.most(0)));
+    }
+    const std::uint64_t entry = Regex::kEntryWork + text.size() / Regex::kSearchBytesPerUnit;
+    EXPECT_GT(panel.tally(0).work, allowance(whole, first));
+    EXPECT_LE(panel.tally(0).work, allowance(whole, first) + kLooks * (8 * Regex::kItemWork + entry));
+    panel.decide(first);
+    EXPECT_EQ(panel.set_aside(), (std::vector<char>{1, 0}));
+    EXPECT_TRUE(panel.refused(0));
+
+    // A decision opens the next round on the whole budget; its bound then takes the new allowance,
+    // less what the pattern spent.
+    Sheet sheet(panel);
+    sheet.add(1, "текст", {Outcome::no, 1000});
+    sheet.flush();
+    panel.decide({2 * kFirstRound, kTexts});
+    EXPECT_EQ(sheet.most(1), whole - 1000);
+    panel.bound_round({4 * kFirstRound, kTexts});
+    EXPECT_EQ(sheet.most(1), allowance(whole, {4 * kFirstRound, kTexts}) - 1000);
+}
+
 // A sheet that has seen a pattern hit its limit on more than a handful of distinct texts looks at it
 // no more: the panel sets it aside at its next decision whatever the other sheets saw, so a
 // runaway costs a round a handful of looks, not one on every text.

@@ -376,9 +376,20 @@ private:
         auto progress = [&](std::size_t done) -> judge::Progress {
             return {first_rows.empty() ? done : std::uint64_t{first_rows[done - 1]} + 1, ops};
         };
-        sys::Rounds rounds(
-            count, [&](std::size_t end) { return panel.counting() ? judge::next_round_end(end, round) : count; },
-            [&](std::size_t done) { panel.decide(progress(done)); });
+        auto next_end = [&](std::size_t end) {
+            return panel.counting() ? std::min(judge::next_round_end(end, round), count) : count;
+        };
+        // Each round bounded by the allowance of the decision at its end, which the subjects, all
+        // known, tell: the last one's is the whole book's.
+        auto bound = [&](std::size_t done) {
+            std::size_t end = next_end(done);
+            panel.bound_round(end >= count ? judge::Progress{ops, ops} : progress(end));
+        };
+        bound(0);
+        sys::Rounds rounds(count, next_end, [&](std::size_t done) {
+            panel.decide(progress(done));
+            bound(done);
+        });
         auto work = [&] {
             judge::Sheet sheet(panel);
             rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });
