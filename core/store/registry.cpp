@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,7 @@ constexpr std::string_view kAccounts = R"sql(
 
 constexpr std::string_view kCards = "SELECT tail, holder FROM card ORDER BY tail";
 
+constexpr std::string_view kAllAliases = "SELECT pattern, party, contract FROM alias ORDER BY id";
 constexpr std::string_view kPartyAliases = "SELECT pattern FROM alias WHERE party = ? ORDER BY id";
 constexpr std::string_view kContractAliases = "SELECT pattern FROM alias WHERE contract = ? ORDER BY id";
 
@@ -123,10 +125,37 @@ Result<std::vector<PartyRow>> party_rows(const Connection& db) {
     return rows;
 }
 
+// Every alias's pattern under its owner, each owner's in the order of their ids, read in one pass:
+// the table has no index by owner, so a query per owner would read every pattern again, and a
+// pattern may be long.
+struct OwnedAliases {
+    std::map<std::int64_t, json> of_party;
+    std::map<std::string, json> of_contract;
+
+    template <class Key>
+    static json take(std::map<Key, json>& from, const Key& key) {
+        auto found = from.find(key);
+        return found == from.end() ? json::array() : std::move(found->second);
+    }
+};
+
+Result<OwnedAliases> owned_aliases(const Connection& db) {
+    Query q = TRY(db.prepare(kAllAliases));
+    OwnedAliases out;
+    while (TRY(q.step())) {
+        std::string pattern = TRY(q.text(0));
+        if (auto party = TRY(q.optional_integer(1)))
+            out.of_party.try_emplace(*party, json::array()).first->second.push_back(std::move(pattern));
+        else if (auto contract = TRY(q.optional_text(2)))
+            out.of_contract.try_emplace(*contract, json::array()).first->second.push_back(std::move(pattern));
+    }
+    return out;
+}
+
 // {"label", "aliases"} of the owner; of any other party also "incoming", "category",
 // "untracked" and "bank" where the row has them.
-Result<json> party_json(const Connection& db, const PartyRow& row) {
-    json party = {{"label", row.label}, {"aliases", TRY(aliases(db, AliasOf::party, row.id))}};
+json party_json(const PartyRow& row, json aliases) {
+    json party = {{"label", row.label}, {"aliases", std::move(aliases)}};
     if (row.owner) return party;
     if (row.incoming) party["incoming"] = *row.incoming;
     if (row.category) party["category"] = *row.category;
@@ -229,10 +258,11 @@ Result<json> parse_file(const std::string& content) {
 }  // namespace
 
 Result<json> to_json(const Connection& db) {
+    OwnedAliases owned = TRY(owned_aliases(db));
     json owner = nullptr;
     json parties = json::array();
     for (const PartyRow& row : TRY(party_rows(db))) {
-        json party = TRY(party_json(db, row));
+        json party = party_json(row, OwnedAliases::take(owned.of_party, row.id));
         if (row.owner)
             owner = std::move(party);
         else
@@ -240,7 +270,7 @@ Result<json> to_json(const Connection& db) {
     }
     json accounts = json::array();
     for (json& account : TRY(query_json(db, kAccounts, {}, account_row))) {
-        account["aliases"] = TRY(aliases(db, AliasOf::contract, account["number"].get<std::string>()));
+        account["aliases"] = OwnedAliases::take(owned.of_contract, account["number"].get<std::string>());
         accounts.push_back(std::move(account));
     }
     return json{{"owner", std::move(owner)},
