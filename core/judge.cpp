@@ -113,11 +113,17 @@ Panel::Panel(const std::vector<char>& fixed)
     }
 }
 
+namespace {
+// Adds the hash of a text whose look was a limit to `texts`, the distinct ones, a handful and one
+// at most.
+void note_distinct(std::vector<std::size_t>& texts, std::size_t hash) {
+    if (texts.size() <= kHandful && std::ranges::find(texts, hash) == texts.end()) texts.push_back(hash);
+}
+}  // namespace
+
 void Panel::note_limit(std::size_t pattern, std::size_t hash) {
     std::scoped_lock hold(lock_);
-    std::vector<std::size_t>& seen_texts = limit_texts_[pattern];
-    if (seen_texts.size() <= kHandful && std::ranges::find(seen_texts, hash) == seen_texts.end())
-        seen_texts.push_back(hash);
+    note_distinct(limit_texts_[pattern], hash);
 }
 
 void Sheet::sync() {
@@ -143,10 +149,7 @@ void Sheet::add(std::size_t pattern, std::string_view text, const Seen& seen) {
     if (seen.outcome != Outcome::limit) return;
     std::size_t hash = std::hash<std::string_view>{}(text);
     limits_.emplace_back(pattern, hash);
-    std::vector<std::size_t>& seen_texts = limit_texts_[pattern];
-    if (std::ranges::find(seen_texts, hash) != seen_texts.end()) return;
-    seen_texts.push_back(hash);
-    if (seen_texts.size() > kHandful) doomed_[pattern] = 1;
+    note_distinct(limit_texts_[pattern], hash);
 }
 
 void Sheet::flush() {
@@ -207,21 +210,19 @@ void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64
 }
 
 void Panel::bound_round(Progress next) {
-    if (!counting_) return;
-    std::uint64_t allowed = allowance(budget_, next);
-    for (std::size_t i = 0; i < work_.size(); ++i) {
-        std::uint64_t work = work_[i].load(std::memory_order_relaxed);
-        std::uint64_t left = work >= allowed ? 0 : allowed - work;
-        if (left < left_[i].load(std::memory_order_relaxed)) left_[i].store(left, std::memory_order_relaxed);
-    }
+    if (counting_) leave(allowance(budget_, next));
 }
 
 void Panel::open_round() {
+    leave(budget_);
+    decisions_.fetch_add(1, std::memory_order_release);
+}
+
+void Panel::leave(std::uint64_t upto) {
     for (std::size_t i = 0; i < work_.size(); ++i) {
         std::uint64_t work = work_[i].load(std::memory_order_relaxed);
-        left_[i].store(aside(i) || work >= budget_ ? 0 : budget_ - work, std::memory_order_relaxed);
+        left_[i].store(aside(i) || work >= upto ? 0 : upto - work, std::memory_order_relaxed);
     }
-    decisions_.fetch_add(1, std::memory_order_release);
 }
 
 Tally Panel::tally(std::size_t pattern) const {

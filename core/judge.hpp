@@ -170,6 +170,8 @@ private:
     void shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64_t bound, Cost cost,
               std::uint64_t owed = 0);
     void open_round();
+    // What is left to each pattern in the round: `upto` less its work, nothing to one set aside.
+    void leave(std::uint64_t upto);
 
     bool counting_ = true;
     std::uint64_t budget_ = 0;
@@ -193,15 +195,14 @@ public:
           round_(panel.decisions()),
           spent_(panel.work_.size(), 0),
           work_(panel.work_.size(), 0),
-          limit_texts_(panel.work_.size()),
-          doomed_(panel.work_.size(), 0) {}
+          limit_texts_(panel.work_.size()) {}
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
     ~Sheet() { flush(); }
 
     // Set aside by the panel, or sure to be at its next decision: this sheet has seen it hit its
     // limit on more than a handful of distinct texts, so its looks until then would be lost work.
-    bool aside(std::size_t pattern) const { return panel_.aside(pattern) || doomed_[pattern] != 0; }
+    bool aside(std::size_t pattern) const { return panel_.aside(pattern) || limit_texts_[pattern].size() > kHandful; }
     // The bound of the next look of `pattern` from this sheet: what is left of the budget to it,
     // less what this sheet added since the last decision. A look that reaches it puts its pattern
     // past the budget, whichever thread looked first, so the verdict is the same on every schedule.
@@ -222,7 +223,6 @@ private:
     // Per pattern, the distinct texts whose look from this sheet was a limit, a handful and one at
     // most: the panel keeps them all, so past a handful its verdict is sure.
     std::vector<std::vector<std::size_t>> limit_texts_;
-    std::vector<char> doomed_;
 };
 
 // Looks of one pattern at one text, for the save check's probes.

@@ -45,9 +45,7 @@ constexpr std::string_view kAccounts = R"sql(
 
 constexpr std::string_view kCards = "SELECT tail, holder FROM card ORDER BY tail";
 
-constexpr std::string_view kAllAliases = "SELECT pattern, party, contract FROM alias ORDER BY id";
-constexpr std::string_view kPartyAliases = "SELECT pattern FROM alias WHERE party = ? ORDER BY id";
-constexpr std::string_view kContractAliases = "SELECT pattern FROM alias WHERE contract = ? ORDER BY id";
+constexpr std::string_view kAliases = "SELECT id, pattern, party, contract FROM alias ORDER BY id";
 
 // Cards count too: a card entered before the legacy file is read must not be wiped by its import.
 constexpr std::string_view kIsEmpty = R"sql(
@@ -125,30 +123,12 @@ Result<std::vector<PartyRow>> party_rows(const Connection& db) {
     return rows;
 }
 
-// Every alias's pattern under its owner, each owner's in the order of their ids, read in one pass:
-// the table has no index by owner, so a query per owner would read every pattern again, and a
-// pattern may be long.
-struct OwnedAliases {
-    std::map<std::int64_t, json> of_party;
-    std::map<std::string, json> of_contract;
-
-    template <class Key>
-    static json take(std::map<Key, json>& from, const Key& key) {
-        auto found = from.find(key);
-        return found == from.end() ? json::array() : std::move(found->second);
-    }
-};
-
-Result<OwnedAliases> owned_aliases(const Connection& db) {
-    Query q = TRY(db.prepare(kAllAliases));
-    OwnedAliases out;
-    while (TRY(q.step())) {
-        std::string pattern = TRY(q.text(0));
-        if (auto party = TRY(q.optional_integer(1)))
-            out.of_party.try_emplace(*party, json::array()).first->second.push_back(std::move(pattern));
-        else if (auto contract = TRY(q.optional_text(2)))
-            out.of_contract.try_emplace(*contract, json::array()).first->second.push_back(std::move(pattern));
-    }
+// The patterns of `key`'s rows in `by`, as a JSON array of texts.
+template <class Key>
+json patterns_of(const std::map<Key, std::vector<AliasRow>>& by, const Key& key) {
+    json out = json::array();
+    if (auto found = by.find(key); found != by.end())
+        for (const AliasRow& row : found->second) out.push_back(row.pattern);
     return out;
 }
 
@@ -258,11 +238,11 @@ Result<json> parse_file(const std::string& content) {
 }  // namespace
 
 Result<json> to_json(const Connection& db) {
-    OwnedAliases owned = TRY(owned_aliases(db));
+    AliasRows owned = TRY(alias_rows(db));
     json owner = nullptr;
     json parties = json::array();
     for (const PartyRow& row : TRY(party_rows(db))) {
-        json party = party_json(row, OwnedAliases::take(owned.of_party, row.id));
+        json party = party_json(row, patterns_of(owned.parties, row.id));
         if (row.owner)
             owner = std::move(party);
         else
@@ -270,7 +250,7 @@ Result<json> to_json(const Connection& db) {
     }
     json accounts = json::array();
     for (json& account : TRY(query_json(db, kAccounts, {}, account_row))) {
-        account["aliases"] = OwnedAliases::take(owned.of_contract, account["number"].get<std::string>());
+        account["aliases"] = patterns_of(owned.contracts, account["number"].get<std::string>());
         accounts.push_back(std::move(account));
     }
     return json{{"owner", std::move(owner)},
@@ -365,12 +345,31 @@ Status upsert_account(const Connection& db, std::string_view folder, std::string
     return db.run(kUpsertAccount, folder, bank, name, account.kind(), archived ? 1 : 0);
 }
 
+void to_json(nlohmann::ordered_json& out, const AliasRow& row) {
+    out = nlohmann::ordered_json{{"id", row.id}, {"pattern", row.pattern}};
+}
+
+Result<AliasRows> alias_rows(const Connection& db) {
+    Query q = TRY(db.prepare(kAliases));
+    AliasRows out;
+    while (TRY(q.step())) {
+        AliasRow row{TRY(q.integer(0)), TRY(q.text(1))};
+        if (auto party = TRY(q.optional_integer(2)))
+            out.parties[*party].push_back(std::move(row));
+        else if (auto contract = TRY(q.optional_text(3)))
+            out.contracts[*contract].push_back(std::move(row));
+    }
+    return out;
+}
+
 Result<json> aliases(const Connection& db, AliasOf column, const AliasKey& key) {
-    Query q = TRY(db.prepare(column == AliasOf::party ? kPartyAliases : kContractAliases));
-    TRY(std::visit([&](const auto& value) { return q.bind(1, value); }, key));
-    json patterns = json::array();
-    while (TRY(q.step())) patterns.push_back(TRY(q.text(0)));
-    return patterns;
+    AliasRows rows = TRY(alias_rows(db));
+    if (column == AliasOf::party) {
+        const auto* id = std::get_if<std::int64_t>(&key);
+        return id ? patterns_of(rows.parties, *id) : json::array();
+    }
+    const auto* number = std::get_if<std::string>(&key);
+    return number ? patterns_of(rows.contracts, *number) : json::array();
 }
 
 Result<std::vector<std::string>> label_conflicts(const Connection& db) {

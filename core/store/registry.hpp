@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,6 +45,22 @@ Status import_json(const sqlite::Connection& db, const nlohmann::json& value);
 // and position stay).
 Status upsert_account(const sqlite::Connection& db, std::string_view folder, std::string_view bank,
                       std::string_view name, std::string_view number, bool archived);
+
+// An alias row: its id and its pattern.
+struct AliasRow {
+    std::int64_t id = 0;
+    std::string pattern = {};
+};
+void to_json(nlohmann::ordered_json& out, const AliasRow& row);  // {"id", "pattern"}
+// Alias rows by party id and by contract number, each list in id order, read in one pass: the
+// table has no index by owner, so a query per owner would read every pattern again, and a pattern
+// may be long. A row with a party is the party's even when it names a contract too; a row with
+// neither is dropped.
+struct AliasRows {
+    std::map<std::int64_t, std::vector<AliasRow>> parties;
+    std::map<std::string, std::vector<AliasRow>> contracts;
+};
+Result<AliasRows> alias_rows(const sqlite::Connection& db);
 
 // Whose aliases to read: a party by id or a contract by number.
 enum class AliasOf { party, contract };

@@ -13,8 +13,6 @@ namespace {
 
 using store::sqlite::Query;
 
-constexpr auto kAliases = R"sql(SELECT id, pattern, party, contract FROM alias ORDER BY id)sql";
-
 constexpr auto kContractStats = R"sql(
     SELECT contract, COUNT(*), MAX(book_date) FROM operation GROUP BY contract)sql";
 
@@ -49,7 +47,8 @@ Result<std::map<std::string, Stats>> contract_stats(const store::sqlite::Connect
     return std::map<std::string, Stats>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
 }
 
-Result<std::vector<DirectoryAccount>> accounts(const store::sqlite::Connection& db, Aliases& aliases) {
+Result<std::vector<DirectoryAccount>> accounts(const store::sqlite::Connection& db,
+                                               store::registry::AliasRows& aliases) {
     auto stats = TRY(contract_stats(db));
     struct Row {
         std::string folder, bank, name;
@@ -77,7 +76,7 @@ Result<std::vector<DirectoryAccount>> accounts(const store::sqlite::Connection& 
 }
 
 Result<std::vector<PartyView>> parties(const store::sqlite::Connection& db, const ledger::book::Book& book,
-                                       Aliases& aliases) {
+                                       store::registry::AliasRows& aliases) {
     std::unordered_map<std::string_view, std::uint64_t> counts;
     for (const auto& op : book.ops) ++counts[op.party()];
     auto rows = TRY(query(db, kParties, {}, [](const Query& q) -> Result<PartyView> {
@@ -103,27 +102,8 @@ Result<std::vector<PartyView>> parties(const store::sqlite::Connection& db, cons
 
 }  // namespace
 
-Result<Aliases> aliases(const store::sqlite::Connection& db) {
-    struct Row {
-        AliasView alias;
-        std::optional<std::int64_t> party;
-        std::optional<std::string> contract;
-    };
-    auto rows = TRY(query(db, kAliases, {}, [](const Query& q) -> Result<Row> {
-        return Row{{TRY(q.integer(0)), TRY(q.text(1))}, TRY(q.optional_integer(2)), TRY(q.optional_text(3))};
-    }));
-    Aliases out;
-    for (Row& row : rows) {
-        if (row.party)
-            out.parties[*row.party].push_back(std::move(row.alias));
-        else if (row.contract)
-            out.contracts[*row.contract].push_back(std::move(row.alias));
-    }
-    return out;
-}
-
 Result<Directory> directory(const store::sqlite::Connection& db, const ledger::book::Book& book) {
-    Aliases by_owner = TRY(aliases(db));
+    store::registry::AliasRows by_owner = TRY(store::registry::alias_rows(db));
     Directory out;
     out.accounts = TRY(accounts(db, by_owner));
     out.parties = TRY(parties(db, book, by_owner));
@@ -134,8 +114,6 @@ Result<Directory> directory(const store::sqlite::Connection& db, const ledger::b
     out.proposals = TRY(proposals::proposals(db, book, true));
     return out;
 }
-
-void to_json(Json& out, const AliasView& v) { out = Json{{"id", v.id}, {"pattern", v.pattern}}; }
 
 void to_json(Json& out, const ContractView& v) {
     out = Json{{"number", v.number},

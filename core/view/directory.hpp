@@ -11,6 +11,7 @@
 
 #include "core/ledger/book.hpp"
 #include "core/result.hpp"
+#include "core/store/registry.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/view/categories.hpp"
 #include "core/view/json.hpp"
@@ -18,10 +19,7 @@
 
 namespace vornelok::view::directory {
 
-struct AliasView {
-    std::int64_t id = 0;
-    std::string pattern = {};
-};
+using AliasView = store::registry::AliasRow;
 
 struct ContractView {
     std::string number = {};
@@ -67,18 +65,10 @@ struct Directory {
     std::vector<proposals::ProposalView> proposals = {};
 };
 
-// Alias rows by party id and by contract number, each list in id order. A row with a party is
-// the party's even when it names a contract too; a row with neither is dropped.
-struct Aliases {
-    std::map<std::int64_t, std::vector<AliasView>> parties;
-    std::map<std::string, std::vector<AliasView>> contracts;
-};
-Result<Aliases> aliases(const store::sqlite::Connection& db);
 
 // The proposals carry the statement texts of the operations they would change.
 Result<Directory> directory(const store::sqlite::Connection& db, const ledger::book::Book& book);
 
-void to_json(Json& out, const AliasView& v);
 void to_json(Json& out, const ContractView& v);
 void to_json(Json& out, const DirectoryAccount& v);
 void to_json(Json& out, const PartyView& v);
