@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/accounts.hpp"
+#include "core/sys/workers.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::registry {
@@ -20,6 +21,12 @@ constexpr std::string_view kCardWord = "карта ";       // a legacy holder p
 constexpr std::string_view kDefaultCard = "default";  // the old default-holder row, ignored
 constexpr std::size_t kCardTail = 4;
 constexpr std::string_view kUnclassified = "счёт";
+// What compiling patterns costs, in bytes of pattern text: a pattern's measured form costs its
+// compilers a few microseconds a byte, and as much as some tens of bytes besides however short it
+// is; a thread is started for a couple of milliseconds' work at least.
+constexpr std::size_t kPatternSetUpBytes = 32;
+constexpr std::size_t kPatternBytesPerThread = 512;
+constexpr std::size_t kMostCompilers = 8;
 
 // Only the ASCII digits count: "8(916)123-45-67" and "+7 916 1234567" name the same phone, by
 // its last ten digits.
@@ -308,6 +315,26 @@ Result<Regex> pattern(std::string_view alias) {
     return compiled;
 }
 
+Result<std::vector<Regex>> compile_each(std::span<const std::string_view> texts,
+                                        Result<Regex> (*compile)(std::string_view)) {
+    std::size_t bytes = 0;
+    for (std::string_view text : texts) bytes += text.size() + kPatternSetUpBytes;
+    // A thread takes every n-th pattern, not a stretch of them: a person's long patterns come
+    // together in the list.
+    std::size_t threads = sys::workers_for(bytes, kPatternBytesPerThread, kMostCompilers);
+    std::vector<std::optional<Result<Regex>>> compiled(texts.size());
+    sys::split(threads, threads, [&](std::size_t thread, std::size_t, std::size_t) {
+        for (std::size_t i = thread; i < texts.size(); i += threads) compiled[i] = compile(texts[i]);
+    });
+    std::vector<Regex> out;
+    out.reserve(texts.size());
+    for (std::optional<Result<Regex>>& one : compiled) {
+        if (!*one) return fail(std::move(one->error()));
+        out.push_back(std::move(**one));
+    }
+    return out;
+}
+
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement) {
     return pattern.replace_all(text, replacement);
 }
@@ -334,11 +361,14 @@ Result<Registry> Registry::from_json(const json& value) {
     for (std::string& alias : aliases_of(owner)) collect(entries, std::move(alias), r.owner);
     read_parties(value, r, entries);
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.length > b.length; });
+    std::vector<std::string_view> texts;
+    for (const Entry& e : entries) texts.push_back(e.alias);
+    std::vector<Regex> compiled = TRY(compile_each(texts, pattern));
     r.aliases.reserve(entries.size());
-    for (Entry& e : entries) {
-        Regex compiled = TRY(pattern(e.alias));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
         r.aliases.push_back(
-            {std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias), e.collected});
+            {std::move(compiled[i]), std::move(e.label), needs_of(e.alias), std::move(e.alias), e.collected});
     }
     r.alias_index = AliasIndex::of(r.aliases);
     read_cards(value, r);

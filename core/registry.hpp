@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,11 @@ namespace vornelok::registry {
 
 // The compiled alias; "псевдоним справочника не разобран: {}" with the engine's message.
 Result<Regex> pattern(std::string_view alias);
+// Each text compiled by `compile`, several at once: a book compiles every pattern of its own and of
+// the person's at load, before any look, and the measured form of a long pattern takes its JIT
+// compiler milliseconds. The first failure in order, if any.
+Result<std::vector<Regex>> compile_each(std::span<const std::string_view> texts,
+                                        Result<Regex> (*compile)(std::string_view));
 // Every non-overlapping match replaced by `replacement` inserted literally ("$1" stays "$1").
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement);
 // The strings of a JSON array, in order and unchanged (empty ones kept); other elements skipped.

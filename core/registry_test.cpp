@@ -50,6 +50,28 @@ TEST(RegistryPattern, RefusalsNameTheAliasError) {
     }
 }
 
+// Many patterns compiled at once come back in their order, each its own text's, with a long one
+// among short ones; of several that fail, the first in order is the answer.
+TEST(RegistryPattern, ManyCompiledAtOnceKeepTheirOrderAndTheFirstFailure) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) texts.push_back(fmt::format("re:слово{}ж", i));
+    texts[120] = "re:(?:";
+    for (int i = 0; i < 400; ++i) texts[120] += fmt::format("длинное{}|", i);
+    texts[120] += "конец)";
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    auto compiled = registry::compile_each(views, registry::pattern);
+    ASSERT_TRUE(compiled) << compiled.error();
+    ASSERT_EQ(compiled->size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ((*compiled)[i].pattern(), registry::pattern(texts[i])->pattern()) << i;
+
+    views[250] = "re:(поздний";
+    views[40] = "re:a{2,1}";
+    auto failed = registry::compile_each(views, registry::pattern);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), registry::pattern("re:a{2,1}").error());
+}
+
 TEST(RegistryReplaceAll, InsertsTheReplacementLiterally) {
     struct Case { std::string_view pattern, text, replacement, want; };
     for (auto [pattern, text, replacement, want] : std::initializer_list<Case>{

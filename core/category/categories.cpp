@@ -94,14 +94,24 @@ Result<Categories> Categories::load(const sqlite::Connection& db) {
         index.emplace(id, out.list.size());
         out.list.push_back(Category{.id = id, .code = std::move(code), .name = std::move(name), .kind = kind});
     }
+    struct Stored {
+        std::size_t category;
+        std::string text;
+        std::int64_t id;
+    };
+    std::vector<Stored> stored;
     auto rules = TRY(db.prepare(kSelectRules));
     while (TRY(rules.step())) {
         auto found = index.find(TRY(rules.integer(0)));
         if (found == index.end()) continue;
-        std::string text = TRY(rules.text(1));
-        Regex pattern = TRY(rule_regex(text));
-        out.rules.push_back(Rule(std::move(pattern), found->second, std::move(text)));
-        out.rules.back().id = TRY(rules.integer(2));
+        stored.push_back({found->second, TRY(rules.text(1)), TRY(rules.integer(2))});
+    }
+    std::vector<std::string_view> texts;
+    for (const Stored& rule : stored) texts.push_back(rule.text);
+    std::vector<Regex> patterns = TRY(registry::compile_each(texts, rule_regex));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        out.rules.push_back(Rule(std::move(patterns[i]), stored[i].category, std::move(stored[i].text)));
+        out.rules.back().id = stored[i].id;
     }
     auto manuals = TRY(db.prepare(kSelectManuals));
     while (TRY(manuals.step())) {

@@ -47,8 +47,10 @@ Result<std::jthread> launch(std::function<void()> job, std::function<void(std::e
 
 namespace {
 // Items a thread takes at a time: few enough to share a round evenly, enough that taking them is
-// no cost.
+// no cost; and a round's sixteenth at most, so that a book's first rounds, the smallest, are shared
+// by every thread too (a round of costly patterns would otherwise run on one while the rest wait).
 constexpr std::size_t kTaken = 64;
+constexpr std::size_t kTakesPerRound = 16;
 // Items published between two wake-ups of the threads waiting for them: the publisher keeps ahead,
 // and a wake-up call for every few items would cost it more than the waiters gain.
 constexpr std::size_t kWakeEvery = 1024;
@@ -56,6 +58,7 @@ constexpr std::size_t kWakeEvery = 1024;
 
 void Rounds::open(std::size_t from) {
     std::size_t end = std::max(next_end_(from), from + 1);
+    open_start_ = from;
     open_end_ = closed_ ? std::min(end, count_) : end;
     opened_ = true;
 }
@@ -86,7 +89,8 @@ std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
     turn_.wait(hold, [&] { return finished() || (opened_ && next_ < std::min(open_end_, ready_)); });
     if (finished()) return std::nullopt;
     std::size_t from = next_;
-    next_ = std::min({from + kTaken, open_end_, ready_});
+    std::size_t taken = std::clamp<std::size_t>((open_end_ - open_start_) / kTakesPerRound, 1, kTaken);
+    next_ = std::min({from + taken, open_end_, ready_});
     return std::pair{from, next_};
 }
 

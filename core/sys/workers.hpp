@@ -181,6 +181,7 @@ private:
     bool closed_ = false;
     std::size_t next_ = 0;       // the first item not taken
     std::size_t done_ = 0;       // the items done
+    std::size_t open_start_ = 0; // the start of the open round
     std::size_t open_end_ = 0;   // the end of the open round
     bool opened_ = false;        // the first round is open
     bool stopped_ = false;

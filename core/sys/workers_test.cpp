@@ -1,10 +1,14 @@
 #include "core/sys/workers.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +262,35 @@ TEST(Rounds, AFailingItemStopsThemAll) {
     std::string there = failure_of([&] { crew.join(); });
     EXPECT_TRUE(here == "тяжёлый" || there == "тяжёлый") << here << " / " << there;
     EXPECT_LT(last.load(), 300U);
+}
+
+// A small round is shared by the threads, not taken whole by the first: each item of a first round
+// of 64 waits until a second thread has run one of it. Taken whole, the round waits out the timeout,
+// which a passing run never meets.
+TEST(Rounds, ASmallRoundIsSharedByTheThreads) {
+    constexpr std::size_t kItems = 1000, kFirst = 64;
+    Rounds rounds(kItems, [](std::size_t end) { return end == 0 ? kFirst : kItems; }, [](std::size_t) {});
+    std::mutex lock;
+    std::condition_variable turn;
+    std::set<std::thread::id> threads;
+    bool shared = true;
+    auto work = [&] {
+        rounds.work(
+            [&](std::size_t i) {
+                if (i >= kFirst) return;
+                std::unique_lock hold(lock);
+                threads.insert(std::this_thread::get_id());
+                turn.notify_all();
+                if (shared && !turn.wait_for(hold, std::chrono::seconds(60), [&] { return threads.size() > 1; }))
+                    shared = false;
+            },
+            [] {});
+    };
+    Crew crew;
+    for (std::size_t w = 1; w < kWorkers; ++w) crew.start(work);
+    work();
+    crew.join();
+    EXPECT_TRUE(shared);
 }
 
 TEST(Detach, HandsTheJobsExceptionToItsThreadAndAStartFailureToTheCaller) {
