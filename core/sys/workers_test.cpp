@@ -242,6 +242,29 @@ TEST(Rounds, ItemsThatComeWhileTheRoundsRunWaitForThemAndForTheirRound) {
     crew.join();
 }
 
+// Items published by the items themselves, each last one ready publishing the next few: a thread
+// that took an item not yet published would run it before it is, whatever the schedule.
+TEST(Rounds, NoItemIsTakenBeforeItIsPublished) {
+    constexpr std::size_t kItems = 1000, kRound = 96, kStep = 37;
+    std::size_t published = kStep;
+    bool early = false;
+    Rounds rounds([](std::size_t end) { return end + kRound; }, [](std::size_t) {});
+    rounds.publish(published);
+    rounds.work(
+        [&](std::size_t i) {
+            if (i >= published) early = true;
+            if (i + 1 != published) return;
+            published = std::min(published + kStep, kItems);
+            if (published == kItems)
+                rounds.close(kItems);
+            else
+                rounds.publish(published);
+        },
+        [] {});
+    EXPECT_FALSE(early);
+    EXPECT_EQ(published, kItems);
+}
+
 // An item that fails stops every thread before the next round opens; the failure reaches the
 // thread that ran it, and the others end.
 TEST(Rounds, AFailingItemStopsThemAll) {
