@@ -65,6 +65,9 @@ struct Work {
     std::size_t start = kNoAttempt;  // where that attempt began
     std::size_t at = 0;              // the place of the attempt's last call back
     std::uint64_t per_byte = 1;      // what a byte passed after it costs
+    // The subject's length: the engine's own in a call back is that of the valid stretch it
+    // matches in, where the subject holds invalid UTF-8, though the places stay the subject's.
+    std::size_t subject = 0;
 };
 
 thread_local Work work;
@@ -231,8 +234,8 @@ int count_work(pcre2_callout_block* block, void* data) {
     if (block->pattern_position < costs.at.size()) {
         const ItemCost& item = costs.at[block->pattern_position];
         cost += item.entry;
-        if (item.reach != 0)
-            cost += std::min<std::uint64_t>(item.reach, block->subject_length - now) * item.per_byte;
+        if (item.reach != 0 && now < w.subject)
+            cost += std::min<std::uint64_t>(item.reach, w.subject - now) * item.per_byte;
         if (item.behind) cost += std::min<std::uint64_t>(costs.behind_bytes, now) * Regex::kWalkBackWork;
         w.per_byte = item.per_byte;
     }
@@ -336,6 +339,7 @@ int match_rc(const Form& form, std::string_view subject, std::size_t start, pcre
     auto* ctx = form.context;
     auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
     work.start = Work::kNoAttempt;
+    work.subject = subject.size();
     int rc = pcre2_match(form.code, text, subject.size(), start, 0, data, ctx);
     // The interpreter keeps its backtracking on the heap, bounded by the depth and heap limits.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {

@@ -188,6 +188,21 @@ TEST(Regex, EverySpellingOfABackReferenceIsCharged) {
     EXPECT_GT(numbered, 3 * work_of(R"((?<n>\w+) \wѣ)", words));
 }
 
+// Where the subject holds invalid UTF-8, the engine matches stretch by stretch and tells a call
+// back the stretch's length, not the subject's: a back reference there is still charged at most the
+// bytes left in the subject (once, a wrapped count charged it four billion units and a limit).
+TEST(Regex, ABackReferenceIsChargedTheSubjectLeftWhereItHoldsInvalidUtf8) {
+    std::string subject = ")b" + times("\xff", 11) + "\\1A\\\xba";
+    for (std::string_view pattern : {R"(\1\C())", R"(\1A\460\CCCCCCCCC1())", R"((a)?\1\C)"}) {
+        SCOPED_TRACE(pattern);
+        auto re = Regex::compile(pattern, {.user = true});
+        ASSERT_TRUE(re) << re.error();
+        Look look = re->look(subject);
+        EXPECT_NE(look.outcome, Outcome::limit);
+        EXPECT_LT(look.work, 64 * Regex::kItemWork * subject.size());
+    }
+}
+
 // The engine copies every capture group's offsets at each call back: a unit of work stays a unit
 // of time only if each call back is charged its groups.
 TEST(Regex, CaptureGroupsAreChargedAtEveryCallBack) {
