@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/judge.hpp"
 #include "core/title.hpp"
 
 namespace vornelok::anon {
@@ -46,6 +45,16 @@ std::vector<std::int64_t> ids_of(const Rows& rows) {
 
 void hide(std::vector<view::directory::AliasView>& aliases) {
     for (auto& alias : aliases) alias.pattern = kHidden;
+}
+
+// `text` with every `secret` in it hidden.
+std::string hidden_in(std::string_view text, std::string_view secret) {
+    std::string out;
+    for (std::size_t at = text.find(secret); !secret.empty() && at != std::string_view::npos; at = text.find(secret)) {
+        out.append(text.substr(0, at)).append(kHidden);
+        text.remove_prefix(at + secret.size());
+    }
+    return out.append(text);
 }
 }
 
@@ -96,13 +105,7 @@ view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledg
     std::vector<std::string_view> processed = processed_texts(book, ids_of(preview.samples));
     for (std::size_t i = 0; i < preview.samples.size(); ++i)
         preview.samples[i].title = title::title(processed[i], preview.samples[i].kind);
-    hide_set_aside(preview.set_aside, preview.others_set_aside);
     return preview;
-}
-
-void hide_set_aside(std::optional<std::string>& own, std::vector<std::string>& others) {
-    if (own) own = judge::set_aside_text(kHidden);
-    for (std::string& other : others) other = judge::set_aside_text(kHidden);
 }
 
 std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list) {
@@ -121,8 +124,8 @@ view::directory::Directory directory(view::directory::Directory answer) {
     for (auto& category : answer.categories)
         for (auto& rule : category.rules) rule.pattern = kHidden;
     for (auto& proposal : answer.proposals) {
+        if (proposal.pattern && proposal.refused) proposal.refused = hidden_in(*proposal.refused, *proposal.pattern);
         if (proposal.pattern) proposal.pattern = std::string(kHidden);
-        hide_set_aside(proposal.set_aside, proposal.others_set_aside);
     }
     return answer;
 }

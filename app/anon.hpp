@@ -3,7 +3,6 @@
 // below take a finished view record and copy what they change; the cached book stays untouched.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +27,6 @@ view::operations::OpsPage operations(view::operations::OpsPage page, const ledge
 view::overview::Overview overview(view::overview::Overview answer);
 // Samples titled from the processed texts of the book's operations.
 view::mark::MarkPreview mark_preview(view::mark::MarkPreview preview, const ledger::book::Book& book);
-// The warnings of patterns set aside (a preview's own and the others'), with the patterns hidden.
-void hide_set_aside(std::optional<std::string>& own, std::vector<std::string>& others);
 // Suggested patterns without digits.
 std::vector<view::mark::MarkSuggestion> suggestions(std::vector<view::mark::MarkSuggestion> list);
 // Contract numbers without digits; every alias, rule and proposal pattern hidden, since a pattern

@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Costly, PatternsNearTheirLimit, ::testing::Values(1, 2,
 
 // Every pattern of the judge's table stored behind the save check's back, as a rule and as an
 // alias, each costly one with its costly text on two operations: the reads and the previews
-// answer alike on one thread and on eight.
+// answer alike on one thread and on eight. The book, past its budget, keeps no pattern more: the
+// previews answer the save's refusal.
 TEST(PatternTable, StoredBehindTheSaveCheckAnswersAlikeOnOneThreadAndOnEight) {
     Folder folder(generated(Distinct::realistic));
     std::vector<testing::shapes::Shape> table = testing::shapes::costly();
@@ -205,8 +206,10 @@ TEST(PatternTable, StoredBehindTheSaveCheckAnswersAlikeOnOneThreadAndOnEight) {
         {"category_rule_preview", R"({"category":1,"pattern":"re:(?:.*?\\s){3}RUS"})"},
     };
     std::vector<std::string> one = folder.fresh(calls, 1);
-    for (std::size_t i = 0; i < calls.size(); ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         EXPECT_FALSE(one[i].starts_with("ошибка")) << calls[i].command << ": " << one[i].substr(0, 300);
+    EXPECT_EQ(one[4], R"(ошибка: шаблон слишком сложный: re:(?:\w+ ?){1,3}RUS)");
+    EXPECT_EQ(one[5], R"(ошибка: шаблон слишком сложный: re:(?:.*?\s){3}RUS)");
     EXPECT_EQ(folder.fresh(calls, 8), one);
     EXPECT_EQ(after(folder, std::vector<Call>(calls.rbegin(), calls.rend()), calls, 8), one);
 }

@@ -69,15 +69,6 @@ std::set<std::string> set_aside_in(const std::string& reply) {
     return out;
 }
 
-// The patterns the overview sets aside now, with the ones a preview (or a proposal) says saving
-// `pattern` would set aside besides.
-std::set<std::string> after_saving(std::set<std::string> now, const json& preview, const std::string& pattern) {
-    if (preview.contains("set_aside")) now.insert(pattern);
-    for (const json& other : preview.value("others_set_aside", json::array()))
-        if (auto named = named_by(other.get<std::string>())) now.insert(*named);
-    return now;
-}
-
 // SQL that stores an alias of a party of its own.
 std::string stored_alias(const std::string& pattern, const std::string& label) {
     return fmt::format("INSERT OR IGNORE INTO party (label) VALUES ({0});"
@@ -232,8 +223,7 @@ TEST(PatternBudget, AChainOfAliasesIsJudgedAsItRuns) {
 }
 
 // The previews of the last two links of each chain answer what saving the link does: the save's
-// refusal word for word, or the overview's warnings after the save, this link's and every other
-// one's, as they said.
+// refusal word for word, or saved with the book keeping every pattern it kept.
 TEST(PatternBudget, PreviewsOfAChainSayWhatSavingDoes) {
     for (const Chain& chain : chains()) {
         for (std::size_t link = chain.links.size() - 2; link < chain.links.size(); ++link) {
@@ -253,7 +243,7 @@ TEST(PatternBudget, PreviewsOfAChainSayWhatSavingDoes) {
                 continue;
             }
             ASSERT_FALSE(answers[2].starts_with("ошибка")) << answers[2];
-            EXPECT_EQ(set_aside_in(answers[3]), after_saving(set_aside_in(answers[0]), json::parse(answers[1]), pattern));
+            EXPECT_EQ(set_aside_in(answers[3]), set_aside_in(answers[0]));
         }
     }
 }
@@ -306,6 +296,8 @@ TEST(PatternBudget, LabelsInAnyScriptAreSavedAndAppliedWithEveryOtherPatternInFo
 // book of some thousands of operations, with texts on which two of them hit their limit: the
 // costliest are set aside as the book is read, round by round, and the answers, the previews and
 // the proposals are the same on one thread and on eight and in a process that was asked before.
+// The book past its budget keeps no costly pattern more: the previews, the proposal and applying
+// it answer the save's refusal.
 TEST(PatternBudget, PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndOnEight) {
     Folder folder(generated(9000));
     std::vector<std::string> rules = {R"(re:(?:\w+ ?){1,3}RUS)", R"(re:(?:\w+ ?){1,4}RUS)", R"(re:(?:\w+ ?){2,3}RUS)",
@@ -331,8 +323,11 @@ TEST(PatternBudget, PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndO
         {"directory", "{}"},
     };
     std::vector<std::string> one = folder.fresh(calls, 1);
-    for (std::size_t i = 0; i < calls.size(); ++i)
+    for (std::size_t i : {0, 1, 2, 3, 6})
         EXPECT_FALSE(one[i].starts_with("ошибка")) << calls[i].command << ": " << one[i].substr(0, 300);
+    const std::string refused = R"(шаблон слишком сложный: re:(?:\w+ ?){1,2}RUS)";
+    EXPECT_EQ(one[4], "ошибка: " + refused);
+    EXPECT_EQ(one[5], R"(ошибка: шаблон слишком сложный: re:(?:\w+ ?){1,2}TULA)");
     std::set<std::string> aside = set_aside_in(one[0]);
     EXPECT_GE(aside.size(), 3u);
     EXPECT_TRUE(aside.contains(R"(re:ЯЯМЕТКА\d ([а-яё]+\s?)+!)"));
@@ -343,17 +338,15 @@ TEST(PatternBudget, PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndO
     folder.answers(asked, std::vector<Call>(calls.rbegin(), calls.rend()), 8);
     EXPECT_EQ(folder.answers(asked, calls, 8), one);
 
-    // The proposal says what the rule preview says, and applying it does what both said.
-    json preview = json::parse(one[4]);
+    // The proposal says what the rule preview says, and applying it answers the same.
     json proposal = json::parse(one[6])["proposals"].at(0);
-    EXPECT_EQ(proposal["affected"], preview["affected"]);
-    EXPECT_EQ(proposal.value("set_aside", ""), preview.value("set_aside", ""));
-    EXPECT_EQ(proposal.value("others_set_aside", json::array()), preview.value("others_set_aside", json::array()));
+    EXPECT_EQ(proposal["affected"], 0);
+    EXPECT_EQ(proposal.value("refused", ""), refused);
     std::string applied = folder.fresh(
         {{"registry_edit", fmt::format(R"({{"edit":{{"op":"apply_proposal","id":{}}}}})", proposal["id"].get<int>())}},
         1)[0];
-    ASSERT_FALSE(applied.starts_with("ошибка")) << applied;
-    EXPECT_EQ(set_aside_in(folder.fresh({kAllTime}, 8)[0]), after_saving(aside, preview, R"(re:(?:\w+ ?){1,2}RUS)"));
+    EXPECT_EQ(applied, "ошибка: " + refused);
+    EXPECT_EQ(set_aside_in(folder.fresh({kAllTime}, 8)[0]), aside);
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ std::vector<shapes::Shape> table() {
     return out;
 }
 
-// The save answers what the preview answered: the same refusal, or saved and then the book's
-// verdict the preview announced, and as many operations changed as it counted.
+// The save answers what the preview answered: the same refusal, or saved and kept by the book,
+// and as many operations changed as it counted.
 void expect_agreement(Folder& folder, const shapes::Shape& shape, const std::string& preview, const json& edit,
                       const std::string& moved_key, bool alias) {
     auto before = folder.operations();
@@ -169,11 +169,7 @@ void expect_agreement(Folder& folder, const shapes::Shape& shape, const std::str
     }
     ASSERT_FALSE(saved.starts_with("ошибка: ")) << saved;
     json said = json::parse(preview);
-    bool set_aside = said.contains("set_aside");
-    if (set_aside) {
-        EXPECT_EQ(said["set_aside"], judge::set_aside_text(shape.pattern));
-    }
-    EXPECT_EQ(folder.warned(shape.pattern), set_aside);
+    EXPECT_FALSE(folder.warned(shape.pattern));
     auto after = folder.operations();
     std::uint64_t moved = 0;
     for (const auto& [id, was] : before) {
@@ -181,9 +177,6 @@ void expect_agreement(Folder& folder, const shapes::Shape& shape, const std::str
         moved += alias ? (now.second == shape.label && was.second != shape.label) : now.first != was.first;
     }
     EXPECT_EQ(moved, said[moved_key].get<std::uint64_t>());
-    if (set_aside) {
-        EXPECT_EQ(moved, 0u);
-    }
 }
 
 TEST(PatternPreview, RulePreviewAgreesWithTheOverviewAfterSave) {
@@ -210,17 +203,16 @@ TEST(PatternPreview, MarkPreviewAgreesWithTheOverviewAfterSave) {
     }
 }
 
-// Patterns each within the budget of their kind, and past it together: the preview of the newer
-// one says that saving sets it aside (the costliest, the newest among equals), or that it sets the
-// costlier stored one aside; the overview after the save says the same.
-TEST(PatternPreview, APatternSetAsideByTheSharedBudgetIsAnnounced) {
+// Patterns each within the budget of their kind, and past it together: whether the book would set
+// the newer one aside (the costliest, the newest among equals) or the costlier stored one, the
+// newer one's preview and its save answer the same refusal, and the book keeps the stored one.
+TEST(PatternPreview, APatternPastTheSharedBudgetIsRefusedAndTheStoredOneKept) {
     struct Case {
         std::string stored, added;
-        bool added_aside;  // else the stored one is
     };
     for (const Case& c : std::initializer_list<Case>{
-             {R"(re:(?=[^#]*[#ѣ]))", R"(re:(?=[^#]*[#ѥ]))", true},
-             {R"(re:(?=[^#]*[#ѣ]))", R"(re:(?=[^#]{0,40}[#ѥ]))", false},
+             {R"(re:(?=[^#]*[#ѣ]))", R"(re:(?=[^#]*[#ѥ]))"},
+             {R"(re:(?=[^#]*[#ѣ]))", R"(re:(?=[^#]{0,40}[#ѥ]))"},
          }) {
         for (bool alias : {false, true}) {
             SCOPED_TRACE(fmt::format("{} after {}, {}", c.added, c.stored, alias ? "aliases" : "rules"));
@@ -231,22 +223,15 @@ TEST(PatternPreview, APatternSetAsideByTheSharedBudgetIsAnnounced) {
             std::string stored = folder.call("registry_edit", {{"edit", stored_edit}});
             ASSERT_FALSE(stored.starts_with("ошибка")) << stored;
             ASSERT_FALSE(folder.warned(c.stored));
+            std::string refused = "ошибка: шаблон слишком сложный: " + c.added;
             std::string reply = alias ? folder.call("mark_preview", {{"label", "Другая"}, {"pattern", c.added}})
                                       : folder.call("category_rule_preview", {{"category", cash}, {"pattern", c.added}});
-            ASSERT_FALSE(reply.starts_with("ошибка")) << reply;
-            json said = json::parse(reply);
-            if (c.added_aside) {
-                EXPECT_EQ(said["set_aside"], judge::set_aside_text(c.added));
-                EXPECT_FALSE(said.contains("others_set_aside"));
-            } else {
-                EXPECT_FALSE(said.contains("set_aside"));
-                EXPECT_EQ(said["others_set_aside"], json::array({judge::set_aside_text(c.stored)}));
-            }
+            EXPECT_EQ(reply, refused);
             json added_edit = alias ? json{{"op", "mark"}, {"label", "Другая"}, {"pattern", c.added}}
                                     : json{{"op", "add_category_rule"}, {"category", cash}, {"pattern", c.added}};
-            ASSERT_FALSE(folder.call("registry_edit", {{"edit", added_edit}}).starts_with("ошибка"));
-            EXPECT_EQ(folder.warned(c.added), c.added_aside);
-            EXPECT_EQ(folder.warned(c.stored), !c.added_aside);
+            EXPECT_EQ(folder.call("registry_edit", {{"edit", added_edit}}), refused);
+            EXPECT_FALSE(folder.warned(c.added));
+            EXPECT_FALSE(folder.warned(c.stored));
         }
     }
 }

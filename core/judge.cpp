@@ -236,11 +236,11 @@ std::vector<char> Panel::set_aside() const {
     return out;
 }
 
-Status save_check(std::string_view stored, const Regex& compiled, const Looker& look, bool refused_by_book,
+Status save_check(std::string_view stored, const Regex& compiled, const Looker& look, bool kept_by_book,
                   std::size_t longest) {
     // The probes are looked at for a limit only: made to be hard, their work says nothing of a book's.
     auto limit = [&](const std::string& probe) { return look(probe).outcome == Outcome::limit; };
-    if (refused_by_book || !compiled.runnable() ||
+    if (!kept_by_book || !compiled.runnable() ||
         std::ranges::any_of(regex_probes::probes(compiled.pattern(), longest), limit))
         return fail("шаблон слишком сложный: {}", stored);
     return {};

@@ -155,8 +155,9 @@ public:
     Tally tally(std::size_t pattern) const;
     // Set aside, one flag for each pattern.
     std::vector<char> set_aside() const;
-    // What the save check of this pattern answers: it hit its limit on a text, its work alone was
-    // past the allowance, or it cannot run.
+    // Refused on its own account: it hit its limit on a text (set aside past a handful), its work
+    // alone was past the allowance, or it cannot run. The others set aside were shed for what the
+    // patterns cost together, and what they had spent is owed.
     bool refused(std::size_t pattern) const { return refused_[pattern] != 0 || tally(pattern).limit_texts > 0; }
 
 private:
@@ -228,11 +229,12 @@ private:
 // Looks of one pattern at one text, for the save check's probes.
 using Looker = std::function<Seen(std::string_view)>;
 
-// The save check's answer on a pattern that the book, with the pattern stored, judged as
-// `refused_by_book` (Panel::refused): "шаблон слишком сложный: {stored}" when it is refused there,
-// cannot run, or hits its limit on one of the probe texts cut to `longest` characters
-// (core/regex_probes.hpp), which show how it meets texts the book may yet hold.
-Status save_check(std::string_view stored, const Regex& compiled, const Looker& look, bool refused_by_book,
+// The save check's answer on a pattern that the book, with the pattern stored, refuses
+// (Panel::refused) or sets aside with the others, or neither (`kept_by_book`): "шаблон слишком
+// сложный: {stored}" when the book does not keep it, so that what the save accepts the book keeps;
+// when it cannot run; or when it hits its limit on one of the probe texts cut to `longest`
+// characters (core/regex_probes.hpp), which show how it meets texts the book may yet hold.
+Status save_check(std::string_view stored, const Regex& compiled, const Looker& look, bool kept_by_book,
                   std::size_t longest);
 
 // The warning of a pattern the book sets aside, as the overview and the previews word it.

@@ -433,19 +433,19 @@ TEST(Judge, AliasLookCountsWhatItsReplacementAddsAgainstTheTextFirstRead) {
 
 // The save check refuses what the book refused, a pattern that cannot run, and a pattern that hits
 // its limit on a probe text cut to the book's longest text.
-TEST(Judge, SaveCheckRefusesWhatTheBookRefusedAndWhatItsProbesShow) {
+TEST(Judge, SaveCheckRefusesWhatTheBookDoesNotKeepAndWhatItsProbesShow) {
     auto nested = Regex::compile(R"((?i)(\w+\s?)+!)", {.user = true});
     ASSERT_TRUE(nested) << nested.error();
     auto look = [&](std::string_view text) { return rule_look(*nested, text); };
-    EXPECT_TRUE(save_check("re:(\\w+\\s?)+!", *nested, look, false, 6));
-    auto refused = save_check("re:(\\w+\\s?)+!", *nested, look, false, 60);
+    EXPECT_TRUE(save_check("re:(\\w+\\s?)+!", *nested, look, true, 6));
+    auto refused = save_check("re:(\\w+\\s?)+!", *nested, look, true, 60);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "шаблон слишком сложный: re:(\\w+\\s?)+!");
     auto plain = Regex::compile("(?i)Кафе", {.user = true});
     ASSERT_TRUE(plain) << plain.error();
     auto plain_look = [&](std::string_view text) { return rule_look(*plain, text); };
-    EXPECT_TRUE(save_check("Кафе", *plain, plain_look, false, 60));
-    EXPECT_FALSE(save_check("Кафе", *plain, plain_look, true, 60));
+    EXPECT_TRUE(save_check("Кафе", *plain, plain_look, true, 60));
+    EXPECT_FALSE(save_check("Кафе", *plain, plain_look, false, 60));
 }
 
 }  // namespace

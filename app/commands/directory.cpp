@@ -81,10 +81,7 @@ Result<std::vector<view::mark::MarkSuggestion>> untracked_suggest(state::AppStat
 Result<view::category_effect::CategoryEffect> category_rule_preview(state::AppState& state, std::int64_t category,
                                                                     std::string_view pattern) {
     return state.with_book([&](const Connection&, const Book& book) -> Result<view::category_effect::CategoryEffect> {
-        bool reveal = !anon::enabled();
-        auto answer = TRY(view::category_effect::rule_preview(book, pattern, category, reveal));
-        if (!reveal) anon::hide_set_aside(answer.set_aside, answer.others_set_aside);
-        return answer;
+        return view::category_effect::rule_preview(book, pattern, category, !anon::enabled());
     });
 }
 

@@ -275,12 +275,14 @@ private:
     sys::Crew crew_;  // declared last: joined before the stores go
 };
 
-// The panel of a registry's aliases over a book of `rows` operations.
-judge::Panel alias_panel(const registry::Registry& registry, std::size_t rows) {
+// The panel of a registry's aliases over a book of `rows` operations, the alias `left_out` set aside
+// from the start.
+judge::Panel alias_panel(const registry::Registry& registry, std::size_t rows, std::optional<std::size_t> left_out) {
     std::vector<judge::Entrant> entrants;
     for (const registry::Alias& alias : registry.aliases)
         entrants.push_back(
             {.runnable = alias.pattern.runnable(), .age = alias.collected, .footprint = alias.pattern.footprint()});
+    if (left_out && *left_out < entrants.size()) entrants[*left_out].runnable = false;
     return judge::Panel(entrants, judge::budget(judge::Kind::alias, rows), judge::room(rows));
 }
 
@@ -305,13 +307,13 @@ struct Recent {
 class Loader {
 public:
     Loader(const registry::Registry& registry, const std::map<std::string, std::string>& names, std::size_t rows,
-           std::size_t workers)
+           std::size_t workers, std::optional<std::size_t> left_out)
         : registry(registry),
           names(names),
           pairs(rows),
           masked(sys::filled<Masked>(rows)),
           named(sys::filled<std::uint64_t>(rows)),
-          panel(alias_panel(registry, rows)) {
+          panel(alias_panel(registry, rows, left_out)) {
         first_rows.reserve(rows);
         rounds = {.size = judge::round_size(rows), .rows = rows, .first_rows = first_rows.data()};
         store->reserve(rows);
@@ -551,7 +553,8 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     return load(db, registry, 0);
 }
 
-Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry, std::size_t workers) {
+Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Registry& registry, std::size_t workers,
+                        std::optional<std::size_t> left_out) {
     Book book;
     // One read transaction, so that the count, the operations and the rates agree.
     auto snapshot = TRY(store::sqlite::Transaction::read(db));
@@ -563,7 +566,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     std::vector<Op> ops;
     ops.reserve(count);
     sys::prefer_huge_pages(ops.data(), count * sizeof(Op));
-    Loader loader(registry, book.account_names, count, workers_for(count, workers));
+    Loader loader(registry, book.account_names, count, workers_for(count, workers), left_out);
     // The big arrays are mapped on another thread while this one reads, in the order it fills them.
     // It is handed the arrays' places, not the vectors: this thread moves them away while it may run.
     sys::Crew mapping;
@@ -647,9 +650,19 @@ std::vector<std::string> Book::set_aside() const {
     return out;
 }
 
-bool Book::sets_aside_alias(const std::pair<std::string, std::string>& key) const {
-    for (std::size_t i = 0; i < alias_keys.size(); ++i)
-        if (aliases_aside[i] && alias_keys[i] == key) return true;
+bool Book::sets_aside_more_than(const Book& before, std::size_t alias) const {
+    auto kept_before = [&](const std::pair<std::string, std::string>& key) {
+        for (std::size_t i = 0; i < before.alias_keys.size(); ++i)
+            if (before.alias_keys[i] == key) return !before.aliases_aside[i];
+        return false;
+    };
+    for (std::size_t j = 0; j < alias_keys.size(); ++j)
+        if (j != alias && aliases_aside[j] && kept_before(alias_keys[j])) return true;
+    // The aliases decide the texts the rules read, so the rules are judged again.
+    std::vector<char> now = before.rule_verdicts(before.categories).aside;
+    std::vector<char> then = rule_verdicts(categories).aside;
+    for (std::size_t r = 0; r < then.size() && r < now.size(); ++r)
+        if (then[r] && !now[r]) return true;
     return false;
 }
 

@@ -147,8 +147,8 @@ public:
     // worked out once over the whole book on first need and shared by every copy.
     std::shared_ptr<classify::RuleMemo> memo;
     // Of each alias of the registry the book was loaded with (in its order): the alias as stored
-    // with its label, which together decide its verdict; set aside; and what its save check
-    // answers (judge::Panel::refused).
+    // with its label, which together decide its verdict; set aside; and refused on its own account
+    // (judge::Panel::refused).
     std::vector<std::pair<std::string, std::string>> alias_keys;
     std::vector<char> aliases_aside;
     std::vector<char> aliases_refused;
@@ -170,9 +170,11 @@ public:
     Book();
 
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry);
-    // The same with `workers` threads masking the texts (0: sized to the machine and the book).
+    // The same with `workers` threads masking the texts (0: sized to the machine and the book), and
+    // the alias `left_out` of the registry (by its place) set aside from the start, so that it names
+    // nothing, costs nothing and leaves the other patterns as the book without it judges them.
     static Result<Book> load(const store::sqlite::Connection& db, const registry::Registry& registry,
-                             std::size_t workers);
+                             std::size_t workers, std::optional<std::size_t> left_out = std::nullopt);
 
     // The operation's value in roubles, none without a rate; `overrides` take precedence over the
     // stored rates. A value beyond kMostRoubles, which only a broken stored rate gives, is "число
@@ -204,8 +206,9 @@ public:
     classify::BookTexts book_texts() const;
     // A copy of every operation, classified with the book's own categories.
     std::vector<Op> classified() const;
-    // Whether the book sets aside the alias of this key (as stored, with its label).
-    bool sets_aside_alias(const std::pair<std::string, std::string>& key) const;
+    // Whether this book, `before` with its alias `alias` stored (by its place here), sets aside a
+    // pattern that `before` keeps, that alias aside.
+    bool sets_aside_more_than(const Book& before, std::size_t alias) const;
     // The length in characters of the longest distinct text.
     std::size_t longest_text() const;
 

@@ -337,7 +337,7 @@ public:
     }
 
     const std::vector<char>& aside() const { return aside_; }
-    // Per rule, when judged here: what its save check answers (judge::Panel::refused).
+    // Per rule, when judged here: refused on its own account (judge::Panel::refused).
     const std::vector<char>& refused() const { return refused_; }
     const std::vector<std::string_view>& texts() const { return texts_; }
 

@@ -53,7 +53,7 @@ struct BookTexts {
 void fill(RuleMemo& memo, const BookTexts& book, const category::Categories& categories);
 
 // The rules of `categories` judged over a book's texts as the book judges its own: per rule, set
-// aside, and what its save check answers (judge::Panel::refused).
+// aside, and refused on its own account (judge::Panel::refused).
 struct RuleVerdicts {
     std::vector<char> aside;
     std::vector<char> refused;

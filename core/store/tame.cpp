@@ -1,6 +1,7 @@
 #include "core/store/tame.hpp"
 
 #include <algorithm>
+#include <ranges>
 
 #include "core/category/categories.hpp"
 #include "core/judge.hpp"
@@ -39,9 +40,31 @@ Status asked(const std::string& question, const std::function<Status()>& judge) 
     return ahead ? ahead->ask(question, judged) : judged();
 }
 
+bool among(std::span<const std::int64_t> ids, std::int64_t id) { return std::ranges::find(ids, id) != ids.end(); }
+
+// Whether the book, its rules judged as `verdicts`, sets aside a rule other than those of `ids`
+// that it keeps without them. Judged again without them only when it sets one aside at all.
+bool sets_aside_more(const ledger::book::Book& book, const ledger::classify::RuleVerdicts& verdicts,
+                     std::span<const std::int64_t> ids) {
+    const std::vector<category::Rule>& rules = book.categories.rules;
+    auto other_aside = [&](std::size_t j) { return verdicts.aside[j] && !among(ids, rules[j].id); };
+    if (std::ranges::none_of(std::views::iota(std::size_t{0}, rules.size()), other_aside)) return false;
+    category::Categories without = book.categories;
+    std::erase_if(without.rules, [&](const category::Rule& rule) { return among(ids, rule.id); });
+    std::vector<char> before = ledger::classify::judge_rules(book.book_texts(), without).aside;
+    std::size_t k = 0;  // rule j's place without them
+    for (std::size_t j = 0; j < rules.size(); ++j) {
+        if (among(ids, rules[j].id)) continue;
+        if (verdicts.aside[j] && !before[k]) return true;
+        ++k;
+    }
+    return false;
+}
+
 Status judge_rules(const Connection& db, std::span<const std::int64_t> ids) {
     ledger::book::Book book = TRY(ledger::book::Book::load(db, TRY(store::registry::load(db))));
     ledger::classify::RuleVerdicts verdicts = ledger::classify::judge_rules(book.book_texts(), book.categories);
+    bool more = sets_aside_more(book, verdicts, ids);
     for (std::int64_t id : ids) {
         auto found = std::ranges::find(book.categories.rules, id, &category::Rule::id);
         if (found == book.categories.rules.end()) continue;
@@ -49,9 +72,17 @@ Status judge_rules(const Connection& db, std::span<const std::int64_t> ids) {
         const Regex& compiled = found->pattern;
         TRY(judge::save_check(
             found->text, compiled, [&](std::string_view text) { return judge::rule_look(compiled, text); },
-            verdicts.refused[index] != 0, book.longest_text()));
+            !verdicts.refused[index] && !verdicts.aside[index] && !more, book.longest_text()));
     }
     return {};
+}
+
+// Whether the book sets aside a pattern other than its alias `index`.
+bool sets_aside_another(const ledger::book::Book& book, std::size_t index) {
+    for (std::size_t j = 0; j < book.aliases_aside.size(); ++j)
+        if (j != index && book.aliases_aside[j]) return true;
+    std::vector<char> rules = book.rule_verdicts(book.categories).aside;
+    return std::ranges::find(rules, char{1}) != rules.end();
 }
 
 Status judge_alias(const Connection& db, std::string_view alias, std::string_view label) {
@@ -62,9 +93,13 @@ Status judge_alias(const Connection& db, std::string_view alias, std::string_vie
     ledger::book::Book book = TRY(ledger::book::Book::load(db, stored));
     const Regex& compiled = found->pattern;
     auto index = static_cast<std::size_t>(found - stored.aliases.begin());
+    bool kept = !book.aliases_refused[index] && !book.aliases_aside[index];
+    // The book as it was before the alias was stored, judged only when this one sets another aside.
+    if (kept && sets_aside_another(book, index))
+        kept = !book.sets_aside_more_than(TRY(ledger::book::Book::load(db, stored, 0, index)), index);
     return judge::save_check(
         alias, compiled, [&](std::string_view text) { return judge::alias_look(compiled, label, text, text.size()); },
-        book.aliases_refused[index] != 0, book.longest_text());
+        kept, book.longest_text());
 }
 
 }  // namespace

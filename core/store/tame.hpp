@@ -1,9 +1,9 @@
 // The save check of every edit that stores a pattern (an alias, a category rule, a mark, and the
 // undo edits that restore them): once the edit has stored it, the book is loaded as it now is and
-// the pattern is refused with "шаблон слишком сложный: {}" when the judge there refuses it
-// (core/judge.hpp), so that what the book runs is what the save accepted — judged in the place the
-// book gives it (a rule or alias put back under its old id sits where its id puts it). A pattern that
-// does not compile is left to the caller's own check.
+// the pattern is refused with "шаблон слишком сложный: {}" when the judge there refuses it or sets
+// it aside with the others (core/judge.hpp), so that what the save accepts the book keeps — judged
+// in the place the book gives it (a rule or alias put back under its old id sits where its id puts
+// it). A pattern that does not compile is left to the caller's own check.
 //
 // A check loads a whole book and runs every pattern over it, which is too long to hold the write
 // lock for: an edit is first rehearsed on a copy of the database, outside the lock, its checks'

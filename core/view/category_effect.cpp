@@ -53,22 +53,21 @@ private:
 };
 
 // The rules of `changed` (the book's with the target's rule as the newest) as the book would judge
-// them; the save check of the new rule answers first.
+// them; the save check of the new rule answers first: the book must keep it, and every rule it
+// keeps now.
 Result<std::vector<char>> judged_rules(const Book& book, const category::Categories& changed,
-                                       const store::proposal::Rule& rule, Judged* judged) {
+                                       const store::proposal::Rule& rule) {
     ledger::classify::RuleVerdicts verdicts = book.rule_verdicts(changed);
+    std::vector<char> now = book.rule_verdicts(book.categories).aside;
+    bool kept = !verdicts.refused.front() && !verdicts.aside.front();
+    // The new rule goes first in `changed`: its rule j is the book's rule j - 1.
+    for (std::size_t j = 1; j < verdicts.aside.size(); ++j)
+        if (verdicts.aside[j] && !now[j - 1]) kept = false;
     const Regex& compiled = changed.rules.front().pattern;
     std::size_t longest = 0;
     for (std::string_view text : book.texts) longest = std::max(longest, text::length(text));
     TRY(judge::save_check(rule.pattern, compiled,
-                          [&](std::string_view text) { return judge::rule_look(compiled, text); },
-                          verdicts.refused.front() != 0, longest));
-    if (judged) {
-        judged->set_aside = verdicts.aside.front() != 0;
-        std::vector<char> now = book.rule_verdicts(book.categories).aside;
-        for (std::size_t j = 1; j < verdicts.aside.size(); ++j)
-            if (verdicts.aside[j] && !now[j - 1]) judged->others.push_back(changed.rules[j].text);
-    }
+                          [&](std::string_view text) { return judge::rule_look(compiled, text); }, kept, longest));
     return std::move(verdicts.aside);
 }
 
@@ -98,16 +97,13 @@ CategoryChange change_of(const Book& book, const Op& op, bool reveal) {
 
 }  // namespace
 
-Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const Target& target, Judged* judged) {
+Result<std::vector<Pair>> effect(const Book& book, std::int64_t category, const Target& target) {
     category::Categories changed = TRY(changed_categories(book, category, target));
-    Judged own;
-    if (!judged) judged = &own;
     std::vector<char> verdicts;
     if (const auto* rule = std::get_if<store::proposal::Rule>(&target))
-        verdicts = TRY(judged_rules(book, changed, *rule, judged));
+        verdicts = TRY(judged_rules(book, changed, *rule));
     else
         verdicts = book.rule_verdicts(book.categories).aside;  // a hand choice changes no rule
-    if (judged->set_aside) return std::vector<Pair>{};
 
     Matcher matcher(target, changed.rules.empty() ? nullptr : &changed.rules.front().pattern);
     std::vector<bool> matched(book.ops.size(), false);
@@ -142,12 +138,9 @@ Result<CategoryEffect> category_effect(const Book& book, std::int64_t category, 
     auto found = std::ranges::find(book.categories.list, category, &category::Category::id);
     if (found == book.categories.list.end()) return fail("категории нет в справочнике");
     const SharedText& name = found->name;
-    Judged judged;
-    std::vector<Pair> pairs = TRY(effect(book, category, target, &judged));
+    std::vector<Pair> pairs = TRY(effect(book, category, target));
 
     CategoryEffect answer;
-    if (judged.set_aside) answer.set_aside = judge::set_aside_text(std::get<store::proposal::Rule>(target).pattern);
-    for (const std::string& other : judged.others) answer.others_set_aside.push_back(judge::set_aside_text(other));
     std::vector<const Op*> moved;
     for (const auto& [now, then] : pairs) {
         if (now.manual && now.category == then.category && now.category != name) ++answer.manual;
@@ -173,8 +166,6 @@ void to_json(Json& out, const CategoryChange& v) {
 
 void to_json(Json& out, const CategoryEffect& v) {
     out = Json{{"affected", v.affected}, {"changes", v.changes}, {"manual", v.manual}};
-    if (v.set_aside) out["set_aside"] = *v.set_aside;
-    if (!v.others_set_aside.empty()) out["others_set_aside"] = v.others_set_aside;
 }
 
 }  // namespace vornelok::view::category_effect

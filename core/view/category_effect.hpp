@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,12 +30,6 @@ struct CategoryEffect {
     std::uint64_t affected = 0;
     std::vector<CategoryChange> changes = {};  // the five newest by operation date
     std::uint64_t manual = 0;                  // reached, but a hand choice keeps them where they are
-    // The overview's warning when the book would set the new rule aside once stored: then it
-    // moves nothing, and the counts say so.
-    std::optional<std::string> set_aside = {};
-    // The overview's warnings of the other rules the book would set aside once the new one is
-    // stored, and does not now: the rules share one budget.
-    std::vector<std::string> others_set_aside = {};
 };
 
 using Target = store::proposal::Target;
@@ -49,17 +42,10 @@ Result<CategoryEffect> rule_preview(const ledger::book::Book& book, std::string_
 // "категории нет в справочнике" for an unknown category; the errors of `effect` unchanged.
 Result<CategoryEffect> category_effect(const ledger::book::Book& book, std::int64_t category, const Target& target,
                                        bool reveal);
-// How the book would judge its rules with the change stored: the new rule set aside, and the
-// other rules it would set aside and does not now, as stored.
-struct Judged {
-    bool set_aside = false;
-    std::vector<std::string> others;
-};
 // The matching operations in book order. A rule is judged as the book would judge its rules with
 // it stored, and put to the save check on that (what saving it would answer: "шаблон слишком
-// сложный: {}"); when the book would set it aside, nothing changes.
-Result<std::vector<Pair>> effect(const ledger::book::Book& book, std::int64_t category, const Target& target,
-                                 Judged* judged = nullptr);
+// сложный: {}").
+Result<std::vector<Pair>> effect(const ledger::book::Book& book, std::int64_t category, const Target& target);
 
 void to_json(Json& out, const CategoryChange& v);
 void to_json(Json& out, const CategoryEffect& v);

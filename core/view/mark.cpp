@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <unordered_map>
 
 #include "core/accounts.hpp"
@@ -83,19 +82,6 @@ std::size_t new_alias(const registry::Registry& changed, std::string_view patter
     return static_cast<std::size_t>(found - changed.aliases.begin());
 }
 
-// The patterns the changed book sets aside that the book does not, but the new alias, as stored.
-std::vector<std::string> newly_set_aside(const Book& book, const Book& after, std::size_t index) {
-    std::vector<std::string> out;
-    for (std::size_t j = 0; j < after.alias_keys.size(); ++j)
-        if (j != index && after.aliases_aside[j] && !book.sets_aside_alias(after.alias_keys[j]))
-            out.push_back(after.alias_keys[j].first);
-    std::vector<char> now = book.rule_verdicts(book.categories).aside;
-    std::vector<char> then = after.rule_verdicts(after.categories).aside;
-    for (std::size_t r = 0; r < then.size() && r < now.size(); ++r)
-        if (then[r] && !now[r]) out.push_back(after.categories.rules[r].text);
-    return out;
-}
-
 std::vector<MarkTaken> taken_rows(const std::map<std::string, std::uint64_t>& counts) {
     std::vector<MarkTaken> rows;
     for (const auto& [label, count] : counts) rows.push_back({label, count});
@@ -145,23 +131,21 @@ Result<WithIds> preview_with_ids(const store::sqlite::Connection& db, const Book
     Book after = TRY(Book::load(db, changed));
     std::size_t index = new_alias(changed, checked.pattern, checked.label);
     bool found = index < changed.aliases.size();
+    bool kept = !found || (!after.aliases_refused[index] && !after.aliases_aside[index] &&
+                           !after.sets_aside_more_than(book, index));
     TRY(judge::save_check(
         checked.pattern, compiled,
-        [&](std::string_view text) { return judge::alias_look(compiled, checked.label, text, text.size()); },
-        found && after.aliases_refused[index], book.longest_text()));
-    bool aside = found && after.aliases_aside[index];
+        [&](std::string_view text) { return judge::alias_look(compiled, checked.label, text, text.size()); }, kept,
+        book.longest_text()));
 
     WithIds out;
-    if (aside) out.preview.set_aside = judge::set_aside_text(checked.pattern);
-    for (const std::string& other : newly_set_aside(book, after, index))
-        out.preview.others_set_aside.push_back(judge::set_aside_text(other));
     Probe probe(compiled);
     std::map<std::string, std::uint64_t> taken;
     for (std::size_t i = book.ops.size(); i-- > 0;) {
         const Op& op = book.ops[i];
         std::string_view party = after.ops[i].party();
         if (party != checked.label) {
-            if (!aside && probe.matches(op.stored_description()))
+            if (probe.matches(op.stored_description()))
                 ++taken[party.empty() ? std::string(kNoParty) : std::string(party)];
             continue;
         }
@@ -193,8 +177,6 @@ void to_json(Json& out, const MarkSample& v) {
 
 void to_json(Json& out, const MarkPreview& v) {
     out = Json{{"gain", v.gain}, {"already", v.already}, {"taken", v.taken}, {"samples", v.samples}};
-    if (v.set_aside) out["set_aside"] = *v.set_aside;
-    if (!v.others_set_aside.empty()) out["others_set_aside"] = v.others_set_aside;
 }
 
 }  // namespace vornelok::view::mark

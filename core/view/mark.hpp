@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,12 +41,6 @@ struct MarkPreview {
     std::uint64_t already = 0;
     std::vector<MarkTaken> taken = {};     // by count, largest first; ties in label byte order
     std::vector<MarkSample> samples = {};  // at most 6, newest booking first
-    // The overview's warning when the book would set the new alias aside once stored: then it
-    // takes nothing, and the counts say so.
-    std::optional<std::string> set_aside = {};
-    // The overview's warnings of the other patterns the book would set aside once the alias is
-    // stored, and does not now: the aliases share one budget, and the rules read what they name.
-    std::vector<std::string> others_set_aside = {};
 };
 
 // The candidates of one operation's statement text, in order of discovery.

@@ -32,8 +32,8 @@ Result<std::vector<ProposalView>> proposals(const store::sqlite::Connection& db,
             view.affected = effect->affected;
             view.changes = std::move(effect->changes);
             view.manual = effect->manual;
-            view.set_aside = std::move(effect->set_aside);
-            view.others_set_aside = std::move(effect->others_set_aside);
+        } else {
+            view.refused = effect.error();
         }
         out.push_back(std::move(view));
     }
@@ -51,8 +51,7 @@ void to_json(Json& out, const ProposalView& v) {
                {"changes", v.changes},
                {"manual", v.manual},
                {"missing", v.missing}};
-    if (v.set_aside) out["set_aside"] = *v.set_aside;
-    if (!v.others_set_aside.empty()) out["others_set_aside"] = v.others_set_aside;
+    if (v.refused) out["refused"] = *v.refused;
 }
 
 }  // namespace vornelok::view::proposals

@@ -25,15 +25,14 @@ struct ProposalView {
     std::vector<category_effect::CategoryChange> changes = {};
     std::uint64_t manual = 0;
     bool missing = false;  // names one operation that the book no longer holds
-    // As the rule preview says them: the book would set the proposed rule aside once applied (its
-    // warning), or these other rules.
-    std::optional<std::string> set_aside = {};
-    std::vector<std::string> others_set_aside = {};
+    // As the rule preview says it: what applying it would answer when it is refused (the save
+    // check's "шаблон слишком сложный: {}", or the compiler's text).
+    std::optional<std::string> refused = {};
 };
 
 // In id order. A proposal whose category is gone is left out. One whose pattern does not compile
-// or runs away is listed with an empty effect: a bad row written by another program must not
-// lock the user out of the directory (applying it still fails with the compiler's text).
+// or would be refused is listed with an empty effect and the refusal: a bad row written by another
+// program must not lock the user out of the directory.
 Result<std::vector<ProposalView>> proposals(const store::sqlite::Connection& db, const ledger::book::Book& book,
                                             bool reveal);
 

@@ -47,6 +47,10 @@ const book = {
     {
       id: 8, created: "2026-03-01", category_id: 1, category: "Продукты", pattern: null, note: "", affected: 1, changes: [], manual: 0, missing: true,
     },
+    {
+      id: 9, created: "2026-02-20", category_id: 2, category: "Кафе", pattern: "re:(?=.*(?=.*x))", note: "", affected: 0, changes: [],
+      manual: 0, missing: false, refused: "шаблон слишком сложный: re:(?=.*(?=.*x))",
+    },
   ],
 };
 
@@ -186,13 +190,18 @@ test("categories by kind with their rules; proposals applied with the effect", a
   await s.shot("directory-categories");
   await page.getByRole("tab", { name: "Карты · 1" }).click();
   await page.getByText("…1234").waitFor();
-  await page.getByRole("tab", { name: "Предложения агента · 2" }).click();
+  await page.getByRole("tab", { name: "Предложения агента · 3" }).click();
   const card = page.locator('[data-proposal="7"]');
   await card.getByText("Сменит категорию у 3 операций").waitFor();
   assert.ok(await card.getByText("Агент: кофейни у дома").isVisible());
   const gone = page.locator('[data-proposal="8"]');
   assert.ok(await gone.getByText("операции больше нет в базе — выписку перечитали · предложено 01.03.2026").isVisible());
   assert.ok(await gone.getByRole("button", { name: "Применить" }).isDisabled());
+  // One the save would refuse says so in place of its effect.
+  const refused = page.locator('[data-proposal="9"]');
+  assert.ok(await refused.getByText("шаблон слишком сложный: re:(?=.*(?=.*x))").isVisible());
+  assert.equal(await refused.getByText(/Сменит категорию/).count(), 0);
+  assert.ok(await refused.getByRole("button", { name: "Применить" }).isDisabled());
   await s.shot("directory-proposals");
   // The toast's own timer stands still until the test is done with it.
   await s.pauseClock();

@@ -113,7 +113,6 @@ test("naming a counterparty", async () => {
     already: 0,
     taken: [{ label: "Вектор Плюс", count: 2 }],
     samples: [{ id: 5, date: "2026-03-20", title: "ООО ВЕКТОР", kind: "Операция по карте", amount: "-1234.50", currency: "RUB" }],
-    others_set_aside: ["шаблон «re:(?=[^#]*#)» слишком сложный и не применяется"],
   };
   const s = await openPanel(
     [
@@ -130,9 +129,6 @@ test("naming a counterparty", async () => {
   await dialog.getByRole("combobox", { name: "Название стороны" }).fill("Вектор");
   await dialog.getByText("Сторону «Вектор» получат операций: 3").waitFor();
   assert.ok(await dialog.getByText("Ещё 2 совпали, но их узнаёт «Вектор Плюс» — его правило длиннее.").isVisible());
-  // Saving would set another pattern aside: the dialog says which.
-  assert.ok(await dialog.getByText("После сохранения перестанут применяться и другие шаблоны:").isVisible());
-  assert.ok(await dialog.getByText("шаблон «re:(?=[^#]*#)» слишком сложный и не применяется").isVisible());
   assert.ok(await dialog.getByText("Вектор · по стороне").isVisible());
   await s.shot("dialog-name-party");
   await s.pauseClock();

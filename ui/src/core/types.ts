@@ -267,10 +267,6 @@ export interface CategoryEffect {
   affected: number;
   changes: CategoryChange[];
   manual: number;
-  /** The overview's warning when the book would set the new rule aside once saved. */
-  set_aside?: string;
-  /** The overview's warnings of the other rules the book would set aside once it is saved. */
-  others_set_aside?: string[];
 }
 
 export interface ProposalView {
@@ -284,9 +280,8 @@ export interface ProposalView {
   changes: CategoryChange[];
   manual: number;
   missing: boolean;
-  /** As the rule preview says them: the book would set the proposed rule, or these others, aside. */
-  set_aside?: string;
-  others_set_aside?: string[];
+  /** What applying it would answer when it is refused. */
+  refused?: string;
 }
 
 export interface Directory {
@@ -547,10 +542,6 @@ export interface MarkPreview {
   already: number;
   taken: { label: string; count: number }[];
   samples: MarkSample[];
-  /** The overview's warning when the book would set the new alias aside once saved. */
-  set_aside?: string;
-  /** The overview's warnings of the other patterns the book would set aside once it is saved. */
-  others_set_aside?: string[];
 }
 
 export interface UntrackedPreview extends MarkPreview {

@@ -7,18 +7,6 @@ import { cn } from "../kit/cn";
 import { InfoTip } from "../kit/Tip";
 import { effectLine, manualNote } from "./kinds";
 
-// The warnings of the patterns saving would set aside: this one's, then the others'.
-function SetAside({ own, others }: { own?: string; others?: string[] }) {
-  if (!own && !others?.length) return null;
-  return (
-    <div className="flex flex-col gap-0.5 text-warning" data-set-aside="">
-      {own ? <div>{own}</div> : null}
-      {others?.length ? <div>После сохранения перестанут применяться и другие шаблоны:</div> : null}
-      {others?.map((text) => <div key={text}>{text}</div>)}
-    </div>
-  );
-}
-
 const RULE_LIMITS =
   "Категория выбирается по порядку: ручной выбор у операции → категория стороны (Работодатель → «Зарплата») → правило. Поэтому правило не меняет операции с ручным выбором и со стороной, у которой своя категория, а также операции другого направления: правило траты не трогает поступления.";
 
@@ -36,7 +24,6 @@ export function CategoryEffectView({
   const more = effect.affected - effect.changes.length;
   return (
     <div className={cn("flex flex-col gap-2 text-[12px]", stale && "opacity-60")} data-effect="">
-      <SetAside own={effect.set_aside} others={effect.others_set_aside} />
       <div className="flex items-center gap-1 font-medium">
         {effectLine(effect.affected)}
         {rule ? <InfoTip title="Что правило не меняет" text={RULE_LIMITS} /> : null}
@@ -85,7 +72,6 @@ export function MarkPreviewView({
   if (!preview) return null;
   return (
     <div className={cn("flex flex-col gap-1.5 rounded-md bg-sunken px-2.5 py-2 text-[12px]", stale && "opacity-60")}>
-      <SetAside own={preview.set_aside} others={preview.others_set_aside} />
       <div>
         {preview.gain > 0 ? gainText(label, preview.gain) : "Правило не находит новых операций"}
         {preview.already > 0 ? <span className="text-ink-3"> · уже с этим названием: {preview.already}</span> : null}

@@ -50,12 +50,21 @@ function ProposalCard({ proposal, edit }: { proposal: ProposalView; edit: Direct
           <Button variant="ghost" size="sm" disabled={off} onClick={() => void send("reject_proposal")}>
             <X size={13} /> Отклонить
           </Button>
-          <Button variant="primary" size="sm" disabled={off || proposal.missing} onClick={() => void send("apply_proposal")}>
+          <Button
+            variant="primary"
+            size="sm"
+            disabled={off || proposal.missing || proposal.refused != null}
+            onClick={() => void send("apply_proposal")}
+          >
             <Check size={13} /> Применить
           </Button>
         </div>
       </div>
-      {proposal.missing ? null : (
+      {proposal.refused ? (
+        <div className="text-[12px] text-critical" data-refused="">
+          {proposal.refused}
+        </div>
+      ) : proposal.missing ? null : (
         <CategoryEffectView effect={proposal} category={proposal.category} rule={proposal.pattern != null} />
       )}
     </Card>
