@@ -186,9 +186,10 @@ constexpr Range kDigits[] = {
     {0x1E4F0, 0x1E4F9}, {0x1E950, 0x1E959}, {0x1FBF0, 0x1FBF9},
 };
 
+// The ranges are in order: a search, since every sign and punctuation mark of a text is asked.
 bool digit(char32_t c) {
-    if (c < kDigits[0].first) return false;
-    return std::ranges::any_of(kDigits, [c](const Range& r) { return c >= r.first && c <= r.last; });
+    const Range* r = std::ranges::lower_bound(kDigits, c, {}, &Range::last);
+    return r != std::end(kDigits) && c >= r->first;
 }
 
 }  // namespace

@@ -61,23 +61,28 @@ void Rounds::open(std::size_t from) {
     open_start_ = from;
     open_end_ = closed_ ? std::min(end, count_) : end;
     opened_ = true;
+    wake_at_.store(std::min(open_end_, woke_at_ + kWakeEvery), std::memory_order_relaxed);
 }
 
 void Rounds::publish(std::size_t ready) {
+    ready_.store(ready, std::memory_order_release);
+    // Short of a wake-up the publisher leaves the lock alone: the threads taking items hold it often
+    // and it would wait for them. A round opened meanwhile lowers the mark, seen at the next publish.
+    if (ready < wake_at_.load(std::memory_order_relaxed)) return;
     std::scoped_lock hold(lock_);
-    ready_ = std::max(ready_, ready);
     if (!opened_) open(0);
-    if (ready_ >= open_end_ || ready_ >= woke_at_ + kWakeEvery) {
-        woke_at_ = ready_;
-        turn_.notify_all();
-    }
+    woke_at_ = ready;
+    // Once the open round's last items are out, the threads wait for its end, not for more items.
+    std::size_t next = ready + kWakeEvery;
+    wake_at_.store(open_end_ > ready ? std::min(open_end_, next) : next, std::memory_order_relaxed);
+    turn_.notify_all();
 }
 
 void Rounds::close(std::size_t count) {
     std::scoped_lock hold(lock_);
     closed_ = true;
     count_ = count;
-    ready_ = count;
+    ready_.store(count, std::memory_order_release);
     if (!opened_) open(0);
     open_end_ = std::min(open_end_, count_);
     turn_.notify_all();
@@ -86,11 +91,11 @@ void Rounds::close(std::size_t count) {
 std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
     std::unique_lock hold(lock_);
     auto finished = [&] { return stopped_ || (closed_ && next_ >= count_); };
-    turn_.wait(hold, [&] { return finished() || (opened_ && next_ < std::min(open_end_, ready_)); });
+    turn_.wait(hold, [&] { return finished() || (opened_ && next_ < std::min(open_end_, ready())); });
     if (finished()) return std::nullopt;
     std::size_t from = next_;
     std::size_t taken = std::clamp<std::size_t>((open_end_ - open_start_) / kTakesPerRound, 1, kTaken);
-    next_ = std::min({from + taken, open_end_, ready_});
+    next_ = std::min({from + taken, open_end_, ready()});
     return std::pair{from, next_};
 }
 

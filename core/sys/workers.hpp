@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -134,7 +135,6 @@ public:
     // `count` items, all ready.
     Rounds(std::size_t count, NextEnd next_end, Between between)
         : next_end_(std::move(next_end)), between_(std::move(between)) {
-        ready_ = count;
         close(count);
     }
     // Items to come.
@@ -175,8 +175,12 @@ private:
     Between between_;
     std::mutex lock_;
     std::condition_variable turn_;
-    std::size_t ready_ = 0;      // the items that may be taken
-    std::size_t woke_at_ = 0;    // `ready_` when the waiting threads were last woken
+    // The items that may be taken: the publisher writes them without the lock, so a thread that
+    // takes them reads what was written before.
+    std::atomic<std::size_t> ready_ = 0;
+    std::size_t ready() const { return ready_.load(std::memory_order_acquire); }
+    std::size_t woke_at_ = 0;               // `ready_` when the waiting threads were last woken
+    std::atomic<std::size_t> wake_at_ = 0;  // where the publisher wakes them next
     std::size_t count_ = 0;      // every item, once closed
     bool closed_ = false;
     std::size_t next_ = 0;       // the first item not taken
