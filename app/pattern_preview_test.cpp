@@ -236,5 +236,23 @@ TEST(PatternPreview, APatternPastTheSharedBudgetIsRefusedAndTheStoredOneKept) {
     }
 }
 
+// One alias may be stored twice for a party: the save judges the copy it stores, which the book
+// sets aside beside the first, and refuses it.
+TEST(PatternPreview, AnAliasStoredTwiceIsJudgedAsTheNewCopy) {
+    const std::string pattern = R"(re:(?=[^#]*[#ѣ]))";
+    book_file();
+    Folder folder(work_book());
+    ASSERT_FALSE(folder.call("registry_edit", {{"edit", {{"op", "mark"}, {"label", "Метка"}, {"pattern", pattern}}}})
+                     .starts_with("ошибка"));
+    std::int64_t party = 0;
+    json directory = json::parse(folder.call("directory", json::object()));
+    for (const json& p : directory["parties"])
+        if (p["label"] == "Метка") party = p["id"].get<std::int64_t>();
+    ASSERT_NE(party, 0);
+    json again = {{"op", "add_alias"}, {"party", party}, {"pattern", pattern}};
+    EXPECT_EQ(folder.call("registry_edit", {{"edit", again}}), "ошибка: шаблон слишком сложный: " + pattern);
+    EXPECT_FALSE(folder.warned(pattern));
+}
+
 }  // namespace
 }  // namespace vornelok::pattern_preview_test

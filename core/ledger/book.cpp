@@ -651,13 +651,15 @@ std::vector<std::string> Book::set_aside() const {
 }
 
 bool Book::sets_aside_more_than(const Book& before, std::size_t alias) const {
-    auto kept_before = [&](const std::pair<std::string, std::string>& key) {
+    bool same_registry = before.alias_keys.size() == alias_keys.size();
+    auto kept_before = [&](std::size_t j) {
+        if (same_registry) return !before.aliases_aside[j];
         for (std::size_t i = 0; i < before.alias_keys.size(); ++i)
-            if (before.alias_keys[i] == key) return !before.aliases_aside[i];
+            if (before.alias_keys[i] == alias_keys[j]) return !before.aliases_aside[i];
         return false;
     };
     for (std::size_t j = 0; j < alias_keys.size(); ++j)
-        if (j != alias && aliases_aside[j] && kept_before(alias_keys[j])) return true;
+        if (j != alias && aliases_aside[j] && kept_before(j)) return true;
     // The aliases decide the texts the rules read, so the rules are judged again.
     std::vector<char> now = before.rule_verdicts(before.categories).aside;
     std::vector<char> then = rule_verdicts(categories).aside;

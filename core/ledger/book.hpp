@@ -207,7 +207,9 @@ public:
     // A copy of every operation, classified with the book's own categories.
     std::vector<Op> classified() const;
     // Whether this book, `before` with its alias `alias` stored (by its place here), sets aside a
-    // pattern that `before` keeps, that alias aside.
+    // pattern that `before` keeps, that alias aside. `before` is loaded from this book's registry
+    // with that alias left out, its aliases in the same places (one alias may be stored twice), or
+    // from the registry without it, its aliases then known by pattern and label.
     bool sets_aside_more_than(const Book& before, std::size_t alias) const;
     // The length in characters of the longest distinct text.
     std::size_t longest_text() const;

@@ -87,8 +87,11 @@ bool sets_aside_another(const ledger::book::Book& book, std::size_t index) {
 
 Status judge_alias(const Connection& db, std::string_view alias, std::string_view label) {
     vornelok::registry::Registry stored = TRY(store::registry::load(db));
-    auto found = std::ranges::find_if(stored.aliases,
-                                      [&](const vornelok::registry::Alias& a) { return a.text == alias && a.label == label; });
+    // The newest of the party's aliases so written: one may be stored twice.
+    auto found = stored.aliases.end();
+    for (auto a = stored.aliases.begin(); a != stored.aliases.end(); ++a)
+        if (a->text == alias && a->label == label && (found == stored.aliases.end() || a->collected > found->collected))
+            found = a;
     if (found == stored.aliases.end()) return {};
     ledger::book::Book book = TRY(ledger::book::Book::load(db, stored));
     const Regex& compiled = found->pattern;
