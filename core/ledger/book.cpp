@@ -661,11 +661,7 @@ bool Book::sets_aside_more_than(const Book& before, std::size_t alias) const {
     for (std::size_t j = 0; j < alias_keys.size(); ++j)
         if (j != alias && aliases_aside[j] && kept_before(j)) return true;
     // The aliases decide the texts the rules read, so the rules are judged again.
-    std::vector<char> now = before.rule_verdicts(before.categories).aside;
-    std::vector<char> then = rule_verdicts(categories).aside;
-    for (std::size_t r = 0; r < then.size() && r < now.size(); ++r)
-        if (then[r] && !now[r]) return true;
-    return false;
+    return classify::sets_aside_more(rule_verdicts(categories).aside, before.rule_verdicts(before.categories).aside);
 }
 
 std::size_t Book::longest_text() const {

@@ -589,6 +589,16 @@ RuleVerdicts judge_rules(const BookTexts& book, const category::Categories& cate
     return {looks.aside(), looks.refused()};
 }
 
+bool sets_aside_more(const std::vector<char>& with, const std::vector<char>& without, const std::vector<char>& added) {
+    std::size_t k = 0;  // rule j's place in `without`
+    for (std::size_t j = 0; j < with.size() && k < without.size(); ++j) {
+        if (j < added.size() && added[j]) continue;
+        if (with[j] && !without[k]) return true;
+        ++k;
+    }
+    return false;
+}
+
 void classify(std::vector<Op>& ops, std::string_view owner, const Names& own, const Names& refund,
               const category::Categories& categories, RuleSource rules) {
     broker_pass(ops, categories);

@@ -59,6 +59,10 @@ struct RuleVerdicts {
     std::vector<char> refused;
 };
 RuleVerdicts judge_rules(const BookTexts& book, const category::Categories& categories);
+// Whether rules set aside as `with` sets aside one that `without` keeps: `without` holds the same
+// rules in the same order but those `added` flags in `with` (none when `added` is empty).
+bool sets_aside_more(const std::vector<char>& with, const std::vector<char>& without,
+                     const std::vector<char>& added = {});
 
 // Where the answers of the rules come from in one classification.
 struct RuleSource {

@@ -1,7 +1,6 @@
 #include "core/store/tame.hpp"
 
 #include <algorithm>
-#include <ranges>
 
 #include "core/category/categories.hpp"
 #include "core/judge.hpp"
@@ -46,19 +45,17 @@ bool among(std::span<const std::int64_t> ids, std::int64_t id) { return std::ran
 // that it keeps without them. Judged again without them only when it sets one aside at all.
 bool sets_aside_more(const ledger::book::Book& book, const ledger::classify::RuleVerdicts& verdicts,
                      std::span<const std::int64_t> ids) {
-    const std::vector<category::Rule>& rules = book.categories.rules;
-    auto other_aside = [&](std::size_t j) { return verdicts.aside[j] && !among(ids, rules[j].id); };
-    if (std::ranges::none_of(std::views::iota(std::size_t{0}, rules.size()), other_aside)) return false;
+    std::vector<char> added;
+    bool other_aside = false;
+    for (std::size_t j = 0; j < book.categories.rules.size(); ++j) {
+        added.push_back(among(ids, book.categories.rules[j].id));
+        other_aside = other_aside || (verdicts.aside[j] && !added.back());
+    }
+    if (!other_aside) return false;
     category::Categories without = book.categories;
     std::erase_if(without.rules, [&](const category::Rule& rule) { return among(ids, rule.id); });
     std::vector<char> before = ledger::classify::judge_rules(book.book_texts(), without).aside;
-    std::size_t k = 0;  // rule j's place without them
-    for (std::size_t j = 0; j < rules.size(); ++j) {
-        if (among(ids, rules[j].id)) continue;
-        if (verdicts.aside[j] && !before[k]) return true;
-        ++k;
-    }
-    return false;
+    return ledger::classify::sets_aside_more(verdicts.aside, before, added);
 }
 
 Status judge_rules(const Connection& db, std::span<const std::int64_t> ids) {

@@ -58,11 +58,11 @@ private:
 Result<std::vector<char>> judged_rules(const Book& book, const category::Categories& changed,
                                        const store::proposal::Rule& rule) {
     ledger::classify::RuleVerdicts verdicts = book.rule_verdicts(changed);
-    std::vector<char> now = book.rule_verdicts(book.categories).aside;
-    bool kept = !verdicts.refused.front() && !verdicts.aside.front();
-    // The new rule goes first in `changed`: its rule j is the book's rule j - 1.
-    for (std::size_t j = 1; j < verdicts.aside.size(); ++j)
-        if (verdicts.aside[j] && !now[j - 1]) kept = false;
+    // The new rule goes first in `changed`.
+    std::vector<char> added(verdicts.aside.size(), 0);
+    added.front() = 1;
+    bool kept = !verdicts.refused.front() && !verdicts.aside.front() &&
+                !ledger::classify::sets_aside_more(verdicts.aside, book.rule_verdicts(book.categories).aside, added);
     const Regex& compiled = changed.rules.front().pattern;
     std::size_t longest = 0;
     for (std::string_view text : book.texts) longest = std::max(longest, text::length(text));
