@@ -1,6 +1,6 @@
 // Whole-process comparisons: a child run to its end with its output thrown away, timed by a
-// monotonic clock and by the kernel's own accounting of its CPU (user + system from wait4), and
-// the ratio of our program's figure to the other program's, printed when the benchmarks are done.
+// monotonic clock and by the kernel's own accounting of its CPU (user + system) and peak memory,
+// and the ratio of our program's figure to the other program's, printed when the benchmarks are done.
 #pragma once
 
 #include <fcntl.h>
@@ -8,8 +8,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,23 +72,34 @@ inline double monotonic() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Runs the child to its end; nullopt when it could not start or did not exit with 0.
+// Runs the child to its end through run_measured, which reports the child's wall and CPU time and
+// its own peak memory: a child started from here would first share this process's memory, and the
+// kernel would count that as its peak. nullopt when it could not start or did not exit with 0.
 inline std::optional<ChildTime> run_child(std::vector<std::string> argv, const std::vector<std::string>& env = {}) {
+    argv.insert(argv.begin(), VORNELOK_BINARY_DIR "/bin/run_measured");
     std::vector<std::string> envs = environment(env);
     std::vector<char*> args = pointers(argv), envp = pointers(envs);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
     pid_t pid = 0;
-    double started_at = monotonic();
     int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; started == 0 && (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+    close(report[0]);
     if (started != 0) return std::nullopt;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return ChildTime{monotonic() - started_at, seconds(usage.ru_utime) + seconds(usage.ru_stime),
-                     static_cast<double>(usage.ru_maxrss) / 1024};
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    ChildTime time;
+    long peak_kib = 0;
+    if (std::sscanf(said.c_str(), "%lf %lf %ld", &time.wall, &time.cpu, &peak_kib) != 3) return std::nullopt;
+    time.peak_mib = static_cast<double>(peak_kib) / 1024;
+    return time;
 }
 
 // Figures per run by name, filled by the benchmarks that take part in a ratio. A ratio is only
