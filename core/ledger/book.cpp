@@ -433,7 +433,7 @@ Result<Row> Loader::read(const store::sqlite::Query& query) {
     text.card = card_label(TRY(query.optional_text_view(10)));
     text.kind = intern(TRY(query.optional_text_view(11)).value_or(""), kind);
     text.doc_id = TRY(query.optional_text_view(12)).transform([&](std::string_view id) { return store->keep(id); });
-    std::string_view description = TRY(query.text_view(13));
+    std::string_view description = TRY(std::move(early));
     text.fp = store->keep(TRY(query.text_view(14)));
     auto [index, added] = pairs.find_or_add(hash, own, description,
                                             [&](std::string_view kept_text) { return store->keep(kept_text); });

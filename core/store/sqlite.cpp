@@ -162,53 +162,57 @@ Status Query::reset() {
 
 int Query::parameter_count() const { return sqlite3_bind_parameter_count(stmt_.get()); }
 
-Status Query::check_type(int column, int wanted) const {
-    if (column < 0 || column >= sqlite3_column_count(stmt_.get()))
-        return error(fmt::format("нет столбца {}", column));
-    int type = sqlite3_column_type(stmt_.get(), column);
+int Query::type_of(int column) const {
+    return column >= 0 && column < sqlite3_column_count(stmt_.get()) ? sqlite3_column_type(stmt_.get(), column) : kNoColumn;
+}
+
+Status Query::check_type(int column, int type, int wanted) const {
     if (type == wanted) return {};
+    if (type == kNoColumn) return error(fmt::format("нет столбца {}", column));
     const char* name = sqlite3_column_name(stmt_.get(), column);
     return error(fmt::format("столбец {} ({}): ожидался {}, а не {}", column, name ? name : "?",
                              storage_class(wanted), storage_class(type)));
 }
 
-bool Query::is_null(int column) const {
-    return column >= 0 && column < sqlite3_column_count(stmt_.get()) &&
-           sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL;
+// The text of a TEXT column; the pointer first, then its length, as SQLite asks.
+std::string_view Query::text_at(int column) const {
+    const unsigned char* data = sqlite3_column_text(stmt_.get(), column);
+    int size = sqlite3_column_bytes(stmt_.get(), column);
+    return {reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)};
 }
 
+bool Query::is_null(int column) const { return type_of(column) == SQLITE_NULL; }
+
 Result<std::int64_t> Query::integer(int column) const {
-    TRY(check_type(column, SQLITE_INTEGER));
+    TRY(check_type(column, type_of(column), SQLITE_INTEGER));
     return sqlite3_column_int64(stmt_.get(), column);
 }
 
-Result<std::string> Query::text(int column) const {
-    TRY(check_type(column, SQLITE_TEXT));
-    const unsigned char* data = sqlite3_column_text(stmt_.get(), column);
-    int size = sqlite3_column_bytes(stmt_.get(), column);
-    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
-}
+Result<std::string> Query::text(int column) const { return std::string(TRY(text_view(column))); }
 
 Result<std::string_view> Query::text_view(int column) const {
-    TRY(check_type(column, SQLITE_TEXT));
-    const unsigned char* data = sqlite3_column_text(stmt_.get(), column);
-    int size = sqlite3_column_bytes(stmt_.get(), column);
-    return std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+    TRY(check_type(column, type_of(column), SQLITE_TEXT));
+    return text_at(column);
 }
 
 Result<std::optional<std::string_view>> Query::optional_text_view(int column) const {
-    if (is_null(column)) return std::nullopt;
-    return TRY(text_view(column));
+    int type = type_of(column);
+    if (type == SQLITE_NULL) return std::nullopt;
+    TRY(check_type(column, type, SQLITE_TEXT));
+    return text_at(column);
 }
 
 Result<std::optional<std::int64_t>> Query::optional_integer(int column) const {
-    if (is_null(column)) return std::nullopt;
-    return TRY(integer(column));
+    int type = type_of(column);
+    if (type == SQLITE_NULL) return std::nullopt;
+    TRY(check_type(column, type, SQLITE_INTEGER));
+    return sqlite3_column_int64(stmt_.get(), column);
 }
 
 Result<std::optional<std::string>> Query::optional_text(int column) const {
-    if (is_null(column)) return std::nullopt;
-    return TRY(text(column));
+    auto view = TRY(optional_text_view(column));
+    if (!view) return std::nullopt;
+    return std::string(*view);
 }
 
 Result<Transaction> Transaction::begin(const Connection& db, std::string_view begin_sql) {

@@ -135,7 +135,11 @@ private:
         : db_(db), stmt_(stmt), error_pattern_(error_pattern) {}
     std::unexpected<std::string> error() const;
     std::unexpected<std::string> error(std::string_view message) const;
-    Status check_type(int column, int wanted) const;
+    // The storage class of `column` in the current row, kNoColumn past the query's columns.
+    static constexpr int kNoColumn = -1;
+    int type_of(int column) const;
+    Status check_type(int column, int type, int wanted) const;
+    std::string_view text_at(int column) const;
 
     sqlite3* db_;
     std::unique_ptr<sqlite3_stmt, Finalize> stmt_;

@@ -58,7 +58,9 @@ TEST(Sqlite, ColumnReadersRefuseOtherStorageClasses) {
              {"null as text", error_of(query->text(2))},
              {"real as integer", error_of(query->integer(3))},
              {"real as optional integer", error_of(query->optional_integer(3))},
+             {"integer as optional text", error_of(query->optional_text_view(0))},
              {"missing column", error_of(query->integer(9))},
+             {"missing column as optional text", error_of(query->optional_text(9))},
          }) {
         SCOPED_TRACE(what);
         EXPECT_TRUE(error.starts_with("база: ")) << error;
