@@ -90,7 +90,8 @@ inline std::optional<ChildTime> run_child(std::vector<std::string> argv, const s
     close(report[1]);
     std::string said;
     char buffer[256];
-    for (ssize_t n; started == 0 && (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+    ssize_t n = 0;
+    while (started == 0 && (n = read(report[0], buffer, sizeof buffer)) > 0) said.append(buffer, std::size_t(n));
     close(report[0]);
     if (started != 0) return std::nullopt;
     int status = 0;

@@ -163,7 +163,8 @@ Status Query::reset() {
 int Query::parameter_count() const { return sqlite3_bind_parameter_count(stmt_.get()); }
 
 int Query::type_of(int column) const {
-    return column >= 0 && column < sqlite3_column_count(stmt_.get()) ? sqlite3_column_type(stmt_.get(), column) : kNoColumn;
+    if (column < 0 || column >= sqlite3_column_count(stmt_.get())) return kNoColumn;
+    return sqlite3_column_type(stmt_.get(), column);
 }
 
 Status Query::check_type(int column, int type, int wanted) const {
