@@ -18,8 +18,8 @@
 // person's patterns kept pay for it (never the program's own), so that patterns costly only
 // together are not set aside one by one, each after spending its share. A pattern set aside is
 // looked at no more, nor, on a thread that saw it hit its limit on more than a handful of texts,
-// one sure to be; and no look spends more than what is left of the budget to its pattern when its
-// round began: so no pattern spends past the budget before a decision. What the patterns hold in
+// one sure to be; and no look spends more than what is left to its pattern of the allowance at the
+// decision that ends its round: so no pattern spends past its allowance before a decision. What the patterns hold in
 // memory, compiled, counts too: the patterns of a kind stay within their room, the costliest set
 // aside from the start in the same order. So a pattern's fate follows from the book and its stored
 // patterns, never from the threads, the period asked or the order of calls, and the work of a set
@@ -140,7 +140,7 @@ public:
     explicit Panel(const std::vector<char>& fixed);
 
     bool counting() const { return counting_; }
-    // What is left of the budget to a pattern since the last decision (the whole bound of a look
+    // What is left to a pattern in the open round (see `bound_round`; the whole bound of a look
     // for given verdicts).
     std::uint64_t left(std::size_t pattern) const { return left_[pattern].load(std::memory_order_relaxed); }
     // The decisions made so far.
@@ -149,8 +149,7 @@ public:
     void decide(Progress progress);
     // The next decision comes at `next`: what is left to each pattern in the round is at most what
     // is left of the allowance there, since a pattern past it alone is set aside then all the same.
-    // Called before the round opens (after the decision that ends the last one), where the round's
-    // end is known.
+    // Called before the round's first look, once its end is known.
     void bound_round(Progress next);
     Tally tally(std::size_t pattern) const;
     // Set aside, one flag for each pattern.
@@ -204,9 +203,9 @@ public:
     // Set aside by the panel, or sure to be at its next decision: this sheet has seen it hit its
     // limit on more than a handful of distinct texts, so its looks until then would be lost work.
     bool aside(std::size_t pattern) const { return panel_.aside(pattern) || limit_texts_[pattern].size() > kHandful; }
-    // The bound of the next look of `pattern` from this sheet: what is left of the budget to it,
-    // less what this sheet added since the last decision. A look that reaches it puts its pattern
-    // past the budget, whichever thread looked first, so the verdict is the same on every schedule.
+    // The bound of the next look of `pattern` from this sheet: what is left to it in the round, less
+    // what this sheet added since the last decision. A look that reaches it puts its pattern past
+    // its allowance, whichever thread looked first, so the verdict is the same on every schedule.
     std::uint64_t most(std::size_t pattern);
     void add(std::size_t pattern, std::string_view text, const Seen& seen);
     void flush();

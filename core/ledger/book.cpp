@@ -219,15 +219,17 @@ struct Rounds {
 // publishes the new pairs by batches, the workers take them in turn and each writes only its own
 // results, keeping the texts in a store of its own; once every row is read the reader helps, then
 // the workers' stores join the book's. The aliases are judged in the judge's rounds of pairs
-// (sys::Rounds): no pair of a round is masked before every pair of the rounds before it is, and
-// the worker that masks the last pair of a round has the panel decide before the next round opens.
-// With one worker the reader masks every pair once all are read.
+// (sys::Rounds): no pair of a round is masked before every pair of the rounds before it is, nor
+// before a pair past the round is read (or every pair is), so that the round's looks are bounded by
+// the allowance at its end; the worker that masks the last pair of a round has the panel decide
+// before the next round opens. With one worker the reader masks every pair once all are read.
 class MaskPool {
 public:
     MaskPool(const registry::Registry& registry, judge::Panel& panel, const Rounds& rounds, const TextKey* keys,
              Masked* results, std::uint64_t* named, std::size_t workers)
         : registry_(registry), panel_(panel), keys_(keys), results_(results), named_(named),
           rounds_([size = rounds.size](std::size_t end) { return judge::next_round_end(end, size); },
+                  [this, &rounds](std::size_t end, bool last) { panel_.bound_round(rounds.after(end, last)); },
                   [this, &rounds](std::size_t done) { panel_.decide(rounds.after(done, false)); }) {
         for (std::size_t w = 0; w < workers; ++w) stores_.push_back(std::make_unique<TextStore>(kWorkerBlock));
         for (std::size_t w = 1; w < workers; ++w) crew_.start([this, w] { work(*stores_[w]); });
@@ -474,6 +476,7 @@ void Loader::judged(Book& book) const {
         book.alias_keys.emplace_back(registry.aliases[i].text, registry.aliases[i].label);
         book.aliases_aside.push_back(aside[i]);
         book.aliases_refused.push_back(panel.refused(i));
+        book.aliases_work.push_back(panel.tally(i).work);
     }
 }
 

@@ -147,11 +147,12 @@ public:
     // worked out once over the whole book on first need and shared by every copy.
     std::shared_ptr<classify::RuleMemo> memo;
     // Of each alias of the registry the book was loaded with (in its order): the alias as stored
-    // with its label, which together decide its verdict; set aside; and refused on its own account
-    // (judge::Panel::refused).
+    // with its label, which together decide its verdict; set aside; refused on its own account
+    // (judge::Panel::refused); and the work its looks spent.
     std::vector<std::pair<std::string, std::string>> alias_keys;
     std::vector<char> aliases_aside;
     std::vector<char> aliases_refused;
+    std::vector<std::uint64_t> aliases_work;
     // The distinct stored texts, each once per own account; `OpText::text_index` names an
     // operation's. Beside each, the text shown and the party of its operations.
     std::vector<std::string_view> texts;

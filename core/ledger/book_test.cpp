@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "core/judge.hpp"
 #include "core/registry.hpp"
 #include "core/store/registry.hpp"
 #include "core/testing/db.hpp"
@@ -120,6 +122,46 @@ TEST_F(GeneratedBook, ManyWorkersLoadTheBookOfOneAndOfThePlainComputation) {
         registry::Shown plain = directory.anonymize_fresh(a.stored_description(), one->account_names.at(std::string(a.account())));
         EXPECT_EQ(a.description(), plain.text);
         EXPECT_EQ(a.party(), plain.party.value_or(""));
+    }
+}
+
+// An alias costly on every text of the book spends, before the aliases' first decision, what is
+// left to it of the allowance at that round's end, not the budget: on each thread, the looks are
+// bounded by it, past it a look stops within an item, and each later one pays its entry. Unbounded,
+// the first round's texts alone would cost it more than twice that on every thread together. It is
+// set aside there on one thread and on four alike.
+TEST_F(GeneratedBook, NoAliasSpendsPastTheAllowanceOfItsRoundBeforeADecision) {
+    const std::string costly = R"(re:(?:\w|\s)*(?:\w|\s)*ЯЯЯ)";
+    auto stored = store::registry::to_json(*db);
+    ASSERT_TRUE(stored) << stored.error();
+    (*stored)["parties"].push_back({{"label", "Сторона с тяжёлым шаблоном"}, {"aliases", {costly}}});
+    auto with_costly = registry::Registry::from_json(*stored);
+    ASSERT_TRUE(with_costly) << with_costly.error();
+    auto found = std::ranges::find(with_costly->aliases, costly, &registry::Alias::text);
+    ASSERT_NE(found, with_costly->aliases.end());
+    const auto index = static_cast<std::size_t>(found - with_costly->aliases.begin());
+    for (std::size_t workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        registry::Registry fresh = *with_costly;
+        auto book = Book::load(*db, fresh, workers);
+        ASSERT_TRUE(book) << book.error();
+        ASSERT_GT(book->texts.size(), judge::kFirstRound);
+        EXPECT_TRUE(book->aliases_aside[index]);
+        EXPECT_TRUE(book->aliases_refused[index]);
+        const judge::Progress first{book->first_rows[judge::kFirstRound - 1] + 1, operations};
+        const std::uint64_t allowed = judge::allowance(judge::budget(judge::Kind::alias, operations), first);
+        std::uint64_t unbounded = 0;
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < judge::kFirstRound; ++i) {
+            std::string_view text = book->texts[i];
+            unbounded += judge::alias_look(found->pattern, found->label, text, text.size()).work;
+            longest = std::max(longest, text.size());
+        }
+        const std::uint64_t entry = Regex::kEntryWork + longest / Regex::kSearchBytesPerUnit;
+        const std::uint64_t bound = workers * (allowed + judge::kFirstRound * (8 * Regex::kItemWork + entry));
+        ASSERT_GT(unbounded, 2 * bound);
+        EXPECT_GT(book->aliases_work[index], allowed);
+        EXPECT_LE(book->aliases_work[index], bound);
     }
 }
 

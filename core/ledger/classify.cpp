@@ -379,17 +379,12 @@ private:
         auto next_end = [&](std::size_t end) {
             return panel.counting() ? std::min(judge::next_round_end(end, round), count) : count;
         };
-        // Each round bounded by the allowance of the decision at its end, which the subjects, all
-        // known, tell: the last one's is the whole book's.
-        auto bound = [&](std::size_t done) {
-            std::size_t end = next_end(done);
-            panel.bound_round(end >= count ? judge::Progress{ops, ops} : progress(end));
-        };
-        bound(0);
-        sys::Rounds rounds(count, next_end, [&](std::size_t done) {
-            panel.decide(progress(done));
-            bound(done);
-        });
+        // Each round bounded by the allowance of the decision at its end: the last one's is the
+        // whole book's.
+        sys::Rounds rounds(
+            count, next_end,
+            [&](std::size_t end, bool last) { panel.bound_round(last ? judge::Progress{ops, ops} : progress(end)); },
+            [&](std::size_t done) { panel.decide(progress(done)); });
         auto work = [&] {
             judge::Sheet sheet(panel);
             rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });

@@ -51,9 +51,6 @@ namespace {
 // by every thread too (a round of costly patterns would otherwise run on one while the rest wait).
 constexpr std::size_t kTaken = 64;
 constexpr std::size_t kTakesPerRound = 16;
-// Items published between two wake-ups of the threads waiting for them: the publisher keeps ahead,
-// and a wake-up call for every few items would cost it more than the waiters gain.
-constexpr std::size_t kWakeEvery = 1024;
 }  // namespace
 
 void Rounds::open(std::size_t from) {
@@ -61,21 +58,19 @@ void Rounds::open(std::size_t from) {
     open_start_ = from;
     open_end_ = closed_ ? std::min(end, count_) : end;
     opened_ = true;
-    wake_at_.store(std::min(open_end_, woke_at_ + kWakeEvery), std::memory_order_relaxed);
+    begun_ = false;
+    wake_at_.store(open_end_ + 1, std::memory_order_relaxed);
 }
 
 void Rounds::publish(std::size_t ready) {
     ready_.store(ready, std::memory_order_release);
     // Short of a wake-up the publisher leaves the lock alone: the threads taking items hold it often
-    // and it would wait for them. A round opened meanwhile lowers the mark, seen at the next publish.
+    // and it would wait for them. The mark only grows, so one read stale sends it to the lock for
+    // nothing, never past a wake-up.
     if (ready < wake_at_.load(std::memory_order_relaxed)) return;
     std::scoped_lock hold(lock_);
     if (!opened_) open(0);
-    woke_at_ = ready;
-    // Once the open round's last items are out, the threads wait for its end, not for more items.
-    std::size_t next = ready + kWakeEvery;
-    wake_at_.store(open_end_ > ready ? std::min(open_end_, next) : next, std::memory_order_relaxed);
-    turn_.notify_all();
+    if (sure()) turn_.notify_all();
 }
 
 void Rounds::close(std::size_t count) {
@@ -91,11 +86,15 @@ void Rounds::close(std::size_t count) {
 std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
     std::unique_lock hold(lock_);
     auto finished = [&] { return stopped_ || (closed_ && next_ >= count_); };
-    turn_.wait(hold, [&] { return finished() || (opened_ && next_ < std::min(open_end_, ready())); });
+    turn_.wait(hold, [&] { return finished() || (sure() && next_ < open_end_); });
     if (finished()) return std::nullopt;
+    if (!begun_) {
+        begun_ = true;
+        opening_(open_end_, closed_ && open_end_ >= count_);
+    }
     std::size_t from = next_;
     std::size_t taken = std::clamp<std::size_t>((open_end_ - open_start_) / kTakesPerRound, 1, kTaken);
-    next_ = std::min({from + taken, open_end_, ready()});
+    next_ = std::min(from + taken, open_end_);
     return std::pair{from, next_};
 }
 
@@ -105,7 +104,7 @@ void Rounds::done(std::size_t items) {
     if (done_ < open_end_ || (closed_ && open_end_ >= count_)) return;
     between_(open_end_);
     open(open_end_);
-    turn_.notify_all();
+    if (sure()) turn_.notify_all();
 }
 
 void Rounds::stop() {

@@ -117,28 +117,33 @@ auto together(Here&& here, Beside&& beside) {
 
 // Items in rounds, the round after the one that ends at `end` ending at `next_end(end)` (the first
 // at `next_end(0)`), on threads that live through every round: each thread calls `work`, which
-// takes a few items of the open round at a time, and the thread that finishes a round has
-// `between(done)` run, `done` the items before the next round, before that round opens (after the
-// last round nothing runs). Starting threads for each round instead would cost every round their
-// start and whatever each thread sets up for itself. Any number of threads may work, the calling
-// one among them, so the rounds end even when no other could start; one whose item fails stops them
-// all and passes the failure on.
+// takes a few items of the open round at a time. Before a round's first item is taken,
+// `opening(end, last)` runs, `end` where the round ends and `last` whether no round follows it; the
+// thread that finishes a round has `between(done)` run, `done` the items before the next round,
+// before that round opens (after the last round nothing runs). Starting threads for each round
+// instead would cost every round their start and whatever each thread sets up for itself. Any
+// number of threads may work, the calling one among them, so the rounds end even when no other
+// could start; one whose item fails stops them all and passes the failure on.
 //
 // The items may all be known at the start, or come while the rounds run (a reader finding them):
-// then `publish` says how many are ready and `close` how many there are; a round's items are taken
-// only once ready, and a round ends at the last item when it comes first.
+// then `publish` says how many are ready and `close` how many there are. A round's `opening` runs,
+// and its items are taken, only once its end and whether it is the last are sure, whatever the
+// schedule: once an item past its end is ready, or every item is known. So a thread that works
+// never publishes: it would wait for itself.
 class Rounds {
 public:
     using NextEnd = std::function<std::size_t(std::size_t end)>;
+    using Opening = std::function<void(std::size_t end, bool last)>;
     using Between = std::function<void(std::size_t done)>;
 
     // `count` items, all ready.
-    Rounds(std::size_t count, NextEnd next_end, Between between)
-        : next_end_(std::move(next_end)), between_(std::move(between)) {
+    Rounds(std::size_t count, NextEnd next_end, Opening opening, Between between)
+        : Rounds(std::move(next_end), std::move(opening), std::move(between)) {
         close(count);
     }
     // Items to come.
-    Rounds(NextEnd next_end, Between between) : next_end_(std::move(next_end)), between_(std::move(between)) {}
+    Rounds(NextEnd next_end, Opening opening, Between between)
+        : next_end_(std::move(next_end)), opening_(std::move(opening)), between_(std::move(between)) {}
     Rounds(const Rounds&) = delete;
     Rounds& operator=(const Rounds&) = delete;
 
@@ -170,8 +175,11 @@ private:
     void done(std::size_t items);
     // The open round's end once `from` is its start (the lock held).
     void open(std::size_t from);
+    // Whether the open round's end and whether it is the last are sure (the lock held).
+    bool sure() const { return opened_ && (closed_ || ready() > open_end_); }
 
     NextEnd next_end_;
+    Opening opening_;
     Between between_;
     std::mutex lock_;
     std::condition_variable turn_;
@@ -179,8 +187,8 @@ private:
     // takes them reads what was written before.
     std::atomic<std::size_t> ready_ = 0;
     std::size_t ready() const { return ready_.load(std::memory_order_acquire); }
-    std::size_t woke_at_ = 0;               // `ready_` when the waiting threads were last woken
-    std::atomic<std::size_t> wake_at_ = 0;  // where the publisher wakes them next
+    // Where the publisher wakes the waiting threads next: once the open round is sure.
+    std::atomic<std::size_t> wake_at_ = 0;
     std::size_t count_ = 0;      // every item, once closed
     bool closed_ = false;
     std::size_t next_ = 0;       // the first item not taken
@@ -188,6 +196,7 @@ private:
     std::size_t open_start_ = 0; // the start of the open round
     std::size_t open_end_ = 0;   // the end of the open round
     bool opened_ = false;        // the first round is open
+    bool begun_ = false;         // `opening` has run for the open round
     bool stopped_ = false;
 };
 

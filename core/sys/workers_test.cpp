@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -170,19 +172,55 @@ TEST(Crew, JoinRethrowsTheFailureOfTheFirstStartedJobThatFailed) {
     EXPECT_EQ(failure_of([&] { crew.join(); }), "второй");
 }
 
-// Items in rounds on threads that live through them all: `between` runs once after each round
-// but the last, and no item runs before the rounds ahead of its own are done, whether the crew
-// started or its first thread could not (the calling thread then works on).
+// Where each round opens and closes: `opening` with the round's end and whether it is the last,
+// `between` with the items done. An item records how many rounds had opened when it ran.
+struct Sequence {
+    std::vector<std::pair<std::size_t, bool>> opened;
+    std::vector<std::size_t> done_before;
+
+    // The rounds of `round` items over `count`: their openings and the decisions between them.
+    static Sequence of(std::size_t count, std::size_t round) {
+        Sequence out;
+        for (std::size_t end = round; end < count; end += round) {
+            out.opened.emplace_back(end, false);
+            out.done_before.push_back(end);
+        }
+        out.opened.emplace_back(count, true);
+        return out;
+    }
+};
+
+struct Log : Sequence {
+    std::atomic<std::size_t> decided = 0;  // `done_before`'s size, for a thread that waits for it
+
+    Rounds::Opening opening() {
+        return [this](std::size_t end, bool last) { opened.emplace_back(end, last); };
+    }
+    Rounds::Between between() {
+        return [this](std::size_t done) {
+            done_before.push_back(done);
+            ++decided;
+            decided.notify_all();
+        };
+    }
+    void wait_for(std::size_t decisions) {
+        for (std::size_t now = decided.load(); now < decisions; now = decided.load()) decided.wait(now);
+    }
+};
+
+// Items in rounds on threads that live through them all: each round opens before its first item
+// runs, `between` runs once after each round but the last, and no item runs before the rounds
+// ahead of its own are done, whether the crew started or its first thread could not (the calling
+// thread then works on).
 TEST(Rounds, EachItemRunsAfterTheRoundsBeforeItsOwn) {
     constexpr std::size_t kItems = 1000, kRound = 96;
     for (bool starts : {true, false}) {
         SCOPED_TRACE(starts);
-        std::vector<std::size_t> done_before;
+        Log log;
         std::vector<std::size_t> seen(kItems, kItems);
-        Rounds rounds(kItems, [](std::size_t end) { return end + kRound; },
-                      [&](std::size_t done) { done_before.push_back(done); });
+        Rounds rounds(kItems, [](std::size_t end) { return end + kRound; }, log.opening(), log.between());
         auto work = [&] {
-            rounds.work([&](std::size_t i) { seen[i] = done_before.size(); }, [] {});
+            rounds.work([&](std::size_t i) { seen[i] = log.opened.size(); }, [] {});
         };
         if (!starts) next_thread(NextThread::fails_to_start);
         Crew crew;
@@ -190,79 +228,63 @@ TEST(Rounds, EachItemRunsAfterTheRoundsBeforeItsOwn) {
         work();
         std::string joined = failure_of([&] { crew.join(); });
         EXPECT_EQ(joined.starts_with("не удалось запустить поток: "), !starts) << joined;
-        std::vector<std::size_t> rounds_ends;
-        for (std::size_t end = kRound; end < kItems; end += kRound) rounds_ends.push_back(end);
-        EXPECT_EQ(done_before, rounds_ends);
-        for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(seen[i], i / kRound) << i;
+        Sequence expected = Sequence::of(kItems, kRound);
+        EXPECT_EQ(log.opened, expected.opened);
+        EXPECT_EQ(log.done_before, expected.done_before);
+        for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(seen[i], i / kRound + 1) << i;
     }
 }
 
-// Items that come while the rounds run: none is taken before it is published, each runs after the
-// rounds before its own, and the last round ends at the last item, wherever that falls; a stop
-// ends the threads still waiting for items.
-TEST(Rounds, ItemsThatComeWhileTheRoundsRunWaitForThemAndForTheirRound) {
-    constexpr std::size_t kItems = 1000, kRound = 96, kStep = 37;
-    for (std::size_t count : {kItems, kItems - 5, std::size_t{5 * kRound}}) {
-        SCOPED_TRACE(count);
-        std::vector<std::size_t> done_before;
-        std::vector<std::size_t> seen(count, kItems);
+// Items that come while the rounds run: a round opens only once an item past its end is published
+// or every item is known, so its end and whether it is the last are the same on every schedule,
+// also where the items published stop right at a round's end and the threads have done every round
+// before it when the count comes; each item runs after the rounds before its own, and the last
+// round ends at the last item, wherever that falls. A stop ends the threads still waiting for items.
+TEST(Rounds, ARoundOfItemsThatComeOpensOnceItsEndIsSure) {
+    constexpr std::size_t kRound = 96;
+    struct Case {
+        std::size_t count, step;
+    };
+    for (Case c : {Case{1000, 37}, Case{995, 37}, Case{5 * kRound, 37}, Case{5 * kRound, 32}, Case{5 * kRound, 96}}) {
+        SCOPED_TRACE(::testing::Message() << c.count << " by " << c.step);
+        Log log;
+        std::vector<std::size_t> seen(c.count, c.count);
         std::atomic<std::size_t> published = 0;
-        std::atomic<bool> early = false;
-        Rounds rounds([](std::size_t end) { return end + kRound; },
-                      [&](std::size_t done) { done_before.push_back(done); });
+        std::atomic<bool> closed = false, early = false;
+        Rounds rounds([](std::size_t end) { return end + kRound; }, log.opening(), log.between());
         auto work = [&] {
             rounds.work(
                 [&](std::size_t i) {
-                    if (i >= published.load()) early = true;
-                    seen[i] = done_before.size();
+                    std::size_t end = (i / kRound + 1) * kRound;
+                    if (!closed.load() && published.load() <= end) early = true;
+                    seen[i] = log.opened.size();
                 },
                 [] {});
         };
         Crew crew;
         for (std::size_t w = 1; w < kWorkers; ++w) crew.start(work);
-        for (std::size_t ready = kStep; ready < count; ready += kStep) {
+        for (std::size_t ready = c.step; ready <= c.count; ready += c.step) {
             published = ready;
             rounds.publish(ready);
         }
-        published = count;
-        rounds.close(count);
+        Sequence expected = Sequence::of(c.count, kRound);
+        log.wait_for(expected.done_before.size());
+        closed = true;
+        rounds.close(c.count);
         work();
         crew.join();
         EXPECT_FALSE(early);
-        std::vector<std::size_t> rounds_ends;
-        for (std::size_t end = kRound; end < count; end += kRound) rounds_ends.push_back(end);
-        EXPECT_EQ(done_before, rounds_ends);
-        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], i / kRound) << i;
+        EXPECT_EQ(log.opened, expected.opened);
+        EXPECT_EQ(log.done_before, expected.done_before);
+        for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(seen[i], i / kRound + 1) << i;
     }
-    Rounds stopped([](std::size_t end) { return end + kRound; }, [](std::size_t) {});
+    Rounds stopped([](std::size_t end) { return end + kRound; }, [](std::size_t, bool) {}, [](std::size_t) {});
     Crew crew;
     for (std::size_t w = 1; w < kWorkers; ++w) crew.start([&] { stopped.work([](std::size_t) {}, [] {}); });
     stopped.publish(10);
+    stopped.publish(2 * kRound);
     stopped.stop();
     crew.join();
-}
-
-// Items published by the items themselves, each last one ready publishing the next few: a thread
-// that took an item not yet published would run it before it is, whatever the schedule.
-TEST(Rounds, NoItemIsTakenBeforeItIsPublished) {
-    constexpr std::size_t kItems = 1000, kRound = 96, kStep = 37;
-    std::size_t published = kStep;
-    bool early = false;
-    Rounds rounds([](std::size_t end) { return end + kRound; }, [](std::size_t) {});
-    rounds.publish(published);
-    rounds.work(
-        [&](std::size_t i) {
-            if (i >= published) early = true;
-            if (i + 1 != published) return;
-            published = std::min(published + kStep, kItems);
-            if (published == kItems)
-                rounds.close(kItems);
-            else
-                rounds.publish(published);
-        },
-        [] {});
-    EXPECT_FALSE(early);
-    EXPECT_EQ(published, kItems);
 }
 
 // An item that fails stops every thread before the next round opens; the failure reaches the
@@ -270,7 +292,8 @@ TEST(Rounds, NoItemIsTakenBeforeItIsPublished) {
 TEST(Rounds, AFailingItemStopsThemAll) {
     constexpr std::size_t kItems = 1000, kRound = 100;
     std::atomic<std::size_t> last = 0;
-    Rounds rounds(kItems, [](std::size_t end) { return end + kRound; }, [](std::size_t) {});
+    Rounds rounds(kItems, [](std::size_t end) { return end + kRound; }, [](std::size_t, bool) {},
+                  [](std::size_t) {});
     auto work = [&] {
         rounds.work(
             [&](std::size_t i) {
@@ -292,7 +315,8 @@ TEST(Rounds, AFailingItemStopsThemAll) {
 // which a passing run never meets.
 TEST(Rounds, ASmallRoundIsSharedByTheThreads) {
     constexpr std::size_t kItems = 1000, kFirst = 64;
-    Rounds rounds(kItems, [](std::size_t end) { return end == 0 ? kFirst : kItems; }, [](std::size_t) {});
+    Rounds rounds(kItems, [](std::size_t end) { return end == 0 ? kFirst : kItems; }, [](std::size_t, bool) {},
+                  [](std::size_t) {});
     std::mutex lock;
     std::condition_variable turn;
     std::set<std::thread::id> threads;
