@@ -1,14 +1,23 @@
 // User patterns ("re:" aliases and rules) are arbitrary text: compiling any of them, in the plain
 // form and in the measured form a user pattern runs in, and running it on any subject, as a
 // program pattern and through the judge's looks, must end, never crash, keep every match inside
-// the subject, and keep a look's work within its bound.
+// the subject, and keep a look's work within its bound. What the quick checks read from its syntax
+// never passes over a text it matches: as an alias it names in a text what it names with nothing
+// asked of the text first, and as a rule the plain text it must hold is in every text it matches.
+// The save check's probes, read from its syntax too, stay within their length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "core/category/prefilter.hpp"
 #include "core/judge.hpp"
 #include "core/regex.hpp"
+#include "core/regex_probes.hpp"
+#include "core/registry.hpp"
+#include "core/text.hpp"
 
 using namespace vornelok;
 
@@ -36,6 +45,16 @@ bool within_bound(std::uint64_t work, std::string_view subject) {
     return work <= Regex::kWorkPerLook + last_step;
 }
 
+void check_quick_checks(std::string_view pattern, std::string_view subject) {
+    nlohmann::json value = {{"parties", {{{"label", "Метка"}, {"aliases", {"re:" + std::string(pattern)}}}}}};
+    auto checked = registry::Registry::from_json(value);
+    if (!checked) return;
+    registry::Registry unchecked = *checked;
+    for (registry::Alias& alias : unchecked.aliases) alias.needs = {};
+    unchecked.alias_index = registry::AliasIndex::of(unchecked.aliases);
+    if (checked->anonymize_fresh(subject, "") != unchecked.anonymize_fresh(subject, "")) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,5 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (alias.outcome == Outcome::yes && scan.found.empty()) std::abort();
     for (const Match& m : scan.found)
         if (m.end > subject.size()) std::abort();
+    check_quick_checks(pattern, subject);
+    const std::string_view texts[] = {subject};
+    if (rule.outcome == Outcome::yes &&
+        !category::prefilter::Texts(texts).may_match(category::prefilter::literals_of(user->pattern()), 0))
+        std::abort();
+    for (const std::string& probe : regex_probes::probes(user->pattern(), 120))
+        if (text::length(probe) > 120) std::abort();
     return 0;
 }

@@ -6,11 +6,14 @@
 #include <functional>
 #include <optional>
 
+#include "core/regex_syntax.hpp"
 #include "core/text.hpp"
 
 namespace vornelok::regex_probes {
 
 namespace {
+
+using regex_syntax::Syntax;
 
 constexpr std::array<std::string_view, 4> kStatements = {
     "Оплата товаров и услуг PYATEROCHKA 1234 MOSCOW RUS 12.03.2024 1 234,56 RUR MCC5411 ",
@@ -73,236 +76,90 @@ std::vector<std::string_view> class_escape(char letter) {
     }
 }
 
+// The characters a pattern names, item by item (see Pieces): a literal for itself, the members of
+// a class, representatives of an escaped class; the inside of every group, look-arounds included.
 class Reader {
 public:
-    explicit Reader(std::string_view pattern) : p_(pattern) {}
+    explicit Reader(std::string_view pattern) : s_(pattern) {}
 
     Pieces read() {
-        while (at_ < p_.size()) step();
+        items(0, s_.size());
         return std::move(out_);
     }
 
 private:
-    bool at_end() const { return at_ >= p_.size(); }
-    char peek(std::size_t ahead = 0) const { return at_ + ahead < p_.size() ? p_[at_ + ahead] : '\0'; }
-    std::string_view take_char() {
-        std::size_t size = text::decode(p_, at_).size;
-        std::string_view c = p_.substr(at_, size);
-        at_ += size;
-        return c;
-    }
-    void skip_past(char close) {
-        while (!at_end() && p_[at_] != close) ++at_;
-        if (!at_end()) ++at_;
-    }
-
-    void step() {
-        char c = peek();
-        if (c == '\\') return escape(false);
-        if (c == '[') return bracket();
-        if (c == '(') return group();
-        if (c == '{' && quantifier()) return;
-        if (std::string_view(".^$|)*+?").find(c) != std::string_view::npos) {
-            ++at_;
-            return;
+    // The items from `at` up to `to`.
+    void items(std::size_t at, std::size_t to) {
+        while (at < to) {
+            std::size_t end = std::min(s_.item_end(at), to);
+            char c = s_.at(at);
+            if (c == '\\') {
+                escape(at, end, false);
+            } else if (c == '[') {
+                bracket(at, end);
+            } else if (c == '(') {
+                items(body(at, end), s_.at(end - 1) == ')' ? end - 1 : end);
+            } else if (c == '{' && s_.counts(at)) {
+                end = s_.quantifier_end(at);
+            } else if (std::string_view(".^$|)*+?").find(c) == std::string_view::npos) {
+                out_.literal(s_.text(at, end));
+            }
+            at = end;
         }
-        out_.literal(take_char());
     }
 
-    // "(?…" and "(*…" open syntax, not text: skipped up to where the group's own pattern begins.
-    void group() {
-        ++at_;
-        if (peek() == '*') return skip_past(')');
-        if (peek() != '?') return;
-        ++at_;
-        if (peek() == '#') return skip_past(')');
-        while (!at_end() && std::string_view(":)=!>|").find(p_[at_]) == std::string_view::npos) ++at_;
-        if (!at_end()) ++at_;
+    // Where the group at `at` (ending at `end`) begins its own pattern: past the "(" or the "(?…"
+    // that opens it; a comment or a verb holds none.
+    std::size_t body(std::size_t at, std::size_t end) const {
+        if (s_.at(at + 1) == '*' || (s_.at(at + 1) == '?' && s_.at(at + 2) == '#')) return end;
+        if (s_.at(at + 1) != '?') return at + 1;
+        std::size_t pos = at + 2;
+        while (pos < end && std::string_view(":)=!>|").find(s_.at(pos)) == std::string_view::npos) ++pos;
+        return std::min(pos + 1, end);
     }
 
-    // "{n}", "{n,}", "{n,m}": a quantifier; any other brace is a literal.
-    bool quantifier() {
-        std::size_t end = p_.find('}', at_);
-        if (end == std::string_view::npos) return false;
-        std::string_view inside = p_.substr(at_ + 1, end - at_ - 1);
-        bool counts = !inside.empty() && std::ranges::all_of(inside, [](char c) { return (c >= '0' && c <= '9') || c == ','; });
-        if (counts) at_ = end + 1;
-        return counts;
-    }
-
-    void escape(bool in_class) {
-        ++at_;
-        if (at_end()) return;
-        char letter = peek();
+    void escape(std::size_t at, std::size_t end, bool in_class) {
+        char letter = s_.at(at + 1);
         if (letter == 'Q') {
-            ++at_;
-            while (!at_end() && !(peek() == '\\' && peek(1) == 'E')) out_.literal(take_char());
-            at_ = std::min(at_ + 2, p_.size());
-            return;
-        }
-        if (letter == 'x' || letter == 'o' || letter == 'g' || letter == 'k' || letter == 'p' || letter == 'P') {
-            for (std::string_view c : class_escape(letter)) out_.member(c);
-            ++at_;
-            char open = peek();
-            if (open == '{' || open == '<' || open == '\'') {
-                skip_past(open == '{' ? '}' : open == '<' ? '>' : '\'');
-            } else if (letter == 'x') {
-                for (int digit = 0; digit < 2 && std::isxdigit(static_cast<unsigned char>(peek())); ++digit) ++at_;
-            } else if (!at_end()) {
-                take_char();
+            std::string_view quoted = s_.text(at + 2, end);
+            if (quoted.ends_with("\\E")) quoted.remove_suffix(2);
+            for (std::size_t pos = 0; pos < quoted.size();) {
+                std::size_t size = text::decode(quoted, pos).size;
+                out_.literal(quoted.substr(pos, size));
+                pos += size;
             }
             return;
         }
-        if (letter == 'c') {
-            at_ = std::min(at_ + 2, p_.size());
-            return;
-        }
-        bool word = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z') || (letter >= '0' && letter <= '9');
-        if (!word) {
-            std::string_view c = take_char();
+        if (!std::isalnum(static_cast<unsigned char>(letter))) {
+            std::string_view c = s_.text(at + 1, end);
             if (in_class) out_.member(c);
             else out_.literal(c);
             return;
         }
-        ++at_;
         for (std::string_view c : class_escape(letter)) out_.member(c);
     }
 
     // "[…]": the members of a class; a negated class names nothing the text should repeat.
-    void bracket() {
-        ++at_;
-        bool negated = peek() == '^';
-        if (negated) ++at_;
+    void bracket(std::size_t at, std::size_t end) {
+        std::size_t pos = at + 1;
+        bool negated = s_.at(pos) == '^';
+        if (negated) ++pos;
         Pieces kept = out_;
-        bool first = true;
-        while (!at_end() && (first || peek() != ']')) {
-            first = false;
-            if (peek() == '[' && peek(1) == ':') {
-                at_ = p_.find(":]", at_);
-                at_ = at_ == std::string_view::npos ? p_.size() : at_ + 2;
-            } else if (peek() == '\\') {
-                escape(true);
-            } else if (peek() == '-') {
-                ++at_;
-            } else {
-                out_.member(take_char());
+        for (bool first = true; pos < end && (first || s_.at(pos) != ']'); first = false) {
+            std::size_t next = s_.member_end(pos);
+            char c = s_.at(pos);
+            if (c == '\\') {
+                escape(pos, next, true);
+            } else if (c != '-' && !(c == '[' && s_.posix_end(pos) != 0)) {
+                out_.member(s_.text(pos, next));
             }
+            pos = next;
         }
-        if (!at_end()) ++at_;
         if (negated) out_ = std::move(kept);
     }
 
-    std::string_view p_;
-    std::size_t at_ = 0;
+    Syntax s_;
     Pieces out_;
-};
-
-// Where the pattern's syntax items end: an escape, a bracket class, a group with all it holds, or
-// one character; and the quantifier that may follow an item.
-class Syntax {
-public:
-    explicit Syntax(std::string_view pattern) : p_(pattern) {}
-
-    char at(std::size_t pos) const { return pos < p_.size() ? p_[pos] : '\0'; }
-    std::size_t size() const { return p_.size(); }
-    std::string_view text(std::size_t from, std::size_t to) const { return p_.substr(from, to - from); }
-
-    std::size_t item_end(std::size_t pos) const {
-        char c = at(pos);
-        if (c == '\\') return escape_end(pos);
-        if (c == '[') return bracket_end(pos);
-        if (c == '(') return group_end(pos);
-        return pos + char_size(pos);
-    }
-
-    // Past "*", "+", "?" or a counted brace, with its lazy or possessive mark; `pos` if none.
-    std::size_t quantifier_end(std::size_t pos) const {
-        std::size_t end = pos;
-        if (std::string_view("*+?").find(at(pos)) != std::string_view::npos) {
-            end = pos + 1;
-        } else if (auto inside = counts(pos)) {
-            end = pos + inside->size() + 2;
-        }
-        if (end > pos && (at(end) == '?' || at(end) == '+')) ++end;
-        return end;
-    }
-
-    // The inside of a counted brace at `pos` ("2,5" of "{2,5}").
-    std::optional<std::string_view> counts(std::size_t pos) const {
-        if (at(pos) != '{') return std::nullopt;
-        std::size_t close = p_.find('}', pos);
-        if (close == std::string_view::npos) return std::nullopt;
-        std::string_view inside = text(pos + 1, close);
-        auto counting = [](char c) { return (c >= '0' && c <= '9') || c == ','; };
-        if (inside.empty() || !std::ranges::all_of(inside, counting)) return std::nullopt;
-        return inside;
-    }
-
-    // Where the alternative running through `pos` ends: at a "|" or ")" of its own level, or the end.
-    std::size_t alternative_end(std::size_t pos) const {
-        while (pos < p_.size() && at(pos) != '|' && at(pos) != ')') pos = item_end(pos);
-        return std::min(pos, p_.size());
-    }
-
-private:
-    std::size_t char_size(std::size_t pos) const { return pos < p_.size() ? text::decode(p_, pos).size : 1; }
-
-    std::size_t escape_end(std::size_t pos) const {
-        char letter = at(pos + 1);
-        if (letter == 'Q') {
-            std::size_t close = p_.find("\\E", pos + 2);
-            return close == std::string_view::npos ? p_.size() : close + 2;
-        }
-        if (letter == 'c') return pos + 3;
-        std::size_t end = pos + 2;
-        if (std::string_view("xopPgkN").find(letter) != std::string_view::npos) {
-            char open = at(end);
-            if (open == '{' || open == '<' || open == '\'') {
-                std::size_t close = p_.find(open == '{' ? '}' : open == '<' ? '>' : '\'', end);
-                return close == std::string_view::npos ? p_.size() : close + 1;
-            }
-            if (letter == 'p' || letter == 'P') return end + char_size(end);
-        }
-        if (letter >= '0' && letter <= '9') {
-            while (at(end) >= '0' && at(end) <= '9') ++end;
-            return end;
-        }
-        if (letter == 'x') {
-            for (int digit = 0; digit < 2 && std::isxdigit(static_cast<unsigned char>(at(end))); ++digit) ++end;
-            return end;
-        }
-        return pos + 1 + char_size(pos + 1);
-    }
-
-    std::size_t bracket_end(std::size_t pos) const {
-        ++pos;
-        if (at(pos) == '^') ++pos;
-        if (at(pos) == ']') ++pos;
-        while (pos < p_.size() && at(pos) != ']') {
-            if (at(pos) == '\\') {
-                pos = escape_end(pos);
-            } else if (at(pos) == '[' && at(pos + 1) == ':') {
-                std::size_t close = p_.find(":]", pos);
-                pos = close == std::string_view::npos ? p_.size() : close + 2;
-            } else {
-                pos += char_size(pos);
-            }
-        }
-        return std::min(pos + 1, p_.size());
-    }
-
-    std::size_t group_end(std::size_t pos) const {
-        // A comment or a verb ends at its first ")", whatever it holds.
-        if (at(pos + 1) == '*' || (at(pos + 1) == '?' && at(pos + 2) == '#')) {
-            std::size_t close = p_.find(')', pos);
-            return close == std::string_view::npos ? p_.size() : close + 1;
-        }
-        ++pos;
-        while (pos < p_.size() && at(pos) != ')') pos = item_end(pos);
-        return std::min(pos + 1, p_.size());
-    }
-
-    std::string_view p_;
 };
 
 // The character of a code given in numbers: "\x{5A}", "\x5A", "\N{U+005A}", "\o{132}"; none for

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/accounts.hpp"
+#include "core/regex_syntax.hpp"
 #include "core/sys/workers.hpp"
 #include "core/text.hpp"
 
@@ -80,61 +81,47 @@ bool all_foldable(std::string_view text) {
     return true;
 }
 
-// Whether a pattern is one branch: no "|" outside brackets and groups. Quoting (\Q), comments
-// ("#" of the extended syntax, which may hide a bracket) and unbalanced groups count as unsure.
+// Whether a pattern is one branch: no "|" outside brackets and groups. A comment of the extended
+// syntax ("#" outside brackets up to the line's end, which may hide a bracket or a group's end)
+// counts as unsure.
 bool single_branch(std::string_view pattern) {
-    int depth = 0;
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        char c = pattern[at];
-        if (c == '\\') {
-            if (at + 1 < pattern.size() && pattern[at + 1] == 'Q') return false;
-            ++at;
-        } else if (c == '[') {
-            std::size_t end = at + 1;
-            if (end < pattern.size() && pattern[end] == '^') ++end;
-            if (end < pattern.size() && pattern[end] == ']') ++end;
-            while (end < pattern.size() && pattern[end] != ']') end += pattern[end] == '\\' ? 2 : 1;
-            if (end >= pattern.size()) return false;
-            at = end;
-        } else if (c == '#') {
-            return false;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth < 0) return false;
-        } else if (c == '|' && depth == 0) {
-            return false;
-        }
+    regex_syntax::Syntax syntax(pattern);
+    for (std::size_t at = 0; at < syntax.size();) {
+        char c = syntax.at(at);
+        if (c == '#') return false;
+        at = c == '\\' || c == '[' ? syntax.item_end(at) : at + 1;
     }
-    return depth == 0;
+    return syntax.alternative_end(0) >= syntax.size();
+}
+
+// The character the item at `at` (ending at `end`) stands for when it is a plain one this reading
+// knows the case of: itself, or the sign an escape quotes ("\."); none for anything else.
+std::optional<std::string_view> plain_character(const regex_syntax::Syntax& syntax, std::size_t at, std::size_t end) {
+    constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
+    std::string_view item = syntax.text(at, end);
+    if (item.size() == 2 && item[0] == '\\' && std::ispunct(static_cast<unsigned char>(item[1]))) return item.substr(1);
+    if (kSpecial.find(item[0]) != std::string_view::npos || !foldable(text::decode(item, 0).value)) return std::nullopt;
+    return item;
 }
 
 // Text that every match of a user's pattern begins with (after an opening "^" or "\b"): its
 // leading run of plain characters, less the last one when a quantifier may leave it out. Empty
 // when the pattern has alternatives or anything this reading is unsure of.
 std::string required_literal(std::string_view pattern) {
-    constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
     if (!single_branch(pattern)) return {};
+    regex_syntax::Syntax syntax(pattern);
     std::size_t at = pattern.starts_with('^') ? 1 : pattern.starts_with("\\b") ? 2 : 0;
     std::string literal;
     std::size_t last = 0;  // bytes of the last character taken
-    while (at < pattern.size()) {
-        auto c = static_cast<unsigned char>(pattern[at]);
-        if (c == '\\' && at + 1 < pattern.size() && std::ispunct(static_cast<unsigned char>(pattern[at + 1]))) {
-            literal.push_back(pattern[at + 1]);
-            last = 1;
-            at += 2;
-            continue;
-        }
-        if (kSpecial.find(char(c)) != std::string_view::npos) break;
-        text::CodePoint point = text::decode(pattern, at);
-        if (!foldable(point.value)) break;
-        literal.append(pattern, at, point.size);
-        last = point.size;
-        at += point.size;
+    while (at < syntax.size()) {
+        std::size_t end = syntax.item_end(at);
+        std::optional<std::string_view> c = plain_character(syntax, at, end);
+        if (!c) break;
+        literal += *c;
+        last = c->size();
+        at = end;
     }
-    if (at < pattern.size() && std::string_view("?*{").find(pattern[at]) != std::string_view::npos)
-        literal.resize(literal.size() - last);
+    if (std::string_view("?*{").find(syntax.at(at)) != std::string_view::npos) literal.resize(literal.size() - last);
     return literal;
 }
 
@@ -232,9 +219,9 @@ std::vector<std::pair<std::uint16_t, bool>> pairs_of(std::string_view folded) {
     std::vector<bool> letters;
     for (std::size_t at = 0; at < folded.size();) {
         auto lead = static_cast<unsigned char>(folded[at]);
-        std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        letters.push_back(lead < 0x80 ? std::isalpha(lead) != 0 : size == 2 && lead >= 0xD0 && lead <= 0xD3);
-        at += size;
+        std::size_t end = pair_char_end(folded, at);
+        letters.push_back(lead < 0x80 ? std::isalpha(lead) != 0 : end - at == 2 && lead >= 0xD0 && lead <= 0xD3);
+        at = end;
     }
     std::vector<std::pair<std::uint16_t, bool>> out;
     for_each_char_pair(folded, [&](std::uint16_t pair) {

@@ -94,18 +94,28 @@ constexpr std::uint16_t char_pair(std::uint32_t first, std::uint32_t second) {
     return static_cast<std::uint16_t>(((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 20);
 }
 
+// Where the character at `at` of a UTF-8 text ends for its pairs: as long as its lead byte says,
+// a broken sequence ending at its first byte that does not continue it, so that the character
+// after it keeps its own bytes, as the engine reads it.
+inline std::size_t pair_char_end(std::string_view text, std::size_t at) {
+    auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::size_t end = at + 1;
+    while (end < at + size && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return end;
+}
+
 // Calls `each` with the `char_pair` of every two adjacent characters of a UTF-8 text.
 template <class Each>
 void for_each_char_pair(std::string_view text, Each each) {
     std::uint32_t previous = 0;
     for (std::size_t at = 0; at < text.size();) {
-        auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::size_t end = pair_char_end(text, at);
         std::uint32_t current = 0;
-        for (std::size_t i = at; i < at + size && i < text.size(); ++i) current = (current << 8) | static_cast<unsigned char>(text[i]);
+        for (std::size_t i = at; i < end; ++i) current = (current << 8) | static_cast<unsigned char>(text[i]);
         if (at > 0) each(char_pair(previous, current));
         previous = current;
-        at += size;
+        at = end;
     }
 }
 

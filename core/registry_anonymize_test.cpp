@@ -165,7 +165,12 @@ TEST(RegistryAnonymize, PatternAliasesMatchWhateverTheirQuickCheck) {
         {"label": "Утка", "aliases": ["re:утка|гусь"]},
         {"label": "Сад", "aliases": ["re:x{0}сад"]},
         {"label": "Дом", "aliases": ["re:(?x) д о м"]},
-        {"label": "Знак", "aliases": ["re:[|]знак"]}]})json"));
+        {"label": "Знак", "aliases": ["re:[|]знак"]},
+        {"label": "Ель", "aliases": ["re:ёж[[:alpha:]|]?|ель"]},
+        {"label": "Сосна", "aliases": ["re:кедр\\Q|\\E|сосна"]},
+        {"label": "Клён", "aliases": ["re:ива(?:[[:d]|x)|клён"]},
+        {"label": "Дуб", "aliases": ["re:ольха\\x<|дуб>"]},
+        {"label": "Ясень", "aliases": ["re:бук(?C\"(\")|ясень"]}]})json"));
     ASSERT_TRUE(r) << r.error();
     expect(*r, {
         {"Перевод МАРИЯ ПЕТРОВНА С.", "", "Перевод Мария.", "Мария"},
@@ -177,6 +182,12 @@ TEST(RegistryAnonymize, PatternAliasesMatchWhateverTheirQuickCheck) {
         {"САД", "", "Сад", "Сад"},
         {"ДОМ", "", "Дом", "Дом"},
         {"|ЗНАК", "", "Знак", "Знак"},
+        {"ЕЛЬ", "", "Ель", "Ель"},
+        {"СОСНА", "", "Сосна", "Сосна"},
+        {"кедр|", "", "Сосна", "Сосна"},
+        {"КЛЁН", "", "Клён", "Клён"},
+        {"ДУБ>", "", "Дуб", "Дуб"},
+        {"ЯСЕНЬ", "", "Ясень", "Ясень"},
     });
 }
 

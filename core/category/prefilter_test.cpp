@@ -52,6 +52,10 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         {"re:PYATEROCHKA|\\bMAGNIT\\b", "Cafe\u0301 Երևան ελλάδα 中文 ٣٤ 😀", true},
         {"re:ЁЛКА", "Ёлка\xff", false},
         {"re:ЁЛКА", "Ель\xff\xc3", true},
+        // A broken sequence ends where its bytes stop continuing it: the letters after it are read
+        // as the engine reads them.
+        {"re:ЯЯX", "\xf0\x9eЯЯX", false},
+        {"re:ЯЯX", "\xe2ЯЯX", false},
         // An optional last character, optional items and counted repeats are no part of the literal.
         {"re:GAZPROM-?NEFT", "GAZPROMNEFT", false},
         {"re:KRASNOE ?& ?BELOE", "krasnoe&beloe", false},
