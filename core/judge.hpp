@@ -19,12 +19,12 @@
 // together are not set aside one by one, each after spending its share. A pattern set aside is
 // looked at no more, nor, on a thread that saw it hit its limit on more than a handful of texts,
 // one sure to be; and no look spends more than what is left to its pattern of the allowance at the
-// decision that ends its round: so no pattern spends past its allowance before a decision. What the patterns hold in
-// memory, compiled, counts too: the patterns of a kind stay within their room, the costliest set
-// aside from the start in the same order. So a pattern's fate follows from the book and its stored
-// patterns, never from the threads, the period asked or the order of calls, and the work of a set
-// of patterns stays within about one and a half budgets of each kind wherever the patterns kept
-// can pay for those set aside.
+// decision that ends its round: so no pattern spends past its allowance before a decision. What
+// the patterns hold in memory, compiled, counts too: the patterns of a kind stay within their
+// room, the costliest set aside from the start in the same order. So a pattern's fate follows from
+// the book and its stored patterns, never from the threads, the period asked or the order of calls,
+// and the work of a set of patterns stays within about one and a half budgets of each kind wherever
+// the patterns kept can pay for those set aside.
 #pragma once
 
 #include <atomic>

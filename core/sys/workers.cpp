@@ -90,7 +90,7 @@ std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
     if (finished()) return std::nullopt;
     if (!begun_) {
         begun_ = true;
-        opening_(open_end_, closed_ && open_end_ >= count_);
+        opening_(open_end_, last());
     }
     std::size_t from = next_;
     std::size_t taken = std::clamp<std::size_t>((open_end_ - open_start_) / kTakesPerRound, 1, kTaken);
@@ -101,7 +101,7 @@ std::optional<std::pair<std::size_t, std::size_t>> Rounds::take() {
 void Rounds::done(std::size_t items) {
     std::scoped_lock hold(lock_);
     done_ += items;
-    if (done_ < open_end_ || (closed_ && open_end_ >= count_)) return;
+    if (done_ < open_end_ || last()) return;
     between_(open_end_);
     open(open_end_);
     if (sure()) turn_.notify_all();

@@ -177,6 +177,8 @@ private:
     void open(std::size_t from);
     // Whether the open round's end and whether it is the last are sure (the lock held).
     bool sure() const { return opened_ && (closed_ || ready() > open_end_); }
+    // Whether the open round is the last (the lock held).
+    bool last() const { return closed_ && open_end_ >= count_; }
 
     NextEnd next_end_;
     Opening opening_;
