@@ -1,8 +1,9 @@
 // The one reading of a pattern's syntax by items, for the checks that look at a pattern's text
-// rather than run it (the save check's probes, the aliases' required text): where an item ends (an
-// escape, a bracket class, a group with all it holds, or one character), the quantifier that may
-// follow it, and where an alternative ends. It reads PCRE2's syntax without the blanks and
-// comments of the extended form; a pattern that asks for that form reads otherwise.
+// rather than run it (the save check's probes, the aliases' required text, the text a category
+// rule requires): where an item ends (an escape, a bracket class, a group with all it holds, or one
+// character), the quantifier that may follow it, and where an alternative ends. It reads PCRE2's
+// syntax without the blanks and comments of the extended form; a pattern that asks for that form
+// reads otherwise.
 #pragma once
 
 #include <cstddef>

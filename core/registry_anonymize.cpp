@@ -43,8 +43,11 @@ struct Facts {
         simple = true;
         digits = run = 0;
         capital = false;
-        digit_string.clear();
-        folded.clear();
+        // Room as long as the text for its digits and for its folded form, written in place: `take`
+        // grows the folded form only for a character longer folded than read, which no kin letter is.
+        digit_string.resize(text.size());
+        folded.resize(fold ? text.size() : 0);
+        taken_ = 0;
         pairs.fill(0);
         ascii.fill(0);
         std::size_t current = 0;
@@ -52,8 +55,7 @@ struct Facts {
         for (std::size_t at = 0; at < text.size() && simple; ++at) {
             auto b = static_cast<unsigned char>(text[at]);
             if (b >= '0' && b <= '9') {
-                ++digits;
-                digit_string.push_back(char(b));
+                digit_string[digits++] = char(b);
                 run = std::max(run, ++current);
             } else {
                 current = 0;
@@ -68,6 +70,8 @@ struct Facts {
                 read_other(text, at, fold);
             }
         }
+        digit_string.resize(digits);
+        folded.resize(taken_);
         if (!simple) {
             folded.clear();
             pairs.fill(0);
@@ -123,8 +127,9 @@ private:
     // Appends to `folded` a character of `size` bytes, given as its UTF-8 bytes read as one
     // number, and adds its pair with the character before (as `for_each_char_pair` reads them).
     void take(std::uint32_t character, std::size_t size) {
-        for (std::size_t i = size; i-- > 0;) folded.push_back(char((character >> (8 * i)) & 0xFF));
-        if (folded.size() > size) {
+        if (taken_ + size > folded.size()) folded.resize(taken_ + size);
+        for (std::size_t i = size; i-- > 0;) folded[taken_++] = char((character >> (8 * i)) & 0xFF);
+        if (taken_ > size) {
             std::uint16_t pair = char_pair(previous_, character);
             pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
         }
@@ -132,6 +137,7 @@ private:
     }
 
     std::uint32_t previous_ = 0;  // the last character taken
+    std::size_t taken_ = 0;       // the bytes of `folded` written
 };
 
 // The operation text as it is rewritten step by step, with the facts of its current form. Each

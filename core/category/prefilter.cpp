@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <limits>
 
+#include "core/regex_syntax.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::string_view kLimitMatch = "(*LIMIT_MATCH=";
 constexpr std::string_view kCaseless = "(?i)";
-// Escapes of one non-literal item that take no argument.
-constexpr std::string_view kPlainEscapes = "bBdDwWsShHvVRXAzZGKntrefa";
 
 // ASCII, Cyrillic А-я and Ё/ё: the letters whose every caseless match, in a text the check
 // understands, is their own capital or small form.
@@ -30,130 +29,104 @@ std::string_view settings_stripped(std::string_view source) {
     return source;
 }
 
-// The end of the class opening at `at` (just past "]"), or npos when unsure (POSIX classes, \Q).
-std::size_t class_end(std::string_view p, std::size_t at) {
-    std::size_t end = at + 1;
-    if (end < p.size() && p[end] == '^') ++end;
-    if (end < p.size() && p[end] == ']') ++end;
-    while (end < p.size() && p[end] != ']') {
-        if (p[end] == '[') return std::string_view::npos;
-        if (p[end] == '\\') {
-            if (end + 1 < p.size() && (p[end + 1] == 'Q' || p[end + 1] == 'E')) return std::string_view::npos;
-            ++end;
-        }
-        ++end;
+// Groups the reading understands, at any depth: capturing, non-capturing, atomic and look-around.
+// Any other may change how the rest reads or end a match early ("(?x)", "(*ACCEPT)").
+bool known_group(const regex_syntax::Syntax& s, std::size_t at) {
+    if (s.at(at + 1) == '*') return false;
+    if (s.at(at + 1) != '?') return true;
+    std::string_view kind = s.text(at + 2, std::min(at + 4, s.size()));
+    return kind.starts_with(':') || kind.starts_with('=') || kind.starts_with('!') || kind.starts_with('>') ||
+           kind == "<=" || kind == "<!";
+}
+
+// Whether every group among the items from `at` to `end` is known and closed, nested ones too.
+bool known_groups(const regex_syntax::Syntax& s, std::size_t at, std::size_t end) {
+    while (at < end) {
+        std::size_t next = s.item_end(at);
+        if (s.at(at) == '(' &&
+            (!known_group(s, at) || s.at(next - 1) != ')' || !known_groups(s, at + 1, next - 1)))
+            return false;
+        at = next;
     }
-    return end < p.size() ? end + 1 : std::string_view::npos;
+    return true;
 }
 
-// Groups the reading understands: capturing, non-capturing, atomic and look-around.
-bool known_group(std::string_view p, std::size_t at) {
-    std::string_view rest = p.substr(at + 1);
-    if (rest.starts_with('*')) return false;
-    if (!rest.starts_with('?')) return true;
-    return rest.starts_with("?:") || rest.starts_with("?=") || rest.starts_with("?!") || rest.starts_with("?>") ||
-           rest.starts_with("?<=") || rest.starts_with("?<!");
-}
-
-// The end of a counted quantifier's "{…}" opening at `at`, or `at + 1` when it is not one (PCRE2
-// then takes "{" literally; reading it as no literal only makes the check more permissive).
-std::size_t brace_end(std::string_view p, std::size_t at) {
-    std::size_t end = at + 1;
-    while (end < p.size() && (std::isdigit(static_cast<unsigned char>(p[end])) || p[end] == ',' || p[end] == ' '))
-        ++end;
-    return end < p.size() && p[end] == '}' ? end + 1 : at + 1;
+// Whether the quantifier at `at` may leave its item out: "?", "*", or a count from 0.
+bool optional_repeat(const regex_syntax::Syntax& s, std::size_t at) {
+    char c = s.at(at);
+    if (c == '?' || c == '*') return true;
+    if (c != '{') return false;
+    std::string_view least = s.counts(at).value_or("");
+    least = least.substr(0, least.find(','));
+    return least.find_first_not_of('0') == std::string_view::npos;
 }
 
 // Reads the alternatives of a pattern, keeping each one's longest required run.
 class Reader {
 public:
-    std::optional<std::vector<std::string>> read(std::string_view p) {
+    explicit Reader(std::string_view p) : s_(p) {}
+
+    std::optional<std::vector<std::string>> read() {
         best_.assign(1, {});
-        std::size_t at = 0;
-        while (at < p.size()) {
-            std::size_t next = step(p, at);
+        for (std::size_t at = 0; at < s_.size();) {
+            std::size_t next = step(at);
             if (next == std::string_view::npos) return std::nullopt;
             at = next;
         }
-        if (depth_ != 0) return std::nullopt;
         end_run();
         return std::move(best_);
     }
 
 private:
-    // One item at `at`; the offset after it, or npos when unsure.
-    std::size_t step(std::string_view p, std::size_t at) {
-        char c = p[at];
-        if (c == '\\') return escape(p, at);
-        if (c == '[') {
-            end_run();
-            return class_end(p, at);
-        }
-        if (c == '(') {
-            if (!known_group(p, at)) return std::string_view::npos;
-            end_run();
-            ++depth_;
-            return at + 1;
-        }
-        if (c == ')') {
-            if (--depth_ < 0) return std::string_view::npos;
-            return at + 1;
-        }
-        if (depth_ > 0) return at + 1;
+    // One item at the top level at `at` with its quantifier; the offset after them, or npos when
+    // unsure.
+    std::size_t step(std::size_t at) {
+        char c = s_.at(at);
+        // A ")" of no group; a "{" that is no count here, which later versions of the engine may
+        // read as one.
+        if (c == ')' || c == '{') return std::string_view::npos;
         if (c == '|') {
             end_run();
             best_.emplace_back();
             return at + 1;
         }
-        if (c == '?' || c == '*' || c == '{') {
-            if (last_in_run_) run_.resize(run_.size() - last_size_);
+        std::size_t end = s_.item_end(at);
+        if (c == '(' && !known_groups(s_, at, end)) return std::string_view::npos;
+        std::size_t after = s_.quantifier_end(end);
+        std::optional<std::string_view> character = literal(at, end);
+        if (!character || (after > end && optional_repeat(s_, end))) {
             end_run();
-            return c == '{' ? brace_end(p, at) : at + 1;
-        }
-        if (c == '+' || c == '.' || c == '^' || c == '$') {
-            end_run();
-            return at + 1;
-        }
-        text::CodePoint point = text::decode(p, at);
-        if (foldable(point.value)) {
-            take(p.substr(at, point.size));
         } else {
-            end_run();
+            run_.append(*character);
+            // A repeated character is required once; what follows it need not come right after it.
+            if (after > end) end_run();
         }
-        return at + point.size;
+        return after;
     }
 
-    std::size_t escape(std::string_view p, std::size_t at) {
-        if (at + 1 >= p.size()) return std::string_view::npos;
-        auto n = static_cast<unsigned char>(p[at + 1]);
-        if (n < 0x80 && std::ispunct(n)) {
-            if (depth_ == 0) take(p.substr(at + 1, 1));
-            return at + 2;
+    // The character the item from `at` to `end` stands for, when it is a plain one a literal may
+    // hold; nothing for any other item.
+    std::optional<std::string_view> literal(std::size_t at, std::size_t end) const {
+        char c = s_.at(at);
+        if (c == '\\') {
+            auto n = static_cast<unsigned char>(s_.at(at + 1));
+            if (end == at + 2 && n < 0x80 && std::ispunct(n)) return s_.text(at + 1, end);
+            return std::nullopt;
         }
-        if (n < 0x80 && kPlainEscapes.find(char(n)) != std::string_view::npos) {
-            if (depth_ == 0) end_run();
-            return at + 2;
-        }
-        return std::string_view::npos;
-    }
-
-    void take(std::string_view character) {
-        run_.append(character);
-        last_in_run_ = true;
-        last_size_ = character.size();
+        if (std::string_view("[(.^$*+?").find(c) != std::string_view::npos) return std::nullopt;
+        std::string_view character = s_.text(at, end);
+        if (!foldable(text::decode(character, 0).value)) return std::nullopt;
+        return character;
     }
 
     void end_run() {
         if (run_.size() > best_.back().size()) best_.back() = run_;
         run_.clear();
-        last_in_run_ = false;
     }
 
+    regex_syntax::Syntax s_;
     std::vector<std::string> best_;
     std::string run_;
-    bool last_in_run_ = false;
-    std::size_t last_size_ = 0;
-    int depth_ = 0;
 };
 
 // The text lower-cased as far as a literal can tell: ASCII and the Cyrillic capitals U+0400-U+042F
@@ -163,31 +136,36 @@ private:
 // marks, signs, digits, invalid bytes). Within the block the letters after U+045F are no case form
 // of any letter a literal may hold, so they are left as they are.
 std::string fold(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    // An ASCII or a Cyrillic character keeps its size, and after any other the room is made again
+    // for the rest of the text: the loop, run over every text of every operation, writes the
+    // common characters without a check.
+    std::string out(text.size(), '\0');
+    char* to = out.data();
     for (std::size_t at = 0; at < text.size(); ++at) {
         auto b = static_cast<unsigned char>(text[at]);
         if (b < 0x80) {
-            out.push_back(b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b));
+            *to++ = b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : char(b);
         } else if (b >= 0xD0 && b <= 0xD3 && at + 1 < text.size() &&
                    (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
             auto next = static_cast<unsigned char>(text[++at]);
             char32_t c = ((b & 0x1F) << 6) | (next & 0x3F);
-            if (c <= 0x42F) {
-                text::append(out, c < 0x410 ? c + 0x50 : c + 0x20);
-            } else {
-                out.push_back(char(b));
-                out.push_back(char(next));
-            }
+            if (c <= 0x42F) c = c < 0x410 ? c + 0x50 : c + 0x20;
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
         } else {
             text::CodePoint point = text::decode(text, at);
+            out.resize(static_cast<std::size_t>(to - out.data()));
             if (char32_t kin = text::kin(point.value))
                 text::append(out, kin);
             else
                 out.append(text, at, point.size);
             at += point.size - 1;
+            std::size_t written = out.size();
+            out.resize(written + text.size() - at - 1);
+            to = out.data() + written;
         }
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 
@@ -195,14 +173,20 @@ std::string fold(std::string_view text) {
 
 Literals literals_of(std::string_view source) {
     Literals out;
-    auto runs = Reader().read(settings_stripped(source));
+    auto runs = Reader(settings_stripped(source)).read();
     if (!runs || std::any_of(runs->begin(), runs->end(), [](const std::string& r) { return r.empty(); }))
         return out;
     out.always = false;
     for (const std::string& run : *runs) {
-        Literal literal{.folded = text::lower(run), .pairs = {}};
-        registry::for_each_char_pair(literal.folded, [&](std::uint16_t pair) { literal.pairs.push_back(pair); });
-        out.any_of.push_back(std::move(literal));
+        out.any_of.push_back(text::lower(run));
+        // A count holds at most 65,535 pairs; the literal itself is still looked for whole.
+        std::size_t count_at = out.pairs.size();
+        out.pairs.push_back(0);
+        registry::for_each_char_pair(out.any_of.back(), [&](std::uint16_t pair) {
+            if (out.pairs[count_at] == std::numeric_limits<std::uint16_t>::max()) return;
+            out.pairs.push_back(pair);
+            ++out.pairs[count_at];
+        });
     }
     return out;
 }
@@ -222,21 +206,28 @@ Texts::Texts(std::span<const std::string_view> texts) {
     }
 }
 
-bool Texts::has_pairs(const Literal& literal) const {
-    return std::all_of(literal.pairs.begin(), literal.pairs.end(),
-                       [&](std::uint16_t p) { return (pairs_[p / 64] >> (p % 64)) & 1; });
+template <class Also>
+bool Texts::any_held(const Literals& literals, Also also) const {
+    const std::uint16_t* at = literals.pairs.data();
+    const std::uint16_t* end = at + literals.pairs.size();
+    for (std::size_t literal = 0; at < end; ++literal) {
+        const std::uint16_t* last = at + 1 + *at;
+        ++at;
+        while (at < last && (pairs_[*at / 64] >> (*at % 64)) & 1) ++at;
+        if (at == last && also(literal)) return true;
+        at = last;
+    }
+    return false;
 }
 
 bool Texts::may_match_any(const Literals& literals) const {
-    if (literals.always) return true;
-    return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& l) { return has_pairs(l); });
+    return literals.always || any_held(literals, [](std::size_t) { return true; });
 }
 
 bool Texts::may_match(const Literals& literals, std::size_t index) const {
-    if (literals.always) return true;
-    return std::any_of(literals.any_of.begin(), literals.any_of.end(), [&](const Literal& literal) {
-        return has_pairs(literal) && text::contains(folded_[index], literal.folded);
-    });
+    return literals.always || any_held(literals, [&](std::size_t literal) {
+               return text::contains(folded_[index], literals.any_of[literal]);
+           });
 }
 
 }  // namespace vornelok::category::prefilter

@@ -17,14 +17,12 @@
 
 namespace vornelok::category::prefilter {
 
-struct Literal {
-    std::string folded;                // lower case
-    std::vector<std::uint16_t> pairs;  // registry::char_pair of `folded`, tested first
-};
-
 struct Literals {
-    bool always = true;  // the pattern is tried on every text
-    std::vector<Literal> any_of;
+    bool always = true;               // the pattern is tried on every text
+    std::vector<std::string> any_of;  // lower case
+    // The registry::char_pair values of each of `any_of`, tested first: per literal their count,
+    // then the pairs, in one run for all, since every rule's are tested on every operation.
+    std::vector<std::uint16_t> pairs;
 };
 
 // `source` is the compiled pattern text (Regex::pattern()): a leading match limit and "(?i)" are
@@ -42,7 +40,9 @@ public:
     bool may_match(const Literals& literals, std::size_t index) const;
 
 private:
-    bool has_pairs(const Literal& literal) const;
+    // Whether some literal whose pairs the texts all hold passes `also` (given its index).
+    template <class Also>
+    bool any_held(const Literals& literals, Also also) const;
 
     std::vector<std::string> folded_;
     std::array<std::uint64_t, 64> pairs_{};           // the character pairs of every folded text

@@ -61,6 +61,10 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         {"re:KRASNOE ?& ?BELOE", "krasnoe&beloe", false},
         {"re:ab*c", "ac", false},
         {"re:ab{0,2}c", "ac", false},
+        {"re:ab{,2}c", "ac", false},
+        {"re:ab{2}c", "abbc", false},
+        {"re:ab{2}c", "acb", true},
+        {"re:Ж{2,}", "жж", false},
         {"re:ab+c", "abbbc", false},
         {"re:ab+c", "a bc", true},
         {"re:x(?:yz)?w", "xw", false},
@@ -70,14 +74,28 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         {"re:YANDEX\\*\\d+\\*EDA", "yandex 12 eda", true},
         {"re:APPLE\\.COM/BILL", "apple.com/bill", false},
         {"re:a.c", "abc", false},
-        // Alternatives without a literal, and syntax the check does not read, are always tried.
+        // Escapes, quoted text and classes of every kind are items that hold no literal.
+        {"re:\\x{41}BC", "abc", false},
+        {"re:\\x{41}BC", "zzz", true},
+        {"re:\\p{Lu}ZZ|\\cXYY", "QZZ", false},
+        {"re:\\p{Lu}ZZ|\\cXYY", "QAA", true},
+        {"re:[[:alpha:]]ZZ", "qzz", false},
+        {"re:[[:alpha:]]ZZ", "qaa", true},
+        {"re:[\\Q]\\E]ab", "]ab", false},
+        {"re:[\\Q]\\E]ab", "zzz", true},
+        {"re:\\Q|\\E|ab", "|", false},
+        {"re:a\\Eb", "ab", false},
+        // Alternatives without a literal, and syntax the check does not read, are always tried: a
+        // setting that changes how the rest reads, a verb that may end a match early.
+        {"re:(?x)Z Z", "zz", false},
+        {"re:Z(?:(?x) Y)Z", "zyz", false},
+        {"re:ZZ(*ACCEPT)YY", "zz", false},
+        {"re:Z(?:Z(*ACCEPT))YY", "zz", false},
         {"re:^$|ZZZ", "", false},
         {"re:\\d+|ZZZ", "42", false},
         {"re:ZZZ|", "anything", false},
         {"re:(?-i)ZZZ", "zzz", false},
         {"re:\\QZZZ\\E", "zzz", false},
-        {"re:\\x{41}BC", "abc", false},
-        {"re:[[:alpha:]]ZZ", "qzz", false},
         {"re:(?<name>ZZZ)", "zzz", false},
         {"re:a{,2}bc", "bc", false},
         {"re:a{x}bc", "a{x}bc", false},
@@ -95,6 +113,22 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         if (matches) {
             EXPECT_TRUE(tried(rule, c.text));
         }
+    }
+}
+
+// A literal of more pairs than its count can hold is still judged by the whole literal, and the
+// literals read after it keep their own pairs.
+TEST(PrefilterTest, ALiteralOfMorePairsThanItsCountHoldsIsJudgedWhole) {
+    std::string long_run;
+    for (int i = 0; i < 40000; ++i) long_run += "ab";
+    prefilter::Literals literals = prefilter::literals_of("(?i)" + long_run + "c|zy");
+    ASSERT_EQ(literals.any_of.size(), 2U);
+    std::string holds = long_run + "c", lacks_end = long_run + "d";
+    for (auto [text, tried] : {std::pair<std::string_view, bool>{holds, true}, {lacks_end, false}, {"zy", true},
+                               {"yz", false}}) {
+        std::string_view texts[] = {text};
+        prefilter::Texts folded(texts);
+        EXPECT_EQ(folded.may_match_any(literals) && folded.may_match(literals, 0), tried) << text.substr(0, 8);
     }
 }
 
