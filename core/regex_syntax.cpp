@@ -110,6 +110,17 @@ std::size_t Syntax::posix_end(std::size_t pos) const {
     return 0;
 }
 
+std::optional<std::string_view> Syntax::literal(std::size_t pos, std::size_t end, std::string_view special) const {
+    char c = at(pos);
+    if (c == '\\') {
+        auto sign = static_cast<unsigned char>(at(pos + 1));
+        if (end == pos + 2 && sign < 0x80 && std::ispunct(sign)) return text(pos + 1, end);
+        return std::nullopt;
+    }
+    if (special.find(c) != std::string_view::npos) return std::nullopt;
+    return text(pos, end);
+}
+
 std::size_t Syntax::group_end(std::size_t pos) const {
     // A comment or a verb ends at its first ")", whatever it holds; a call out's text, which may
     // hold anything, at its closing delimiter (doubled, it stands for itself).

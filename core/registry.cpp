@@ -97,11 +97,9 @@ bool single_branch(std::string_view pattern) {
 // The character the item at `at` (ending at `end`) stands for when it is a plain one this reading
 // knows the case of: itself, or the sign an escape quotes ("\."); none for anything else.
 std::optional<std::string_view> plain_character(const regex_syntax::Syntax& syntax, std::size_t at, std::size_t end) {
-    constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
-    std::string_view item = syntax.text(at, end);
-    if (item.size() == 2 && item[0] == '\\' && std::ispunct(static_cast<unsigned char>(item[1]))) return item.substr(1);
-    if (kSpecial.find(item[0]) != std::string_view::npos || !foldable(text::decode(item, 0).value)) return std::nullopt;
-    return item;
+    std::optional<std::string_view> c = syntax.literal(at, end, "^$.|?*+()[]{}");
+    if (c && !foldable(text::decode(*c, 0).value)) return std::nullopt;
+    return c;
 }
 
 // Text that every match of a user's pattern begins with (after an opening "^" or "\b"): its

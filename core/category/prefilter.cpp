@@ -1,7 +1,6 @@
 #include "core/category/prefilter.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include "core/regex_syntax.hpp"
@@ -107,16 +106,9 @@ private:
     // The character the item from `at` to `end` stands for, when it is a plain one a literal may
     // hold; nothing for any other item.
     std::optional<std::string_view> literal(std::size_t at, std::size_t end) const {
-        char c = s_.at(at);
-        if (c == '\\') {
-            auto n = static_cast<unsigned char>(s_.at(at + 1));
-            if (end == at + 2 && n < 0x80 && std::ispunct(n)) return s_.text(at + 1, end);
-            return std::nullopt;
-        }
-        if (std::string_view("[(.^$*+?").find(c) != std::string_view::npos) return std::nullopt;
-        std::string_view character = s_.text(at, end);
-        if (!foldable(text::decode(character, 0).value)) return std::nullopt;
-        return character;
+        std::optional<std::string_view> c = s_.literal(at, end, "[(.^$*+?");
+        if (c && !foldable(text::decode(*c, 0).value)) return std::nullopt;
+        return c;
     }
 
     void end_run() {
