@@ -69,13 +69,10 @@ const json& array_of(const json& object, std::string_view key) {
     return v.is_array() ? v : empty;
 }
 
-// Cyrillic а-я and ё, the only non-ASCII letters whose case folding the alias filter knows.
-bool foldable(char32_t c) { return c < 0x80 || (c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё'; }
-
 bool all_foldable(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         text::CodePoint c = text::decode(text, at);
-        if (!foldable(c.value)) return false;
+        if (!text::simply_folded(c.value)) return false;
         at += c.size;
     }
     return true;
@@ -98,7 +95,7 @@ bool single_branch(std::string_view pattern) {
 // knows the case of: itself, or the sign an escape quotes ("\."); none for anything else.
 std::optional<std::string_view> plain_character(const regex_syntax::Syntax& syntax, std::size_t at, std::size_t end) {
     std::optional<std::string_view> c = syntax.literal(at, end, "^$.|?*+()[]{}");
-    if (c && !foldable(text::decode(*c, 0).value)) return std::nullopt;
+    if (c && !text::simply_folded(text::decode(*c, 0).value)) return std::nullopt;
     return c;
 }
 

@@ -194,6 +194,8 @@ bool digit(char32_t c) {
 
 }  // namespace
 
+bool simply_folded(char32_t c) { return c < 0x80 || (c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё'; }
+
 char32_t kin(char32_t c) {
     switch (c) {
         case 0x017F: return U's';

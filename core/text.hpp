@@ -32,6 +32,10 @@ std::string squash(std::string_view text);
 // texts, where every other byte is the same lead byte.
 bool contains(std::string_view text, std::string_view part);
 
+// ASCII, Cyrillic А-я and Ё/ё: the characters whose every caseless match is their own capital or
+// small form, the only ones the quick checks of patterns fold for themselves.
+bool simply_folded(char32_t c);
+
 // The small ASCII or Cyrillic-block letter that a character outside both matches when letter case
 // is ignored: KELVIN SIGN "k", LONG S "s", the Cyrillic Extended-C letters "в", "д", "о", "с", "т",
 // "ъ", "ѣ"; 0 for every other character (the dotted and dotless I meet "i" only in Turkish casing,

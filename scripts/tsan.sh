@@ -39,10 +39,15 @@ tests=(
   "core/regex_test.cpp Regex.SharedPatternsCompileOnceFromManyThreads:Regex.RepeatedGroupsMatchOnLongLines"
   "core/judge_test.cpp Judge.RoundsOnManyThreadsAgreeWithOne"
   # whole commands on generated books: the verdicts on stored patterns (limit texts tallied on
-  # several threads, rule answers on several threads) and the reads of bad stored values
+  # several threads, rule answers on several threads)
   "app/determinism_test.cpp */PatternsNearTheirLimit.*:PatternTable.*:*/OrdinaryBook.*"
   "app/pattern_budget_test.cpp PatternBudget.AChainOfAliasesIsJudgedAsItRuns:PatternBudget.PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndOnEight:PatternBudget.LabelsInAnyScriptAreSavedAndAppliedWithEveryOtherPatternInForce"
-  "app/bad_values_test.cpp */BadValues.*"
+  # the reads of bad stored values, the families whose bad value the book's threads meet: the
+  # operation rows the loader reads, the texts, patterns and labels it masks and classifies, the
+  # file under its page mapping. The others (rates, budget, broker rows) are read on the calling
+  # thread of a book this size; they take two thirds of the table's time under the sanitizer and
+  # run in full in the address build.
+  "app/bad_values_test.cpp */BadValues.*/LedgerDates:*/BadValues.*/Amounts:*/BadValues.*/BookNumbers:*/BadValues.*/UnknownKinds:*/BadValues.*/DanglingIds:*/BadValues.*/InvalidUtf8:*/BadValues.*/CategoryMegabytes:*/BadValues.*/OtherMegabytes:*/BadValues.*/TruncatedFile"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )
 

@@ -14,10 +14,6 @@ namespace {
 constexpr std::string_view kLimitMatch = "(*LIMIT_MATCH=";
 constexpr std::string_view kCaseless = "(?i)";
 
-// ASCII, Cyrillic А-я and Ё/ё: the letters whose every caseless match, in a text the check
-// understands, is their own capital or small form.
-bool foldable(char32_t c) { return c < 0x80 || (c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё'; }
-
 std::string_view settings_stripped(std::string_view source) {
     if (source.starts_with(kLimitMatch)) {
         std::size_t end = kLimitMatch.size();
@@ -107,7 +103,7 @@ private:
     // hold; nothing for any other item.
     std::optional<std::string_view> literal(std::size_t at, std::size_t end) const {
         std::optional<std::string_view> c = s_.literal(at, end, "[(.^$*+?");
-        if (c && !foldable(text::decode(*c, 0).value)) return std::nullopt;
+        if (c && !text::simply_folded(text::decode(*c, 0).value)) return std::nullopt;
         return c;
     }
 
