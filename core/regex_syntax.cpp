@@ -58,7 +58,7 @@ std::size_t Syntax::escape_end(std::size_t pos) const {
         bool named = letter == 'g' || letter == 'k';
         bool coded = letter != 'N' || (at(end + 1) == 'U' && at(end + 2) == '+');
         if ((open == '{' && coded) || (named && (open == '<' || open == '\''))) {
-            std::size_t close = p_.find(open == '{' ? '}' : open == '<' ? '>' : '\'', end);
+            std::size_t close = p_.find(open == '{' ? '}' : open == '<' ? '>' : '\'', end + 1);
             return close == std::string_view::npos ? p_.size() : close + 1;
         }
         if (letter == 'p' || letter == 'P') return end + char_size(end);
@@ -85,7 +85,12 @@ std::size_t Syntax::bracket_end(std::size_t pos) const {
 }
 
 std::size_t Syntax::member_end(std::size_t pos) const {
-    if (at(pos) == '\\') return escape_end(pos);
+    if (at(pos) == '\\') {
+        // A class refers to no group: PCRE2 reads "\g" there as the letter and refuses "\k", so
+        // neither takes a name or a number, and a "]" after "\g<" still ends the class.
+        if (at(pos + 1) == 'g' || at(pos + 1) == 'k') return pos + 2;
+        return escape_end(pos);
+    }
     if (at(pos) == '[') {
         if (std::size_t end = posix_end(pos)) return end;
     }

@@ -33,6 +33,7 @@ TEST(RegexSyntax, ItemsEndWherePcreEndsThem) {
              {R"(ж\d+[]x]{2,3}?.)", {"ж", R"(\d+)", "[]x]{2,3}?", "."}},
              {R"((b|c)*+\Qa|b)\E)", {"(b|c)*+", R"(\Qa|b)\E)"}},
              {R"(\g-1\12\g{x}\k<n>\1)", {R"(\g-1)", R"(\12)", R"(\g{x})", R"(\k<n>)", R"(\1)"}},
+             {R"(\g'1'x\k'n'y)", {R"(\g'1')", "x", R"(\k'n')", "y"}},
              {R"(\N{U+41}\p{L}\pL\x41\x{42}\cA\.)",
               {R"(\N{U+41})", R"(\p{L})", R"(\pL)", R"(\x41)", R"(\x{42})", R"(\cA)", R"(\.)"}},
              {R"([[:alpha:]\]]+[^]a](?#a(|b)(*UTF))", {R"([[:alpha:]\]]+)", "[^]a]", "(?#a(|b)", "(*UTF)"}},
@@ -44,6 +45,9 @@ TEST(RegexSyntax, ItemsEndWherePcreEndsThem) {
              // "[:" opens a POSIX class only when its ":]" comes first; otherwise "[" is a member.
              {R"([[:d]|x)", {"[[:d]", "|", "x"}},
              {R"([[:d\]:]]?y)", {R"([[:d\]:]]?)", "y"}},
+             // In a class "\g" is the letter: what follows it is no name.
+             {R"([\g<]|x>)", {R"([\g<])", "|", "x", ">"}},
+             {R"([\g{]|[\g'a]')", {R"([\g{])", "|", R"([\g'a])", "'"}},
          }) {
         EXPECT_EQ(items(c.pattern), c.want) << c.pattern;
     }

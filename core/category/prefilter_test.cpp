@@ -77,6 +77,8 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         // Escapes, quoted text and classes of every kind are items that hold no literal.
         {"re:\\x{41}BC", "abc", false},
         {"re:\\x{41}BC", "zzz", true},
+        {"re:(X)\\g'1'YY", "xxyy", false},
+        {"re:(X)\\g'1'YY", "xxzz", true},
         {"re:\\p{Lu}ZZ|\\cXYY", "QZZ", false},
         {"re:\\p{Lu}ZZ|\\cXYY", "QAA", true},
         {"re:[[:alpha:]]ZZ", "qzz", false},
@@ -85,6 +87,12 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         {"re:[\\Q]\\E]ab", "zzz", true},
         {"re:\\Q|\\E|ab", "|", false},
         {"re:a\\Eb", "ab", false},
+        // In a class "\g" is the letter: the class ends at its "]", and the alternatives after it
+        // are read.
+        {"re:ZZ[\\g<]Y|QQ", "qq", false},
+        {"re:ZZ[\\g{]Y|QQ", "qq", false},
+        {"re:ZZ[\\g{]Y|QQ", "z{y q", true},
+        {"re:ZZ[\\g<]|", "anything", false},
         // Alternatives without a literal, and syntax the check does not read, are always tried: a
         // setting that changes how the rest reads, a verb that may end a match early.
         {"re:(?x)Z Z", "zz", false},
