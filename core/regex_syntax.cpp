@@ -122,7 +122,8 @@ std::optional<std::string_view> Syntax::literal(std::size_t pos, std::size_t end
         if (end == pos + 2 && sign < 0x80 && std::ispunct(sign)) return text(pos + 1, end);
         return std::nullopt;
     }
-    if (special.find(c) != std::string_view::npos) return std::nullopt;
+    if (special.find(c) != std::string_view::npos || !text::simply_folded(text::decode(p_, pos).value))
+        return std::nullopt;
     return text(pos, end);
 }
 

@@ -34,9 +34,9 @@ public:
     std::size_t member_end(std::size_t pos) const;
     // Where the POSIX class opening at `pos` inside a bracket class ends, or 0 when none opens there.
     std::size_t posix_end(std::size_t pos) const;
-    // The character the item from `pos` to `end` stands for when it is a literal one: itself, or
-    // the sign an escape quotes ("\."); none for an item starting with one of `special` or any
-    // other escape.
+    // The character the item from `pos` to `end` stands for when it is a literal one whose case the
+    // quick checks fold themselves (`text::simply_folded`): itself, or the sign an escape quotes
+    // ("\."); none for an item starting with one of `special`, any other escape or character.
     std::optional<std::string_view> literal(std::size_t pos, std::size_t end, std::string_view special) const;
 
 private:

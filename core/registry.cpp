@@ -91,14 +91,6 @@ bool single_branch(std::string_view pattern) {
     return syntax.alternative_end(0) >= syntax.size();
 }
 
-// The character the item at `at` (ending at `end`) stands for when it is a plain one this reading
-// knows the case of: itself, or the sign an escape quotes ("\."); none for anything else.
-std::optional<std::string_view> plain_character(const regex_syntax::Syntax& syntax, std::size_t at, std::size_t end) {
-    std::optional<std::string_view> c = syntax.literal(at, end, "^$.|?*+()[]{}");
-    if (c && !text::simply_folded(text::decode(*c, 0).value)) return std::nullopt;
-    return c;
-}
-
 // Text that every match of a user's pattern begins with (after an opening "^" or "\b"): its
 // leading run of plain characters, less the last one when a quantifier may leave it out. Empty
 // when the pattern has alternatives or anything this reading is unsure of.
@@ -110,7 +102,7 @@ std::string required_literal(std::string_view pattern) {
     std::size_t last = 0;  // bytes of the last character taken
     while (at < syntax.size()) {
         std::size_t end = syntax.item_end(at);
-        std::optional<std::string_view> c = plain_character(syntax, at, end);
+        std::optional<std::string_view> c = syntax.literal(at, end, "^$.|?*+()[]{}");
         if (!c) break;
         literal += *c;
         last = c->size();

@@ -45,9 +45,9 @@ tests=(
   # the reads of bad stored values, the families whose bad value the book's threads meet: the
   # operation rows the loader reads beside its page-mapping thread, the texts, patterns, labels and
   # categories it masks and classifies, the file cut under it. The other families' values (rates,
-  # budget, broker rows) are read on the calling thread, and a load one of them ends, ends as one
-  # an operation row ends; they take two thirds of the table's time under the sanitizer and run in
-  # full in the address build.
+  # budget, broker rows) are read on the calling thread, and a rate that ends the load ends it where
+  # a category does; they take two thirds of the table's time under the sanitizer and run in full
+  # in the address build.
   "app/bad_values_test.cpp */BadValues.*/LedgerDates:*/BadValues.*/Amounts:*/BadValues.*/BookNumbers:*/BadValues.*/UnknownKinds:*/BadValues.*/DanglingIds:*/BadValues.*/InvalidUtf8:*/BadValues.*/CategoryMegabytes:*/BadValues.*/OtherMegabytes:*/BadValues.*/TruncatedFile"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )

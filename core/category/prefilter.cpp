@@ -88,7 +88,7 @@ private:
         std::size_t end = s_.item_end(at);
         if (c == '(' && !known_groups(s_, at, end)) return std::string_view::npos;
         std::size_t after = s_.quantifier_end(end);
-        std::optional<std::string_view> character = literal(at, end);
+        std::optional<std::string_view> character = s_.literal(at, end, "[(.^$*+?");
         if (!character || (after > end && optional_repeat(s_, end))) {
             end_run();
         } else {
@@ -97,14 +97,6 @@ private:
             if (after > end) end_run();
         }
         return after;
-    }
-
-    // The character the item from `at` to `end` stands for, when it is a plain one a literal may
-    // hold; nothing for any other item.
-    std::optional<std::string_view> literal(std::size_t at, std::size_t end) const {
-        std::optional<std::string_view> c = s_.literal(at, end, "[(.^$*+?");
-        if (c && !text::simply_folded(text::decode(*c, 0).value)) return std::nullopt;
-        return c;
     }
 
     void end_run() {
