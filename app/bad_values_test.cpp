@@ -539,7 +539,11 @@ Case shown(Case c) {
     return c;
 }
 
-// The cases by family; each family is one test, so that ctest spreads them over the cores.
+// The cases by family; each family is one test, so that ctest spreads them over the cores. The
+// families the threaded run takes (scripts/tsan.sh) hold only values the book's load meets beside
+// its threads: the operation rows, the accounts' names and contracts, the categories and their
+// rules, the aliases and parties, a rate that ends the load. The "Other…" families hold the values
+// of the same kinds that only the views read, on one thread.
 struct Family {
     std::string name;
     std::vector<Case> cases;
@@ -570,14 +574,14 @@ std::vector<Family> families() {
              set("OperationDateGarbage", "operation", "date", kGarbage, kLastCardOp),
              set("OperationBookDateMonth13", "operation", "book_date", kMonth13, kLastCardOp),
                   set("OperationDateMegabyte", "operation", "date", megabyte("'2024-12-01'"), kLastCardOp),
-             set("StatementCoveredToGarbage", "statement", "covered_to", kGarbage, kLastCardStatement, report),
-             set("StatementCoveredToFebruary30", "statement", "covered_to", kFebruary30, kLastCardStatement, report),
-             set("StatementPeriodFromEmpty", "statement", "period_from", kEmpty, kLastCardStatement, report),
-             set("SnapshotDayGarbage", "snapshot", "day", kGarbage, "account = 'sber/card'"),
              set("RateDayMonth13", "cbr_rate", "day", kMonth13, kLastUsdRate),
          }},
         {"OtherDates",
          {
+             set("StatementCoveredToGarbage", "statement", "covered_to", kGarbage, kLastCardStatement, report),
+             set("StatementCoveredToFebruary30", "statement", "covered_to", kFebruary30, kLastCardStatement, report),
+             set("StatementPeriodFromEmpty", "statement", "period_from", kEmpty, kLastCardStatement, report),
+             set("SnapshotDayGarbage", "snapshot", "day", kGarbage, "account = 'sber/card'"),
              set("BudgetSinceEmpty", "budget_account", "since", kEmpty, "account = 'sber/card'"),
              set("CouponDayFebruary30", "invest_coupon", "day", kFebruary30, "instrument = 'bond-a' AND number = 3"),
              set("BondEventDayGarbage", "invest_event", "day", kGarbage, kFirstMaturity),
@@ -590,9 +594,12 @@ std::vector<Family> families() {
              set("OperationAmountLetters", "operation", "amount", kLetters, kLastCardOp),
              set("OperationAmount40Digits", "operation", "amount", kDigits40, kLastCardOp),
              set("OperationAmountLargestInteger", "operation", "amount", kInt64Max, kLastCardOp),
+             set("RateLetters", "cbr_rate", "rate", kLetters, kLastUsdRate),
+         }},
+        {"OtherAmounts",
+         {
              set("StatementOpeningFraction", "statement", "opening", kFraction, kLastCardStatement, analytics_fails),
              set("SnapshotAmountLetters", "snapshot", "amount", kLetters, "account = 'sber/card'"),
-             set("RateLetters", "cbr_rate", "rate", kLetters, kLastUsdRate),
              set("KeyRateLetters", "cbr_macro", "key_rate", kLetters, "month = '2024-12'"),
              set("BudgetItemAmountFraction", "budget_item", "amount", kFraction, "name = 'Кружок'"),
              set("BrokerPayment40Digits", "invest_operation", "payment", kDigits40, kBuy),
@@ -657,9 +664,12 @@ std::vector<Family> families() {
         {"UnknownKinds",
          {
              set("OperationCurrencyUnknown", "operation", "currency", kUnknown, kLastCardOp),
-             set("StatementCurrencyUnknown", "statement", "currency", kUnknown, kLastCardStatement),
              set("OperationKindUnknown", "operation", "kind", kUnknown, kLastCardOp),
              set("CategoryKindUnknown", "category", "kind", kUnknown, kOther),
+         }},
+        {"OtherKinds",
+         {
+             set("StatementCurrencyUnknown", "statement", "currency", kUnknown, kLastCardStatement),
              set("AccountKindUnknown", "account", "kind", kUnknown, kCard),
              set("BudgetRoleUnknown", "budget_account", "role", kUnknown, "account = 'sber/card'"),
              set("BudgetModeNull", "budget_account", "mode", kNull, "account = 't-bank/card'"),
@@ -677,6 +687,9 @@ std::vector<Family> families() {
              set("AliasPartyDangling", "alias", "party", kMissingId, kFirstAlias),
              set("OperationCategoryDangling", "op_category", "category", kMissingId, "1 = 1"),
              set("RuleCategoryDangling", "category_rule", "category", kMissingId, kSeededRule),
+         }},
+        {"OtherDanglingIds",
+         {
              set("ProposalCategoryDangling", "proposal", "category", kMissingId, "1 = 1"),
              set("PositionInstrumentDangling", "invest_position", "instrument", "'no-such-uid'", kBondPosition),
              set("BrokerAccountDangling", "invest_operation", "account", "'no-such-account'", kBuy),
@@ -698,12 +711,16 @@ std::vector<Family> families() {
              set("CategoryCodeMegabyte", "category", "code", megabyte("'market'"), kBusiest),
          },
          true},
-        {"OtherMegabytes",
+        {"TextMegabytes",
          {
              shown(set("AccountNameMegabyte", "account", "name", megabyte("'Сбер карта'"), kCard)),
              set("DescriptionMegabyte", "operation", "description", megabyte("'Оплата в KFC'"), kLastCardOp),
              shown(set("PartyLabelMegabyte", "party", "label", megabyte("'Партнёр'"), kSalaryParty)),
              set("AliasPatternMegabyte", "alias", "pattern", megabyte("'ромашка'"), kFirstAlias),
+         },
+         true},
+        {"OtherMegabytes",
+         {
              set("PayDaysMegabyteWithControls", "party", "pay_days", megabyte("'5,' || char(10, 13, 27)"), kSalaryParty),
              set("InstrumentNameMegabyte", "invest_instrument", "name", megabyte("'Облигация'"), "uid = 'bond-a'"),
              set("NoHistoryMegabyte", "invest_account", "no_history", megabyte("'число слишком велико'"),

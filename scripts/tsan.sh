@@ -39,16 +39,21 @@ tests=(
   "core/regex_test.cpp Regex.SharedPatternsCompileOnceFromManyThreads:Regex.RepeatedGroupsMatchOnLongLines"
   "core/judge_test.cpp Judge.RoundsOnManyThreadsAgreeWithOne"
   # whole commands on generated books: the verdicts on stored patterns (limit texts tallied on
-  # several threads, rule answers on several threads)
-  "app/determinism_test.cpp */PatternsNearTheirLimit.*:PatternTable.*:*/OrdinaryBook.*"
+  # several threads, rule answers on several threads). Of the costly counts, 16: every pattern
+  # hits its limit on more texts than a handful and is set aside part way. The pattern table's
+  # costly patterns hit theirs on two texts each; the smaller counts take the same steps with
+  # fewer hits and run in the address build. Two ordinary books, differing in both the texts'
+  # shape and the masking; the other two run in the address build.
+  "app/determinism_test.cpp */PatternsNearTheirLimit.*/4:PatternTable.*:*/OrdinaryBook.*/realistic_plain:*/OrdinaryBook.*/all_anonymised"
   "app/pattern_budget_test.cpp PatternBudget.AChainOfAliasesIsJudgedAsItRuns:PatternBudget.PatternsCostlyTogetherAreSetAsidePartWayAlikeOnOneThreadAndOnEight:PatternBudget.LabelsInAnyScriptAreSavedAndAppliedWithEveryOtherPatternInForce"
-  # the reads of bad stored values, the families whose bad value the book's threads meet: the
-  # operation rows the loader reads beside its page-mapping thread, the texts, patterns, labels and
-  # categories it masks and classifies, the file cut under it. The other families' values (rates,
-  # budget, broker rows) are read on the calling thread, and a rate that ends the load ends it where
-  # a category does; they take two thirds of the table's time under the sanitizer and run in full
-  # in the address build.
-  "app/bad_values_test.cpp */BadValues.*/LedgerDates:*/BadValues.*/Amounts:*/BadValues.*/BookNumbers:*/BadValues.*/UnknownKinds:*/BadValues.*/DanglingIds:*/BadValues.*/InvalidUtf8:*/BadValues.*/CategoryMegabytes:*/BadValues.*/OtherMegabytes:*/BadValues.*/TruncatedFile"
+  # the reads of bad stored values whose bad value the book's load meets beside its threads: the
+  # operation rows it reads while its page-mapping thread maps (a value the read refuses, one it
+  # takes and the views refuse), the names, texts, patterns, labels and categories it masks and
+  # classifies, a rate that ends it, the file cut under it. The number forms of the operation
+  # columns (BookNumbers) take the same two paths as the amounts here; the other families' values
+  # (snapshots, statements, the budget, broker rows, the rates' numbers) are read on the calling
+  # thread alone. They all run in the address build.
+  "app/bad_values_test.cpp */BadValues.*/LedgerDates:*/BadValues.*/Amounts:*/BadValues.*/UnknownKinds:*/BadValues.*/DanglingIds:*/BadValues.*/InvalidUtf8:*/BadValues.*/CategoryMegabytes:*/BadValues.*/TextMegabytes:*/BadValues.*/TruncatedFile"
   "core/accounts_test.cpp Accounts.PatternIsSharedAcrossThreads"
 )
 
