@@ -573,7 +573,7 @@ std::vector<Family> families() {
          {
              set("OperationDateGarbage", "operation", "date", kGarbage, kLastCardOp),
              set("OperationBookDateMonth13", "operation", "book_date", kMonth13, kLastCardOp),
-                  set("OperationDateMegabyte", "operation", "date", megabyte("'2024-12-01'"), kLastCardOp),
+             set("OperationDateMegabyte", "operation", "date", megabyte("'2024-12-01'"), kLastCardOp),
              set("RateDayMonth13", "cbr_rate", "day", kMonth13, kLastUsdRate),
          }},
         {"OtherDates",
