@@ -7,7 +7,7 @@
 // that grow their texts, and twelve ordinary rules with look-arounds for scale; and one, ten and
 // thirty rules and aliases of each shape whose units were dear: capture groups copied at every
 // call back, large classes, graphemes, long look-behinds, back references by name, rules that
-// match nothing, rules of large compiled code.
+// match nothing, rules of large compiled code, script runs, skips to a mark.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -78,6 +78,10 @@ std::string large_class(std::size_t i) {
 std::string graphemes(std::size_t i) { return fmt::format(R"(re:\X{{0,60}}{}{})", kPairs[i % 10].first, i); }
 std::string behind(std::size_t i) { return fmt::format("re:(?<={}){}", repeated("[^#]", 250), kPairs[i % 10].first); }
 std::string named_back(std::size_t i) { return fmt::format(R"(re:(?P<w>\w+) (?P=w){})", kPairs[i % 10].first); }
+// A script run over the words of a text, which reads again all it took at every length it backtracks
+// to, and a skip that looks for a mark no verb bears, back over a verb per character it took.
+std::string script_run(std::size_t i) { return fmt::format(R"(re:(*sr:[\w ]+)[#{}])", kPairs[i % 10].first); }
+std::string skip(std::size_t i) { return fmt::format(R"(re:(?:(*MARK:A)[\w ])+(*SKIP:B)[#{}])", kPairs[i % 10].first); }
 std::string nothing(std::size_t i) { return fmt::format(R"(re:\x{{1F600}}{})", i); }
 // A rule of large compiled and JIT code: an alternation of two hundred words.
 std::string large_code(std::size_t i) {
@@ -124,7 +128,8 @@ std::vector<Set> sets() {
     for (Shape shape : {Shape{"groups", groups}, Shape{"20,000-item class", huge_class},
                         Shape{"8,806-byte class", large_class}, Shape{"grapheme", graphemes},
                         Shape{"long look-behind", behind}, Shape{"(?P=) back reference", named_back},
-                        Shape{"large code", large_code}})
+                        Shape{"large code", large_code}, Shape{"script run", script_run},
+                        Shape{"skip to a mark", skip}})
         for (std::size_t count : {1, 10, 30}) {
             out.push_back({fmt::format("{} {} rules", count, shape.name), rules(shape.pattern, count)});
             std::string as_aliases;

@@ -91,12 +91,14 @@ std::string wide_class(std::size_t n, bool properties) {
     return out + "\\w\\s]";
 }
 
-// Each construct, looked at over texts that end in " ѣ" and hold it nowhere else: where `ѣ` ends
+// Each construct, looked at over texts that end in " ѣ" (or the construct's own ending, which holds
+// what the construct needs to meet at its dearest) and hold it nowhere else: where `ѣ` ends
 // a construct, the look tries it from every place of its text (the engine skips a look at a text
 // without a character the pattern needs, so the texts must hold it).
 struct Construct {
     std::string name;
     std::string pattern;
+    std::string ending = " ѣ";
 };
 
 const std::vector<Construct>& constructs() {
@@ -146,6 +148,15 @@ const std::vector<Construct>& constructs() {
         {"quoted", R"(\QПЯТЁРОЧКА\E ѣ)"},
         {"character by number", R"(\x{41F}\N{U+042F}\o{2074}ѣ)"},
         {"empty match", "(?:)"},
+        {"skip to a mark", R"((?:(*MARK:A)\w)+(*SKIP:A)ѣ)"},
+        // a long word: the skip looks back over a verb per letter every time it is backtracked onto
+        {"skip to a mark not there", R"((?:(*MARK:A)\w)+(*SKIP:B)ѣ)", " " + repeated("Иванов", 20) + " ѣ"},
+        {"skip past verbs of another kind", R"((?:(*THEN)\w|б)+(*SKIP:B)ѣ)", " " + repeated("Иванов", 20) + " ѣ"},
+        {"script run", R"((*sr:\w+)ѣ)"},
+        {"script run of digits", R"((*sr:[\d ]+)ѣ)"},
+        {"atomic script run", R"((*asr:[\w ]+)ѣ)"},
+        // a name in two scripts: the run's check fails at every length the group takes
+        {"script run failing", R"((*sr:\w+)ѣ)", " ИвановIvanovИвановIvanovИвановIvanov ѣ"},
     };
     return all;
 }
@@ -157,7 +168,7 @@ void construct(benchmark::State& state, const Construct& c) {
         return;
     }
     auto texts = operation_texts(200);
-    for (auto& t : texts) t += " ѣ";
+    for (auto& t : texts) t += c.ending;
     double units = 0;
     for (auto _ : state)
         for (const auto& t : texts) {

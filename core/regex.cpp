@@ -64,6 +64,8 @@ struct Work {
     std::uint64_t attempt = 0;  // since the current match attempt began
     std::size_t start = kNoAttempt;  // where that attempt began
     std::size_t at = 0;              // the place of the attempt's last call back
+    std::size_t run_from = kNoAttempt;  // where the attempt's first script run began
+    std::uint64_t verbs = 0;            // the backtracking verbs the attempt passed
     std::uint64_t per_byte = 1;      // what a byte passed after it costs
     // The subject's length: the engine's own in a call back is that of the valid stretch it
     // matches in, where the subject holds invalid UTF-8, though the places stay the subject's.
@@ -154,11 +156,21 @@ struct ItemCost {
     std::uint32_t per_byte = 1;
     std::uint32_t reach = 0;
     bool behind = false;  // a look-behind, which walks back before its first item
+    bool opens_run = false;  // a script run, see `count_work`
+    bool closes = false;     // the end of a group
+    bool verb = false;       // a backtracking verb: (*MARK:A), (*THEN), (*SKIP)…
+    std::uint32_t search = 0;  // a (*SKIP:NAME), see `count_work`: its name's bytes and one
 };
 
 bool look_behind(std::string_view item) {
     for (std::string_view opening : {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*positive_lookbehind:",
                                      "(*negative_lookbehind:", "(*naplb:", "(*non_atomic_positive_lookbehind:"})
+        if (item.starts_with(opening)) return true;
+    return false;
+}
+
+bool script_run(std::string_view item) {
+    for (std::string_view opening : {"(*sr:", "(*script_run:", "(*asr:", "(*atomic_script_run:"})
         if (item.starts_with(opening)) return true;
     return false;
 }
@@ -171,6 +183,12 @@ ItemCost item_cost(std::string_view item) {
         return out;
     }
     out.behind = look_behind(item);
+    out.opens_run = script_run(item);
+    out.closes = item.starts_with(')');
+    // A verb is one item, "(*NAME)" or "(*NAME:ARGUMENT)"; the groups "(*…:" hold items of their own.
+    out.verb = item.starts_with("(*") && item.ends_with(')');
+    constexpr std::string_view kSkip = "(*SKIP:";
+    if (item.starts_with(kSkip)) out.search = std::uint32_t(item.size() - kSkip.size());  // the name and ")"
     if (item.empty() || item[0] == '(' || item[0] == ')') return out;
     std::size_t atom = 0;
     bool refers_back = false;
@@ -217,7 +235,12 @@ int note_cost(pcre2_callout_enumerate_block* block, void* data) {
 // Called by the engine before every item of a user pattern it tries; a negative answer abandons
 // the match, which then reads as a limit. Bytes passed since the last call back cost what that call
 // back's item costs per byte; going back (a backtrack, a look-behind's walk, charged on its entry)
-// restores a place the engine kept.
+// restores a place the engine kept. A script run reads again all the text its group took each time
+// the group ends, after every backtrack into it, with only the call back before the group's end
+// between: every group's end after a script run began is charged the bytes since that beginning, at
+// most what the run can read there. A (*SKIP:NAME) looks for its mark among the verbs on the way
+// back, comparing its name with each, every time it is backtracked onto: each time it is passed it
+// is charged every verb the attempt passed, at most as many as lie on that way.
 int count_work(pcre2_callout_block* block, void* data) {
     const Costs& costs = *static_cast<const Costs*>(data);
     Work& w = work;
@@ -226,6 +249,8 @@ int count_work(pcre2_callout_block* block, void* data) {
         w.attempt = 0;
         w.at = block->start_match;
         w.per_byte = 1;
+        w.run_from = Work::kNoAttempt;
+        w.verbs = 0;
     }
     std::uint64_t cost = costs.per_call;
     std::size_t now = block->current_position;
@@ -237,6 +262,10 @@ int count_work(pcre2_callout_block* block, void* data) {
         if (item.reach != 0 && now < w.subject)
             cost += std::min<std::uint64_t>(item.reach, w.subject - now) * item.per_byte;
         if (item.behind) cost += std::min<std::uint64_t>(costs.behind_bytes, now) * Regex::kWalkBackWork;
+        if (item.opens_run) w.run_from = std::min(w.run_from, now);
+        if (item.closes && now > w.run_from) cost += (now - w.run_from) * Regex::kScriptRunByteWork;
+        if (item.verb) ++w.verbs;
+        cost += w.verbs * item.search * Regex::kMarkWork;
         w.per_byte = item.per_byte;
     }
     w.look += cost;

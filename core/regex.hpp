@@ -12,11 +12,12 @@
 // about the same time whatever the item (a benchmark over a table of every construct holds each
 // within 3× of a literal, bench/regex.cpp): an item tried costs `kItemWork` and one unit per
 // capture group the engine copies for its call back; a byte passed between two items costs one
-// unit, four for a grapheme, more for a large class by its size; an item that must take several
+// unit, eight for a grapheme, more for a large class by its size; an item that must take several
 // characters before it can fail (`\X{40}`, a back reference) is charged the bytes it may read
-// there, and a look-behind its walk back, which no call back would show; and each match call its
-// entry and the bytes its search for a place to start passes over. One look stops as a limit once
-// one match attempt costs more than `kWorkPerAttempt` or the whole look more than `kWorkPerLook`.
+// there, a look-behind its walk back and a script run the text it reads again at its group's end,
+// which no call back would show; and each match call its entry and the bytes its search for a
+// place to start passes over. One look stops as a limit once one match attempt costs more than
+// `kWorkPerAttempt` or the whole look more than `kWorkPerLook`.
 // The work depends on the pattern and the subject alone, never on the clock or the thread.
 //
 // A user pattern whose measured form the engine cannot compile (it is about twice the size of the
@@ -120,6 +121,12 @@ public:
     // A class is tested member by member for a character past the first 256: a byte tested against
     // it costs a unit more per this many bytes of the class's text.
     static constexpr std::size_t kClassBytesPerUnit = 32;
+    // A script run's check reads again each character its group took, with the script tables: a
+    // byte read costs this much (about 14 ns a character, a Latin letter's byte the dearest).
+    static constexpr std::uint64_t kScriptRunByteWork = 8;
+    // A (*SKIP:NAME) compares its name with each verb's on the way back: a verb passed costs this
+    // much, and as much again per byte of the name.
+    static constexpr std::uint64_t kMarkWork = 2;
     // A user pattern's bounds on one look: work in one match attempt (one starting place), and in
     // the whole look (every attempt, every match of a scan). A pattern of nested quantifiers
     // reaches the first within tens of microseconds; an honest pattern stays far below both on a

@@ -246,6 +246,31 @@ TEST(Regex, ALookBehindIsChargedItsWalkBack) {
     EXPECT_GT(work_of("(?<!" + times("[^ѣ]", 200) + ")ѣ", line), short_behind + line.size());
 }
 
+// A script run reads again all its group took each time the group ends, after every backtrack into
+// it, with only the call back at the group's end between: on a name whose scripts the run refuses,
+// a run costs many times the same group without its check.
+TEST(Regex, AScriptRunIsChargedWhatItReadsAgain) {
+    std::string name = "б" + times("a", 100) + " ѣ";
+    for (auto [run, without] : {std::pair{R"((*sr:\w+)ѣ)", R"((?:\w+)ѣ)"},
+                                {R"((*script_run:\w+)ѣ)", R"((?:\w+)ѣ)"},
+                                {R"((*asr:\w+)ѣ)", R"((?>\w+)ѣ)"},
+                                {R"((*atomic_script_run:\w+)ѣ)", R"((?>\w+)ѣ)"}}) {
+        SCOPED_TRACE(run);
+        EXPECT_GT(work_of(run, name), 3 * work_of(without, name));
+    }
+}
+
+// A (*SKIP:NAME) looks for its mark among the verbs on the way back each time it is backtracked
+// onto: where no mark bears its name it passes them all, and is charged so.
+TEST(Regex, ASkipToANamedMarkIsChargedTheVerbsItLooksThrough) {
+    std::string word = times("a", 40) + " ѣ";
+    for (std::string_view verb : {"(*MARK:A)", "(*:A)", "(*THEN)"}) {
+        SCOPED_TRACE(verb);
+        std::string loop = fmt::format("(?:{}\\w|b)+", verb);
+        EXPECT_GT(work_of(loop + "(*SKIP:B)ѣ", word), 3 * work_of(loop + "ѣ", word));
+    }
+}
+
 // A look costs its entry and the search for a place to start, whatever its items: a pattern whose
 // character no text holds is charged, more on a longer text, and every match of a scan pays it.
 TEST(Regex, EveryLookPaysItsEntryAndItsSearch) {
