@@ -131,6 +131,10 @@ const std::vector<Construct>& constructs() {
         {"back reference by name", R"((?<n>\w+) \k<n>ѣ)"},
         {"back reference by P=", R"((?P<n>\w+) (?P=n)ѣ)"},
         {"back reference repeated", R"((\w+) \1{3}ѣ)"},
+        {"caseless back reference", R"((?i)(\w+) \1ѣ)"},
+        // long words: each back reference compares a long group, letter by letter
+        {"caseless back reference over a long word", R"((?i)(\w+)\1ѣ)", " " + repeated("ж", 120) + " ѣ"},
+        {"back reference over a long word", R"((\w+)\1ѣ)", " " + repeated("ж", 120) + " ѣ"},
         {"10 capture groups", groups(10)},
         {"64 capture groups", groups(64)},
         {"groups taking text", R"((\w)(\w)(\w)(\w)(\w)(\w)(\w)(\w)ѣ)"},

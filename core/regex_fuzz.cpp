@@ -37,11 +37,16 @@ void check_matches(const Regex& re, std::string_view subject) {
 
 // A look stops once past its bound; the last item it took may pass it by its call back and its
 // groups, the bytes passed and unseen at the dearest cost a byte has (a class of the largest size),
-// the walk back of a look-behind, and the entry of the match call.
-bool within_bound(std::uint64_t work, std::string_view subject) {
+// the walk back of a look-behind, the text a script run reads again, the verbs a skip looks back
+// through (no more than the attempt's call backs, each compared with a name of the pattern's
+// length at most), and the entry of the match call.
+bool within_bound(std::uint64_t work, std::string_view pattern, std::string_view subject) {
     std::uint64_t dearest_byte = 1 + Regex::kLargestClass / Regex::kClassBytesPerUnit;
-    std::uint64_t last_step = Regex::kItemWork + Regex::kCaptureWork * Regex::kMostGroups + 4 * dearest_byte +
-                              Regex::kEntryWork + (2 * dearest_byte + Regex::kWalkBackWork + 1) * subject.size();
+    std::uint64_t verbs = Regex::kWorkPerAttempt / Regex::kItemWork + 1;
+    std::uint64_t last_step =
+        Regex::kItemWork + Regex::kCaptureWork * Regex::kMostGroups + 4 * dearest_byte + Regex::kEntryWork +
+        verbs * pattern.size() * Regex::kMarkWork +
+        (2 * dearest_byte + Regex::kWalkBackWork + Regex::kScriptRunByteWork + 1) * subject.size();
     return work <= Regex::kWorkPerLook + last_step;
 }
 
@@ -69,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!user) return 0;
     check_matches(*user, subject);
     judge::Seen rule = judge::rule_look(*user, subject);
-    if (!within_bound(rule.work, subject)) std::abort();
+    if (!within_bound(rule.work, pattern, subject)) std::abort();
     if (!user->runnable() && rule.outcome != Outcome::limit) std::abort();
     Scan scan;
     judge::Seen alias = judge::alias_look(*user, "Метка", subject, subject.size(), &scan);
