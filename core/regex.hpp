@@ -14,10 +14,11 @@
 // capture group the engine copies for its call back; a byte passed between two items costs one
 // unit, eight for a grapheme, more for a large class by its size; an item that must take several
 // characters before it can fail (`\X{40}`, a back reference) is charged the bytes it may read
-// there, a look-behind its walk back and a script run the text it reads again at its group's end,
-// which no call back would show; and each match call its entry and the bytes its search for a
-// place to start passes over. One look stops as a limit once one match attempt costs more than
-// `kWorkPerAttempt` or the whole look more than `kWorkPerLook`.
+// there, a look-behind its walk back, a script run the text it reads again at its group's end and
+// a skip to a named mark the verbs it looks back through, which no call back would show; and each
+// match call its entry and the bytes its search for a place to start passes over. One look stops
+// as a limit once one match attempt costs more than `kWorkPerAttempt` or the whole look more than
+// `kWorkPerLook`.
 // The work depends on the pattern and the subject alone, never on the clock or the thread.
 //
 // A user pattern whose measured form the engine cannot compile (it is about twice the size of the
