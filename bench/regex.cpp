@@ -102,6 +102,7 @@ struct Construct {
 };
 
 const std::vector<Construct>& constructs() {
+    static const std::string long_word = " " + repeated("Иванов", 20) + " ѣ";
     static const std::vector<Construct> all = {
         {"literal", "ПЯТЁРОЧКА 7"},
         {"literal matching nothing", R"(\x{1F600}17)"},
@@ -154,8 +155,8 @@ const std::vector<Construct>& constructs() {
         {"empty match", "(?:)"},
         {"skip to a mark", R"((?:(*MARK:A)\w)+(*SKIP:A)ѣ)"},
         // a long word: the skip looks back over a verb per letter every time it is backtracked onto
-        {"skip to a mark not there", R"((?:(*MARK:A)\w)+(*SKIP:B)ѣ)", " " + repeated("Иванов", 20) + " ѣ"},
-        {"skip past verbs of another kind", R"((?:(*THEN)\w|б)+(*SKIP:B)ѣ)", " " + repeated("Иванов", 20) + " ѣ"},
+        {"skip to a mark not there", R"((?:(*MARK:A)\w)+(*SKIP:B)ѣ)", long_word},
+        {"skip past verbs of another kind", R"((?:(*THEN)\w|б)+(*SKIP:B)ѣ)", long_word},
         {"script run", R"((*sr:\w+)ѣ)"},
         {"script run of digits", R"((*sr:[\d ]+)ѣ)"},
         {"atomic script run", R"((*asr:[\w ]+)ѣ)"},

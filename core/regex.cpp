@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <cctype>
 #include <tuple>
 #include <utility>
@@ -162,17 +163,9 @@ struct ItemCost {
     std::uint32_t search = 0;  // a (*SKIP:NAME), see `count_work`: its name's bytes and one
 };
 
-bool look_behind(std::string_view item) {
-    for (std::string_view opening : {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*positive_lookbehind:",
-                                     "(*negative_lookbehind:", "(*naplb:", "(*non_atomic_positive_lookbehind:"})
-        if (item.starts_with(opening)) return true;
-    return false;
-}
-
-bool script_run(std::string_view item) {
-    for (std::string_view opening : {"(*sr:", "(*script_run:", "(*asr:", "(*atomic_script_run:"})
-        if (item.starts_with(opening)) return true;
-    return false;
+// Whether the item opens a group of a kind, by every spelling of its opening.
+bool opens(std::string_view item, std::initializer_list<std::string_view> spellings) {
+    return std::ranges::any_of(spellings, [item](std::string_view opening) { return item.starts_with(opening); });
 }
 
 // The cost of the item a call back stands before (its text in the pattern, with its quantifier).
@@ -182,8 +175,9 @@ ItemCost item_cost(std::string_view item) {
         out.reach = kRest;
         return out;
     }
-    out.behind = look_behind(item);
-    out.opens_run = script_run(item);
+    out.behind = opens(item, {"(?<=", "(?<!", "(*plb:", "(*nlb:", "(*positive_lookbehind:", "(*negative_lookbehind:",
+                              "(*naplb:", "(*non_atomic_positive_lookbehind:"});
+    out.opens_run = opens(item, {"(*sr:", "(*script_run:", "(*asr:", "(*atomic_script_run:"});
     out.closes = item.starts_with(')');
     // A verb is one item, "(*NAME)" or "(*NAME:ARGUMENT)"; the groups "(*…:" hold items of their own.
     out.verb = item.starts_with("(*") && item.ends_with(')');
