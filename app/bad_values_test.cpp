@@ -42,6 +42,7 @@
 #include "core/store/schema.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/sys/process.hpp"
+#include "core/text.hpp"
 #include "core/testing/db.hpp"
 #include "core/testing/fake_secret_tool.hpp"
 #include "tools/book_data.hpp"
@@ -65,6 +66,10 @@ std::size_t book_operations() {
         return kOperations;
     return count;
 }
+// The broker rows are seeded apart from the ledger, and how many operations it holds changes
+// nothing in how their values are read: their families spoil a ledger of a tenth of the size. A
+// case there takes 1.6 s of processor time instead of 2.6 s, and they are half the table's cases.
+constexpr std::size_t kBrokerOperations = 200;
 constexpr std::string_view kToday = "2025-01-01";
 // The processor time one read may take; past the hang limit of the child's processor time (all
 // its threads) a read counts as hung and the child is stopped. Processor time, not the clock,
@@ -152,25 +157,25 @@ constexpr std::string_view kSeed = R"sql(
 // twice at once.
 class SharedBook {
 public:
-    static fs::path file() {
+    static fs::path file(std::size_t operations) {
         auto stamp = fs::last_write_time("/proc/self/exe").time_since_epoch().count();
         fs::path made =
-            fs::path(VORNELOK_BINARY_DIR) / "tests" / fmt::format("bad-values-{}-{}.db", book_operations(), stamp);
+            fs::path(VORNELOK_BINARY_DIR) / "tests" / fmt::format("bad-values-{}-{}.db", operations, stamp);
         fs::path lock_file = made;
         lock_file += ".lock";
         int lock = ::open(lock_file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
         EXPECT_GE(lock, 0) << std::strerror(errno);
         ::flock(lock, LOCK_EX);
-        if (!fs::exists(made)) make(made);
+        if (!fs::exists(made)) make(made, operations);
         ::close(lock);
         return made;
     }
 
 private:
-    static void make(const fs::path& made) {
+    static void make(const fs::path& made, std::size_t operations) {
         fs::path scratch = made;
         scratch += ".new";
-        auto generated = tools::book_data::generate(scratch, "", {.operations = book_operations()});
+        auto generated = tools::book_data::generate(scratch, "", {.operations = operations});
         ASSERT_TRUE(generated) << generated.error();
         auto db = store::sqlite::Connection::open(scratch, store::sqlite::Mode::read_write);
         ASSERT_TRUE(db) << db.error();
@@ -186,6 +191,132 @@ std::string slurp(const fs::path& file) {
     out << in.rdbuf();
     return out.str();
 }
+
+// Whether a text is one JSON value and white space around it: UTF-8, escapes and surrogate pairs
+// as the JSON library reads them. The library's parser, compiled at -O0 into the test programs,
+// reads a megabyte in half a second under the address sanitizer and in two under the thread
+// sanitizer, and a reply that shows a megabyte text holds ten copies of it and more; this scan
+// reads the same bytes a hundred times faster.
+class JsonScan {
+public:
+    explicit JsonScan(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    bool whole() {
+        if (!value(0)) return false;
+        space();
+        return at_ == end_;
+    }
+
+private:
+    static constexpr int kDeepest = 1000;  // replies nest a few levels
+
+    void space() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+    bool next_is(char c) {
+        space();
+        return at_ != end_ && *at_ == c;
+    }
+    bool take(char c) { return next_is(c) && (++at_, true); }
+    bool word(std::string_view w) {
+        if (static_cast<std::size_t>(end_ - at_) < w.size() || std::string_view(at_, w.size()) != w) return false;
+        at_ += w.size();
+        return true;
+    }
+    bool digits() {
+        const char* from = at_;
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+        return at_ != from;
+    }
+
+    bool value(int depth) {
+        space();
+        if (at_ == end_ || depth > kDeepest) return false;
+        switch (*at_) {
+            case '{': return object(depth);
+            case '[': return array(depth);
+            case '"': return string();
+            case 't': return word("true");
+            case 'f': return word("false");
+            case 'n': return word("null");
+            default: return number();
+        }
+    }
+    bool object(int depth) {
+        ++at_;
+        if (take('}')) return true;
+        for (;;) {
+            if (!next_is('"') || !string() || !take(':') || !value(depth + 1)) return false;
+            if (take('}')) return true;
+            if (!take(',')) return false;
+        }
+    }
+    bool array(int depth) {
+        ++at_;
+        if (take(']')) return true;
+        for (;;) {
+            if (!value(depth + 1)) return false;
+            if (take(']')) return true;
+            if (!take(',')) return false;
+        }
+    }
+    bool string() {
+        ++at_;
+        while (at_ != end_) {
+            auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') return ++at_, true;
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (!escape()) return false;
+            } else if (c < 0x80) {
+                ++at_;
+            } else {
+                std::size_t size = text::decode(std::string_view(at_, end_ - at_), 0).size;
+                if (size == 1) return false;  // a byte of no character
+                at_ += size;
+            }
+        }
+        return false;
+    }
+    bool escape() {
+        ++at_;
+        if (at_ == end_) return false;
+        char c = *at_++;
+        if (c != 'u') return std::string_view("\"\\/bfnrt").find(c) != std::string_view::npos;
+        unsigned unit = 0;
+        if (!hex(unit) || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+        if (unit < 0xD800 || unit > 0xDBFF) return true;
+        unsigned low = 0;  // a high surrogate goes only with a low one
+        return word("\\u") && hex(low) && low >= 0xDC00 && low <= 0xDFFF;
+    }
+    bool hex(unsigned& unit) {
+        if (end_ - at_ < 4) return false;
+        for (const char* last = at_ + 4; at_ != last; ++at_) {
+            char c = *at_;
+            unit <<= 4;
+            if (c >= '0' && c <= '9') unit |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') unit |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') unit |= static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+        }
+        return true;
+    }
+    bool number() {
+        if (at_ != end_ && *at_ == '-') ++at_;
+        if (at_ != end_ && *at_ == '0') ++at_;
+        else if (!digits()) return false;
+        if (at_ != end_ && *at_ == '.' && (++at_, !digits())) return false;
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            return digits();
+        }
+        return true;
+    }
+
+    const char* at_;
+    const char* end_;
+};
 
 // One read as the interface sends it.
 struct Call {
@@ -270,7 +401,7 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(processor_time() - start).count();
         std::size_t peak = status_bytes("VmHWM");
         std::size_t grown = peak > resident ? peak - resident : 0;
-        bool json = answer && nlohmann::json::accept(*answer);
+        bool json = answer && JsonScan(*answer).whole();
         std::string_view error = answer ? std::string_view() : std::string_view(answer.error());
         std::size_t size = answer ? answer->size() : error.size();
         error = error.substr(0, kShownError);
@@ -434,6 +565,7 @@ struct Case {
     bool shown = false;  // the text is shown inside operation texts (kShownSlack)
     // What every refusal of the stored number must name: its table's word and its row.
     std::string where = {};
+    std::size_t operations = book_operations();  // of the ledger the value is written into
 };
 constexpr std::uintmax_t kFirstPages = 16384;
 
@@ -539,6 +671,11 @@ Case shown(Case c) {
     return c;
 }
 
+std::vector<Case> broker(std::vector<Case> cases) {
+    for (Case& c : cases) c.operations = kBrokerOperations;
+    return cases;
+}
+
 // The cases by family; each family is one test, so that ctest spreads them over the cores. The
 // families the threaded run takes (scripts/tsan.sh) hold only values the book's load meets beside
 // its threads: the operation rows, the accounts' names and contracts, the categories and their
@@ -624,8 +761,8 @@ std::vector<Family> families() {
                             {"KeyRate", "cbr_macro", "key_rate", "month = '2024-12'"},
                             {"Inflation", "cbr_macro", "inflation", "month = '2024-12'"},
                         })},
-        {"BrokerPayments", payments},
-        {"BrokerPrices", numbers({
+        {"BrokerPayments", broker(payments)},
+        {"BrokerPrices", broker(numbers({
                              {"PurchasePrice", "invest_operation", "price", kBuy},
                              {"PurchaseCommission", "invest_operation", "commission", kBuy},
                              {"PositionPrice", "invest_position", "price", kBondPosition},
@@ -634,12 +771,12 @@ std::vector<Family> families() {
                              {"CandleClose", "invest_candle", "close", kBond, kCandleWhere},
                              {"InstrumentNominal", "invest_instrument", "nominal", "uid = 'bond-a'"},
                              {"BondNominal", "invest_bond", "nominal", "uid = 'bond-a'", kBondWhere},
-                         })},
-        {"BrokerQuantities", numbers({
+                         }))},
+        {"BrokerQuantities", broker(numbers({
                                  {"PositionQuantity", "invest_position", "quantity", kBondPosition},
                                  {"PurchaseQuantity", "invest_operation", "quantity", kBuy},
-                             })},
-        {"BrokerEdges", numbers(
+                             }))},
+        {"BrokerEdges", broker(numbers(
                             {
                                 {"PaymentOfTheYear", "invest_operation", "payment", kCouponOfTheYear},
                                 {"PurchasePayment", "invest_operation", "payment", kBuy},
@@ -653,7 +790,7 @@ std::vector<Family> families() {
                                 {"BondNominal", "invest_bond", "nominal", "uid = 'bond-a'", kBondWhere},
                                 {"HistorySecurities", "invest_history", "securities", "day = '2024-12-30'"},
                             },
-                            kEdgeForms)},
+                            kEdgeForms))},
         {"RateEdges", numbers(
                           {
                               {"Rate", "cbr_rate", "rate", kLastUsdRate},
@@ -762,7 +899,7 @@ public:
         ::setenv("VORNELOK_DATA", dir_.path().c_str(), 1);
         ::unsetenv("VORNELOK_ANON");
         fs::create_directories(paths::database().parent_path());
-        fs::copy_file(SharedBook::file(), paths::database());
+        fs::copy_file(SharedBook::file(c.operations), paths::database());
         spoil(c, paths::database());
     }
 
@@ -849,6 +986,24 @@ const Case* named(std::string_view name) {
     return nullptr;
 }
 
+// The scan of the replies answers as the JSON library on the forms a reply could take.
+TEST(BadValueReplies, TheScanAgreesWithTheJsonLibrary) {
+    for (std::string_view text : {
+             // whole values
+             R"({"a":[1,-2.5,3e+7,0,-0.0e-1,true,false,null],"b":{},"c":[]})", " \n[ 1 , {\"k\" : \"v\"} ]\t",
+             R"("\" \\ \/ \b \f \n \r \t \u00e9 \uD83D\uDE00")", "\"Сбер карта €😀\"", "0", "-0", "1E5",
+             // refused
+             "", " ", "[1,]", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "{1:2}", "[1]]", "[1] x", "01", "-", "1.", ".5",
+             "1e", "+1", "tru", "nul", "[", "\"open", "\"\\x\"", "\"\\u12G4\"", "\"\\uDE00\"", "\"\\uD83D\"",
+             "\"\\uD83Dx\"", "\"\\uD83D\\u0041\"", "\"a\nb\"", "\"\x01\"",
+             // bytes of no character, an overlong form, a surrogate written in UTF-8, a cut sequence
+             "\"\xD0\xC3\xFF\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xE2\x82\"",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(JsonScan(text).whole(), nlohmann::json::accept(text));
+    }
+}
+
 // The reads that used to end the process, end to end: `vrk call` exits with status 1 and the
 // command's error on standard error, or answers when the value is in its column's domain.
 TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
@@ -896,7 +1051,7 @@ TEST(BadValueVrk, FormerlyFatalReadsExitWithTheirError) {
 TEST(BadValueFile, CutShortUnderAReadAnswersAnError) {
     testing::TempDir dir;
     fs::path file = dir.path() / "vornelok.db";
-    fs::copy_file(SharedBook::file(), file);
+    fs::copy_file(SharedBook::file(book_operations()), file);
     pid_t pid = ::fork();
     if (pid == 0) {
         auto db = store::schema::open_readonly(file);
