@@ -103,6 +103,7 @@ struct Construct {
 
 const std::vector<Construct>& constructs() {
     static const std::string long_word = " " + repeated("Иванов", 20) + " ѣ";
+    static const std::string long_letter_run = " " + repeated("ж", 120) + " ѣ";
     static const std::vector<Construct> all = {
         {"literal", "ПЯТЁРОЧКА 7"},
         {"literal matching nothing", R"(\x{1F600}17)"},
@@ -134,8 +135,8 @@ const std::vector<Construct>& constructs() {
         {"back reference repeated", R"((\w+) \1{3}ѣ)"},
         {"caseless back reference", R"((?i)(\w+) \1ѣ)"},
         // long words: each back reference compares a long group, letter by letter
-        {"caseless back reference over a long word", R"((?i)(\w+)\1ѣ)", " " + repeated("ж", 120) + " ѣ"},
-        {"back reference over a long word", R"((\w+)\1ѣ)", " " + repeated("ж", 120) + " ѣ"},
+        {"caseless back reference over a long word", R"((?i)(\w+)\1ѣ)", long_letter_run},
+        {"back reference over a long word", R"((\w+)\1ѣ)", long_letter_run},
         {"10 capture groups", groups(10)},
         {"64 capture groups", groups(64)},
         {"groups taking text", R"((\w)(\w)(\w)(\w)(\w)(\w)(\w)(\w)ѣ)"},
