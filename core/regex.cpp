@@ -62,7 +62,9 @@ struct Work {
     static constexpr std::size_t kNoAttempt = ~std::size_t{0};
     std::uint64_t look = 0;     // since the look began
     std::uint64_t most = Regex::kWorkPerLook;  // the look's own bound
-    std::uint64_t attempt = 0;  // since the current match attempt began
+    // The look's work past which the current match attempt stops: its own bound or the look's,
+    // whichever comes first, so that a call back compares once.
+    std::uint64_t stop = 0;
     std::size_t start = kNoAttempt;  // where that attempt began
     std::size_t at = 0;              // the place of the attempt's last call back
     std::size_t run_from = kNoAttempt;  // where the attempt's first script run began
@@ -156,11 +158,25 @@ struct ItemCost {
     std::uint32_t entry = 0;
     std::uint32_t per_byte = 1;
     std::uint32_t reach = 0;
+    std::uint32_t search = 0;  // a (*SKIP:NAME), see `count_work`: its name's bytes and one
     bool behind = false;  // a look-behind, which walks back before its first item
     bool opens_run = false;  // a script run, see `count_work`
     bool closes = false;     // the end of a group
     bool verb = false;       // a backtracking verb: (*MARK:A), (*THEN), (*SKIP)…
-    std::uint32_t search = 0;  // a (*SKIP:NAME), see `count_work`: its name's bytes and one
+
+    // Whether a call back before it needs more than its entry and its cost per byte, in a pattern
+    // with or without a script run and a skip to a named mark: a group's end counts only after a
+    // run began, a verb only for a skip to look back through.
+    bool rare(bool runs, bool skips) const { return reach != 0 || behind || opens_run || (closes && runs) || (verb && skips); }
+};
+
+// The cost of an item as a call back reads it, one per byte of the pattern's text: a book makes
+// millions of call backs over hundreds of patterns, so the table stays small and the rarer kinds
+// of item are kept apart.
+struct Step {
+    std::uint8_t entry = 0;
+    std::uint8_t per_byte = 1;
+    std::uint16_t rare = 0;  // 1 + the index of the item's whole cost in `Costs::rare`; 0 for none
 };
 
 // Whether the item opens a group of a kind, by every spelling of its opening.
@@ -208,22 +224,72 @@ ItemCost item_cost(std::string_view item) {
 // The cost of every item of a user pattern, by its place in the pattern's text, and of each call
 // back whatever its item; with the largest class the pattern holds, in bytes of its text.
 struct Costs {
-    std::vector<ItemCost> at;
+    std::vector<Step> at;
+    std::vector<ItemCost> rare;
     std::uint64_t per_call = Regex::kItemWork;
     std::uint64_t behind_bytes = 0;  // the longest look-behind, in bytes at most
     std::size_t largest_class = 0;
 };
 
+// A class's cost fits its step wherever the measured form is kept (a larger class is refused), and
+// so does a place in the longest pattern that runs.
+static_assert((1 + Regex::kLargestClass / Regex::kClassBytesPerUnit) * kCharBytes <= UINT8_MAX);
+static_assert(Regex::kLongestPattern + 1 < UINT16_MAX);
+
+// A pattern's items as the engine lists them, each with its place, and its largest class.
+struct Listing {
+    std::string_view pattern;
+    std::vector<std::pair<std::size_t, ItemCost>> items;
+    std::size_t largest_class = 0;
+};
+
 int note_cost(pcre2_callout_enumerate_block* block, void* data) {
-    auto* pair = static_cast<std::pair<Costs*, std::string_view>*>(data);
-    std::string_view pattern = pair->second;
+    Listing& listing = *static_cast<Listing*>(data);
+    std::string_view pattern = listing.pattern;
     std::size_t from = std::min<std::size_t>(block->pattern_position, pattern.size());
     std::size_t length = std::min<std::size_t>(block->next_item_length, pattern.size() - from);
     std::string_view item = pattern.substr(from, length);
-    Costs& costs = *pair->first;
-    if (item.starts_with('[')) costs.largest_class = std::max(costs.largest_class, class_length(item));
-    if (from < costs.at.size()) costs.at[from] = item_cost(item);
+    if (item.starts_with('[')) listing.largest_class = std::max(listing.largest_class, class_length(item));
+    listing.items.emplace_back(from, item_cost(item));
     return 0;
+}
+
+// The steps of a pattern from its listing; none where a class is past Regex::kLargestClass, which
+// cannot run.
+void note_costs(Costs& costs, const Listing& listing) {
+    costs.largest_class = listing.largest_class;
+    if (costs.largest_class > Regex::kLargestClass) return;
+    const auto& items = listing.items;
+    bool runs = std::ranges::any_of(items, [](const auto& item) { return item.second.opens_run; });
+    bool skips = std::ranges::any_of(items, [](const auto& item) { return item.second.search != 0; });
+    costs.at.assign(listing.pattern.size() + 1, Step{});
+    for (const auto& [from, item] : items) {
+        Step& step = costs.at[from];
+        step.entry = std::uint8_t(item.entry);
+        step.per_byte = std::uint8_t(item.per_byte);
+        if (!item.rare(runs, skips)) continue;
+        costs.rare.push_back(item);
+        step.rare = std::uint16_t(costs.rare.size());
+    }
+}
+
+// A call back's cost added to its look's work: whether the match stops there.
+int charge(Work& w, std::uint64_t cost) {
+    w.look += cost;
+    return w.look > w.stop ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+// `charge` for an item of the rarer kinds at `now`, with what it costs besides `cost`. Kept out of
+// line and called last: inlined, or with work left after it, it made every call back save and
+// restore registers that only it needs.
+[[gnu::noinline]] int charge_rare(const ItemCost& item, const Costs& costs, Work& w, std::size_t now,
+                                  std::uint64_t cost) {
+    if (item.reach != 0 && now < w.subject) cost += std::min<std::uint64_t>(item.reach, w.subject - now) * item.per_byte;
+    if (item.behind) cost += std::min<std::uint64_t>(costs.behind_bytes, now) * Regex::kWalkBackWork;
+    if (item.opens_run) w.run_from = std::min(w.run_from, now);
+    if (item.closes && now > w.run_from) cost += (now - w.run_from) * Regex::kScriptRunByteWork;
+    if (item.verb) ++w.verbs;
+    return charge(w, cost + w.verbs * item.search * Regex::kMarkWork);
 }
 
 // Called by the engine before every item of a user pattern it tries; a negative answer abandons
@@ -238,9 +304,9 @@ int note_cost(pcre2_callout_enumerate_block* block, void* data) {
 int count_work(pcre2_callout_block* block, void* data) {
     const Costs& costs = *static_cast<const Costs*>(data);
     Work& w = work;
-    if (block->start_match != w.start) {
+    if (block->start_match != w.start) [[unlikely]] {
         w.start = block->start_match;
-        w.attempt = 0;
+        w.stop = std::min(w.most, w.look + Regex::kWorkPerAttempt);
         w.at = block->start_match;
         w.per_byte = 1;
         w.run_from = Work::kNoAttempt;
@@ -251,20 +317,13 @@ int count_work(pcre2_callout_block* block, void* data) {
     if (now > w.at) cost += (now - w.at) * w.per_byte;
     w.at = now;
     if (block->pattern_position < costs.at.size()) {
-        const ItemCost& item = costs.at[block->pattern_position];
-        cost += item.entry;
-        if (item.reach != 0 && now < w.subject)
-            cost += std::min<std::uint64_t>(item.reach, w.subject - now) * item.per_byte;
-        if (item.behind) cost += std::min<std::uint64_t>(costs.behind_bytes, now) * Regex::kWalkBackWork;
-        if (item.opens_run) w.run_from = std::min(w.run_from, now);
-        if (item.closes && now > w.run_from) cost += (now - w.run_from) * Regex::kScriptRunByteWork;
-        if (item.verb) ++w.verbs;
-        cost += w.verbs * item.search * Regex::kMarkWork;
-        w.per_byte = item.per_byte;
+        Step step = costs.at[block->pattern_position];
+        cost += step.entry;
+        w.per_byte = step.per_byte;
+        if (step.rare) [[unlikely]]
+            return charge_rare(costs.rare[step.rare - 1], costs, w, now, cost);
     }
-    w.look += cost;
-    w.attempt += cost;
-    return w.attempt > Regex::kWorkPerAttempt || w.look > w.most ? PCRE2_ERROR_CALLOUT : 0;
+    return charge(w, cost);
 }
 
 // A new look begins: its work counts from zero, up to `most`.
@@ -305,9 +364,10 @@ Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, C
                               nullptr);
     if (!form.code) return fail("{} (позиция {})", error_text(error), offset);
     if (costs) {
-        costs->at.assign(pattern.size() + 1, ItemCost{});
-        std::pair<Costs*, std::string_view> into{costs, pattern};
-        pcre2_callout_enumerate(form.code, note_cost, &into);
+        Listing listing;
+        listing.pattern = pattern;
+        pcre2_callout_enumerate(form.code, note_cost, &listing);
+        note_costs(*costs, listing);
         std::uint32_t behind = 0;
         pcre2_pattern_info(form.code, PCRE2_INFO_MAXLOOKBEHIND, &behind);
         costs->behind_bytes = std::uint64_t{behind} * kCharBytes;

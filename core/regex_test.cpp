@@ -217,7 +217,7 @@ TEST(Regex, CaptureGroupsAreChargedAtEveryCallBack) {
 }
 
 // A class is tested member by member: a byte tested against a large class costs more than one
-// against a small class, and a class past the bound cannot run.
+// against a small class, and so does a try that takes nothing; a class past the bound cannot run.
 TEST(Regex, AClassIsChargedByItsSize) {
     auto members = [](std::size_t n) {
         std::string out;
@@ -229,6 +229,8 @@ TEST(Regex, AClassIsChargedByItsSize) {
     std::string large = "[" + members(100) + R"(\w\s]*+#|ѣ)";
     ASSERT_LE(large.size(), Regex::kLargestClass);
     EXPECT_GT(work_of(large, line), 10 * small);
+    // tried after every letter, and failing there at once
+    EXPECT_GT(work_of("\\w[" + members(100) + "]ѣ", line), 2 * work_of(R"(\w[\x{4E00}]ѣ)", line));
     // one member past the bound, or a grapheme's read against a character's
     auto past = Regex::compile("[" + members(Regex::kLargestClass / 8) + "]", {.user = true});
     ASSERT_TRUE(past) << past.error();
