@@ -624,7 +624,11 @@ std::size_t form_size(const Form& form) {
 }
 }  // namespace
 
-std::size_t Regex::footprint() const { return form_size(code_->plain) + form_size(code_->measured); }
+std::size_t Regex::footprint() const {
+    const Costs& costs = code_->costs;
+    std::size_t table = costs.at.capacity() * sizeof(Step) + costs.rare.capacity() * sizeof(ItemCost);
+    return form_size(code_->plain) + form_size(code_->measured) + table;
+}
 
 std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }
 

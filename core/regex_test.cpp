@@ -325,7 +325,7 @@ TEST(Regex, APatternTooLargeToMeasureCannotRun) {
 }
 
 // A compiled pattern's footprint grows with what it compiles to, and a user pattern holds its
-// measured form beside the plain one.
+// measured form beside the plain one, and the costs of its items.
 TEST(Regex, FootprintCountsEveryFormKept) {
     auto small = Regex::compile("ab");
     auto large = Regex::compile("(?:ab){400}");
@@ -337,6 +337,13 @@ TEST(Regex, FootprintCountsEveryFormKept) {
     auto unrunnable = Regex::compile("(?=З)(?:аб){4000}", {.user = true});
     ASSERT_TRUE(unrunnable);
     EXPECT_GT(unrunnable->footprint(), 0u);
+    // what each place of a user pattern's text costs, kept beside the forms: a comment compiles
+    // to nothing
+    std::string commented = "ab(?#" + std::string(3000, '-') + ")";
+    auto plain = Regex::compile(commented);
+    auto measured = Regex::compile(commented, {.user = true});
+    ASSERT_TRUE(plain && measured);
+    EXPECT_GT(measured->footprint(), plain->footprint() + 3000);
 }
 
 // The save check's probes are led by the text each alternative opens with, a class shown by one of
