@@ -222,13 +222,12 @@ ItemCost item_cost(std::string_view item) {
 }
 
 // The cost of every item of a user pattern, by its place in the pattern's text, and of each call
-// back whatever its item; with the largest class the pattern holds, in bytes of its text.
+// back whatever its item.
 struct Costs {
     std::vector<Step> at;
     std::vector<ItemCost> rare;
     std::uint64_t per_call = Regex::kItemWork;
     std::uint64_t behind_bytes = 0;  // the longest look-behind, in bytes at most
-    std::size_t largest_class = 0;
 };
 
 // A class's cost fits its step wherever the measured form is kept (a larger class is refused), and
@@ -254,11 +253,8 @@ int note_cost(pcre2_callout_enumerate_block* block, void* data) {
     return 0;
 }
 
-// The steps of a pattern from its listing; none where a class is past Regex::kLargestClass, which
-// cannot run.
+// The steps of a pattern from its listing, whose classes are all within Regex::kLargestClass.
 void note_costs(Costs& costs, const Listing& listing) {
-    costs.largest_class = listing.largest_class;
-    if (costs.largest_class > Regex::kLargestClass) return;
     const auto& items = listing.items;
     bool runs = std::ranges::any_of(items, [](const auto& item) { return item.second.opens_run; });
     bool skips = std::ranges::any_of(items, [](const auto& item) { return item.second.search != 0; });
@@ -367,14 +363,14 @@ Status compile_form(Form& form, std::string_view pattern, std::uint32_t flags, C
         Listing listing;
         listing.pattern = pattern;
         pcre2_callout_enumerate(form.code, note_cost, &listing);
+        if (listing.largest_class > Regex::kLargestClass) {
+            pcre2_code_free(std::exchange(form.code, nullptr));
+            return fail("класс длиннее {} байт", Regex::kLargestClass);
+        }
         note_costs(*costs, listing);
         std::uint32_t behind = 0;
         pcre2_pattern_info(form.code, PCRE2_INFO_MAXLOOKBEHIND, &behind);
         costs->behind_bytes = std::uint64_t{behind} * kCharBytes;
-        if (costs->largest_class > Regex::kLargestClass) {
-            pcre2_code_free(std::exchange(form.code, nullptr));
-            return fail("класс длиннее {} байт", Regex::kLargestClass);
-        }
     }
     // Without JIT support the interpreter runs the same pattern, only slower.
     if (jit) pcre2_jit_compile(form.code, PCRE2_JIT_COMPLETE);
