@@ -162,36 +162,6 @@ private:
     Pieces out_;
 };
 
-// The character of a code given in numbers: "\x{5A}", "\x5A", "\N{U+005A}", "\o{132}"; none for
-// another escape.
-std::optional<std::string> coded(const Syntax& s, std::size_t pos, std::size_t end) {
-    char letter = s.at(pos + 1);
-    std::string_view digits = s.text(pos + 2, end);
-    int base = 16;
-    if (letter == 'N' && digits.starts_with("{U+")) {
-        digits = digits.substr(3);
-    } else if ((letter == 'x' || letter == 'o') && digits.starts_with('{')) {
-        digits = digits.substr(1);
-        base = letter == 'o' ? 8 : 16;
-    } else if (letter != 'x') {
-        return std::nullopt;
-    }
-    if (digits.ends_with('}')) digits.remove_suffix(1);
-    if (digits.empty() || digits.size() > 6) return std::nullopt;
-    char32_t code = 0;
-    for (char d : digits) {
-        int value = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
-                    : std::isxdigit(static_cast<unsigned char>(d)) ? (std::tolower(static_cast<unsigned char>(d)) - 'a' + 10)
-                                                                   : base;
-        if (value >= base) return std::nullopt;
-        code = code * static_cast<char32_t>(base) + static_cast<char32_t>(value);
-    }
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-    std::string out;
-    text::append(out, code);
-    return out;
-}
-
 // What a subject may have where the escape at `pos` (ending at `end`) stands: see `shown`.
 std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::size_t end) {
     char letter = s.at(pos + 1);
@@ -201,7 +171,11 @@ std::optional<std::string> escape_shown(const Syntax& s, std::size_t pos, std::s
         return std::string(quoted);
     }
     if (!std::isalnum(static_cast<unsigned char>(letter))) return std::string(s.text(pos + 1, end));
-    if (auto code = coded(s, pos, end)) return code;
+    if (std::optional<char32_t> code = s.coded(pos, end)) {
+        std::string out;
+        text::append(out, *code);
+        return out;
+    }
     if (std::string_view("dwshvRNtnDSWHV").find(letter) == std::string_view::npos || end > pos + 2) return std::nullopt;
     return std::string(class_escape(letter).front());
 }

@@ -127,6 +127,32 @@ std::optional<std::string_view> Syntax::literal(std::size_t pos, std::size_t end
     return text(pos, end);
 }
 
+std::optional<char32_t> Syntax::coded(std::size_t pos, std::size_t end) const {
+    if (at(pos) != '\\') return std::nullopt;
+    char letter = at(pos + 1);
+    std::string_view digits = text(pos + 2, end);
+    int base = 16;
+    if (letter == 'N' && digits.starts_with("{U+")) {
+        digits = digits.substr(3);
+    } else if ((letter == 'x' || letter == 'o') && digits.starts_with('{')) {
+        digits = digits.substr(1);
+        base = letter == 'o' ? 8 : 16;
+    } else if (letter != 'x') {
+        return std::nullopt;
+    }
+    if (digits.ends_with('}')) digits.remove_suffix(1);
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    char32_t code = 0;
+    for (char d : digits) {
+        auto u = static_cast<unsigned char>(d);
+        int value = std::isdigit(u) ? d - '0' : std::isxdigit(u) ? std::tolower(u) - 'a' + 10 : base;
+        if (value >= base) return std::nullopt;
+        code = code * static_cast<char32_t>(base) + static_cast<char32_t>(value);
+    }
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return code;
+}
+
 std::size_t Syntax::group_end(std::size_t pos) const {
     // A comment or a verb ends at its first ")", whatever it holds; a call out's text, which may
     // hold anything, at its closing delimiter (doubled, it stands for itself).

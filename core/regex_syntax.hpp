@@ -38,6 +38,9 @@ public:
     // quick checks fold themselves (`text::simply_folded`): itself, or the sign an escape quotes
     // ("\."); none for an item starting with one of `special`, any other escape or character.
     std::optional<std::string_view> literal(std::size_t pos, std::size_t end, std::string_view special) const;
+    // The character an escape from `pos` to `end` gives in numbers: "\x{5A}", "\x5A", "\N{U+005A}",
+    // "\o{132}"; none for another escape, or for NUL, a surrogate or a number past Unicode.
+    std::optional<char32_t> coded(std::size_t pos, std::size_t end) const;
 
 private:
     std::size_t char_size(std::size_t pos) const;

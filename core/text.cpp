@@ -196,6 +196,17 @@ bool digit(char32_t c) {
 
 bool simply_folded(char32_t c) { return c < 0x80 || (c >= U'А' && c <= U'я') || c == U'Ё' || c == U'ё'; }
 
+bool uncased(char32_t c) {
+    // Blocks that hold a cased character (letterlike symbols, Roman numerals, super- and subscript
+    // letters, circled and squared Latin letters) are left out whole.
+    static constexpr std::pair<char32_t, char32_t> kBlocks[] = {
+        {0x0590, 0x06FF},   {0x0900, 0x0E7F},   {0x2000, 0x206F},   {0x20A0, 0x20FF},
+        {0x2190, 0x245F},   {0x2500, 0x2BFF},   {0x2E00, 0x9FFF},   {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF},   {0x1F1E6, 0x1F1FF}, {0x1F200, 0x1FAFF}, {0x20000, 0x3FFFF},
+    };
+    return std::ranges::any_of(kBlocks, [c](auto block) { return c >= block.first && c <= block.second; });
+}
+
 char32_t kin(char32_t c) {
     switch (c) {
         case 0x017F: return U's';

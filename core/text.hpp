@@ -36,6 +36,11 @@ bool contains(std::string_view text, std::string_view part);
 // small form, the only ones the quick checks of patterns fold for themselves.
 bool simply_folded(char32_t c);
 
+// A character of a block without letter case (punctuation, currency, arrows and other signs, the
+// Hebrew, Arabic, Indic and Thai scripts, CJK, Hangul, emoji): caseless matching meets it with
+// itself alone.
+bool uncased(char32_t c);
+
 // The small ASCII or Cyrillic-block letter that a character outside both matches when letter case
 // is ignored: KELVIN SIGN "k", LONG S "s", the Cyrillic Extended-C letters "в", "д", "о", "с", "т",
 // "ъ", "ѣ"; 0 for every other character (the dotted and dotless I meet "i" only in Turkish casing,

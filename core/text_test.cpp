@@ -137,6 +137,33 @@ TEST(Text, InertAndKinAgreeWithTheEngineOnEveryCharacter) {
     EXPECT_GT(inert, 1'000'000u);
 }
 
+// Against the engine over every code point: an uncased character has no case and changes under no
+// case mapping, and caseless matching of every uncased character at once meets no other character.
+TEST(Text, UncasedCharactersMeetOnlyThemselvesIgnoringCase) {
+    std::string blocks = "^[";
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (!text::uncased(c)) continue;
+        char32_t last = c;
+        while (last < 0x10FFFF && text::uncased(last + 1)) ++last;
+        blocks += fmt::format("\\x{{{:X}}}-\\x{{{:X}}}", std::uint32_t(c), std::uint32_t(last));
+        c = last;
+    }
+    blocks += "]$";
+    const Regex caseless_blocks = Regex::constant(blocks, {.caseless = true});
+    const Regex cased = Regex::constant(R"(^[\p{Cased}\p{CWCM}]$)");
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string character;
+        text::append(character, c);
+        bool uncased = text::uncased(c);
+        ASSERT_EQ(caseless_blocks.matches(character), uncased) << fmt::format("U+{:04X}", std::uint32_t(c));
+        if (uncased) {
+            ASSERT_FALSE(cased.matches(character)) << fmt::format("U+{:04X}", std::uint32_t(c));
+        }
+    }
+    EXPECT_TRUE(text::uncased(U'😀') && text::uncased(U'中') && text::uncased(U'₽') && !text::uncased(U'Ⅻ'));
+}
+
 TEST(Text, QuoteEscapesWhatCannotBeSeen) {
     struct Case { std::string_view in, want; };
     for (auto [in, want] : std::initializer_list<Case>{

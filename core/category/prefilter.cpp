@@ -88,7 +88,7 @@ private:
         std::size_t end = s_.item_end(at);
         if (c == '(' && !known_groups(s_, at, end)) return std::string_view::npos;
         std::size_t after = s_.quantifier_end(end);
-        std::optional<std::string_view> character = s_.literal(at, end, "[(.^$*+?");
+        std::optional<std::string> character = literal(at, end);
         if (!character || (after > end && optional_repeat(s_, end))) {
             end_run();
         } else {
@@ -97,6 +97,21 @@ private:
             if (after > end) end_run();
         }
         return after;
+    }
+
+    // The character the item stands for when a literal can hold it: one the fold lowers as the
+    // engine does, or one without case, typed or given in numbers ("\x{1F600}").
+    std::optional<std::string> literal(std::size_t at, std::size_t end) const {
+        if (auto typed = s_.literal(at, end, "[(.^$*+?")) return std::string(*typed);
+        std::optional<char32_t> code;
+        if (s_.at(at) == '\\')
+            code = s_.coded(at, end);
+        else if (static_cast<unsigned char>(s_.at(at)) >= 0x80)
+            code = text::decode(s_.text(at, end), 0).value;
+        if (!code || !(text::simply_folded(*code) || text::uncased(*code))) return std::nullopt;
+        std::string out;
+        text::append(out, *code);
+        return out;
     }
 
     void end_run() {

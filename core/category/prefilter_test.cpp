@@ -74,9 +74,26 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
         {"re:YANDEX\\*\\d+\\*EDA", "yandex 12 eda", true},
         {"re:APPLE\\.COM/BILL", "apple.com/bill", false},
         {"re:a.c", "abc", false},
-        // Escapes, quoted text and classes of every kind are items that hold no literal.
+        // A character given in numbers is read as itself when a literal can hold it: one the check
+        // folds, or one without case; a cased character of another script, typed or given in
+        // numbers, holds no literal.
         {"re:\\x{41}BC", "abc", false},
-        {"re:\\x{41}BC", "zzz", true},
+        {"re:\\x{41}BC", "xbc", true},
+        {"re:\\x41\\x{2e}C", "a.c", false},
+        {"re:\\x41\\x{2e}C", "abc", true},
+        {"re:\\x{1F600}17", "Оплата 😀17", false},
+        {"re:\\x{1F600}17", "Оплата 17", true},
+        {"re:\\N{U+20BD}100|\\o{116600}", "₽100", false},
+        {"re:\\N{U+20BD}100|\\o{116600}", "\u9D80", false},
+        {"re:\\N{U+20BD}100|\\o{116600}", "100 ₽", true},
+        {"re:中文|😀", "😀", false},
+        {"re:中文|😀", "中 文", true},
+        {"re:\\x{3C3}AB", "ΣAB", false},
+        {"re:\\x{3C3}AB", "ςab", false},
+        {"re:ⅫZZ", "ⅻzz", false},
+        {"re:ⅻZZ", "Ⅻzz", false},
+        {"re:ΣΑ", "σα", false},
+        // Other escapes, quoted text and classes of every kind are items that hold no literal.
         {"re:(X)\\g'1'YY", "xxyy", false},
         {"re:(X)\\g'1'YY", "xxzz", true},
         {"re:\\p{Lu}ZZ|\\cXYY", "QZZ", false},
