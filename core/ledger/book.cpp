@@ -642,8 +642,9 @@ std::vector<Op> Book::range(Date from, Date to) const {
 
 std::vector<std::string> Book::set_aside() const {
     std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;  // thousands may be set aside: no search of `out` for each
     auto add = [&](const std::string& text) {
-        if (std::ranges::find(out, text) == out.end()) out.push_back(text);
+        if (seen.insert(text).second) out.push_back(text);
     };
     for (std::size_t i = 0; i < alias_keys.size(); ++i)
         if (aliases_aside[i]) add(alias_keys[i].first);
