@@ -48,6 +48,12 @@ inline constexpr std::size_t kHandful = 8;
 // A byte an alias's replacement adds to a text is kept, masked, shown and searched by every later
 // step, and read by every pattern after it.
 inline constexpr std::uint64_t kWorkPerAddedByte = 32;
+// A rule read for a subject whose texts hold a key of its plain text (category::prefilter::Screen)
+// costs this much, found on the subject or not, and as much again per character pair of that text
+// tested; a text searched for the plain text, a unit per Regex::kSearchBytesPerUnit bytes: ten
+// thousand rules a person stored cost the book whether they match or not.
+inline constexpr std::uint64_t kScreenWork = 8;
+inline constexpr std::uint64_t kScreenPairWork = 2;
 // Through all its aliases, a text may grow to this many times itself as first read, and past that
 // no longer than this.
 inline constexpr std::size_t kGrowth = 4;

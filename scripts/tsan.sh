@@ -18,7 +18,7 @@ tests=(
   # book load and masking: the loader's pool and its page-mapping thread
   "core/ledger/book_test.cpp GeneratedBook.*:BookLoad.*"
   # classification with the rule memo, transfer pairing
-  "core/ledger/classify_test.cpp Classify.ALongListAnswersAsEachOperationAlone:Classify.RuleVerdictsOnManyThreadsAreThoseOfOne:Pairs.AmountsLinkedTogetherAsEachAlone"
+  "core/ledger/classify_test.cpp Classify.ALongListAnswersAsEachOperationAlone:Classify.RuleVerdictsOnManyThreadsAreThoseOfOne:Classify.RulesPayForTheirScreening:Pairs.AmountsLinkedTogetherAsEachAlone"
   # the period classified beside the capital curve, counterparties named beside the totals,
   # sums in stretches
   "core/view/analytics_test.cpp Analytics.StretchesSumAsThePeriodReport"

@@ -1,6 +1,7 @@
 #include "core/category/prefilter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "core/regex_syntax.hpp"
@@ -201,14 +202,58 @@ Texts::Texts(std::span<const std::string_view> texts) {
     }
 }
 
+static_assert(Screen::kPairs == registry::AliasIndex::kPairs, "a key is a character pair");
+
+void Screen::add(const Literals& literals) {
+    if (literals.always)
+        pairs_.push_back(0);
+    else
+        pairs_.insert(pairs_.end(), literals.pairs.begin(), literals.pairs.end());
+    ends_.push_back(static_cast<std::uint32_t>(pairs_.size()));
+}
+
+std::span<const std::uint16_t> Screen::pairs_of(std::size_t pattern) const {
+    std::uint32_t begin = pattern == 0 ? 0 : ends_[pattern - 1];
+    return std::span(pairs_).subspan(begin, ends_[pattern] - begin);
+}
+
+void Screen::index(std::span<const char> aside) {
+    keys_.fill(0);
+    starts_.assign(kPairs + 1, 0);
+    keyed_.clear();
+    always_.clear();
+    // Each literal's key, once counted per pair and then placed, pair after pair.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> keys;
+    for (std::uint32_t pattern = 0; pattern < ends_.size(); ++pattern) {
+        if (pattern < aside.size() && aside[pattern]) continue;
+        std::span<const std::uint16_t> pairs = pairs_of(pattern);
+        for (std::size_t at = 0; at < pairs.size(); at += 1 + pairs[at]) {
+            if (pairs[at] == 0) {
+                always_.push_back(pattern);
+                break;
+            }
+            keys.emplace_back(pairs[at + 1], pattern);
+        }
+    }
+    for (auto [pair, pattern] : keys) {
+        ++starts_[pair + 1];
+        keys_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+    }
+    for (std::size_t pair = 0; pair < kPairs; ++pair) starts_[pair + 1] += starts_[pair];
+    keyed_.resize(keys.size());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (auto [pair, pattern] : keys) keyed_[next[pair]++] = pattern;
+}
+
 template <class Also>
-bool Texts::any_held(const Literals& literals, Also also) const {
-    const std::uint16_t* at = literals.pairs.data();
-    const std::uint16_t* end = at + literals.pairs.size();
+bool Texts::any_held(std::span<const std::uint16_t> pairs, Also also, std::size_t* tested) const {
+    const std::uint16_t* at = pairs.data();
+    const std::uint16_t* end = at + pairs.size();
     for (std::size_t literal = 0; at < end; ++literal) {
         const std::uint16_t* last = at + 1 + *at;
-        ++at;
+        const std::uint16_t* first = ++at;
         while (at < last && (pairs_[*at / 64] >> (*at % 64)) & 1) ++at;
+        if (tested) *tested += static_cast<std::size_t>(at - first) + (at < last ? 1 : 0);
         if (at == last && also(literal)) return true;
         at = last;
     }
@@ -216,11 +261,27 @@ bool Texts::any_held(const Literals& literals, Also also) const {
 }
 
 bool Texts::may_match_any(const Literals& literals) const {
-    return literals.always || any_held(literals, [](std::size_t) { return true; });
+    return literals.always || any_held(literals.pairs, [](std::size_t) { return true; });
+}
+
+bool Texts::may_match_any(const Screen& screen, std::size_t pattern, std::size_t& tested) const {
+    return any_held(screen.pairs_of(pattern), [](std::size_t) { return true; }, &tested);
+}
+
+void Texts::keyed(const Screen& screen, std::vector<std::uint64_t>& found) const {
+    found.assign((screen.size() + 63) / 64, 0);
+    auto mark = [&](std::uint32_t pattern) { found[pattern / 64] |= std::uint64_t{1} << (pattern % 64); };
+    for (std::uint32_t pattern : screen.always_) mark(pattern);
+    for (std::size_t word = 0; word < pairs_.size(); ++word) {
+        for (std::uint64_t both = pairs_[word] & screen.keys_[word]; both != 0; both &= both - 1) {
+            std::size_t pair = word * 64 + static_cast<std::size_t>(std::countr_zero(both));
+            for (std::uint32_t k = screen.starts_[pair]; k < screen.starts_[pair + 1]; ++k) mark(screen.keyed_[k]);
+        }
+    }
 }
 
 bool Texts::may_match(const Literals& literals, std::size_t index) const {
-    return literals.always || any_held(literals, [&](std::size_t literal) {
+    return literals.always || any_held(literals.pairs, [&](std::size_t literal) {
                return text::contains(folded_[index], literals.any_of[literal]);
            });
 }

@@ -141,6 +141,48 @@ TEST(PrefilterTest, NeverPassesOverAMatchAndSkipsWhatCannotMatch) {
     }
 }
 
+// A screen of many patterns finds on a subject every pattern not set aside that the subject may
+// match (every one the engine matches among them), none set aside, and no other pattern whose
+// literals' keys the subject lacks; its full check agrees with each pattern's own.
+TEST(PrefilterTest, AScreenFindsEveryPatternThatMayMatchAndNoneSetAside) {
+    const std::string_view rules[] = {"re:PYATEROCHKA|ПЯТ[ЕЁ]РОЧКА", "re:\\x{1F600}17", "re:\\d+",   "re:ZZ|Y",
+                                      "re:ОЗОН",                       "re:(?x)a b",       "re:ОПЛАТА ОЗОН", "re:ОЗОНА"};
+    const std::string_view texts[] = {"Оплата ОЗОН 17", "пятёрочка", "😀17", "y", "ozon"};
+    prefilter::Screen screen;
+    std::vector<Rule> compiled;
+    for (std::string_view text : rules) {
+        compiled.push_back(rule_of(text));
+        screen.add(compiled.back().literals);
+    }
+    const std::vector<char> none(std::size(rules), 0), odd = {0, 1, 0, 1, 0, 1, 0, 1};
+    for (const std::vector<char>& aside : {none, odd}) {
+        screen.index(aside);
+        for (std::string_view text : texts) {
+            std::string_view one[] = {text};
+            prefilter::Texts folded(one);
+            std::vector<std::uint64_t> found;
+            folded.keyed(screen, found);
+            for (std::size_t r = 0; r < std::size(rules); ++r) {
+                SCOPED_TRACE(std::string(rules[r]) + " / " + std::string(text) + (aside[r] ? " (aside)" : ""));
+                bool keyed = (found[r / 64] >> (r % 64)) & 1;
+                std::size_t tested = 0;
+                bool held = folded.may_match_any(screen, r, tested);
+                EXPECT_EQ(held, folded.may_match_any(compiled[r].literals));
+                if (aside[r]) {
+                    EXPECT_FALSE(keyed);
+                } else if (held || compiled[r].pattern.matches(text)) {
+                    EXPECT_TRUE(keyed);
+                }
+            }
+        }
+    }
+    // The keys tell: a rule whose literals' first pairs a text lacks is not read there.
+    std::string_view one[] = {"Оплата ОЗОН 17"};
+    std::vector<std::uint64_t> found;
+    prefilter::Texts(one).keyed(screen, found);
+    EXPECT_EQ(found[0] & 0b11, 0u);
+}
+
 // A literal of more pairs than its count can hold is still judged by the whole literal, and the
 // literals read after it keep their own pairs.
 TEST(PrefilterTest, ALiteralOfMorePairsThanItsCountHoldsIsJudgedWhole) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
 #include <numeric>
 #include <unordered_map>
@@ -322,6 +323,7 @@ public:
         }
         owned_.push_back(static_cast<std::uint32_t>(texts_.size()));
         matched_.resize(texts_.size());
+        for (const category::Rule& rule : categories.rules) screen_.add(rule.literals);
         if (aside) {
             judge::Panel verdicts(*aside);
             look_rounds(verdicts, subjects.size(), {}, 0);
@@ -383,11 +385,15 @@ private:
         // whole book's.
         sys::Rounds rounds(
             count, next_end,
-            [&](std::size_t end, bool last) { panel.bound_round(last ? judge::Progress{ops, ops} : progress(end)); },
+            [&](std::size_t end, bool last) {
+                panel.bound_round(last ? judge::Progress{ops, ops} : progress(end));
+                screen_.index(panel.set_aside());
+            },
             [&](std::size_t done) { panel.decide(progress(done)); });
         auto work = [&] {
             judge::Sheet sheet(panel);
-            rounds.work([&](std::size_t s) { look_all(s, sheet); }, [&] { sheet.flush(); });
+            std::vector<std::uint64_t> keyed;
+            rounds.work([&](std::size_t s) { look_all(s, sheet, keyed); }, [&] { sheet.flush(); });
         };
         // Sized by the whole list: the threads share each round a few texts at a time, the first
         // rounds too, so a book of a few thousand texts is judged on several threads.
@@ -400,24 +406,44 @@ private:
     }
 
     // Every rule not set aside looks at the texts subject `s` owns; the rules that match each are
-    // kept, in order. The texts are folded once for all rules, and a rule whose plain text none of
-    // them holds is passed over at once.
-    void look_all(std::size_t s, judge::Sheet& sheet) {
+    // kept, in order. The texts are folded once for all rules, and only the rules they hold a key
+    // of are read (`keyed`, a thread's own, says which).
+    void look_all(std::size_t s, judge::Sheet& sheet, std::vector<std::uint64_t>& keyed) {
         std::span<const std::string_view> own(texts_.data() + owned_[s], owned_[s + 1] - owned_[s]);
         if (own.empty()) return;
         category::prefilter::Texts folded(own);
-        for (std::size_t r = 0; r < categories_.rules.size(); ++r) {
-            if (sheet.aside(r) || !folded.may_match_any(categories_.rules[r].literals)) continue;
-            for (std::size_t i = 0; i < own.size(); ++i) {
-                std::optional<judge::Seen> seen = categories_.look(r, own[i], folded, i, sheet.most(r));
-                if (!seen) continue;
-                sheet.add(r, own[i], *seen);
-                if (seen->outcome == Outcome::yes) matched_[owned_[s] + i].push_back(static_cast<std::uint32_t>(r));
+        folded.keyed(screen_, keyed);
+        for (std::size_t word = 0; word < keyed.size(); ++word) {
+            for (std::uint64_t bits = keyed[word]; bits != 0; bits &= bits - 1) {
+                std::size_t r = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                if (!sheet.aside(r)) look_rule(r, own, folded, owned_[s], sheet);
             }
         }
     }
 
+    // Rule `r` looks at the texts from `first` on, which hold a key of its plain text.
+    void look_rule(std::size_t r, std::span<const std::string_view> own, const category::prefilter::Texts& folded,
+                   std::size_t first, judge::Sheet& sheet) {
+        std::size_t tested = 0;
+        bool held = folded.may_match_any(screen_, r, tested);
+        judge::Seen screened{Outcome::no, judge::kScreenWork + judge::kScreenPairWork * tested};
+        if (held) {
+            const category::Rule& rule = categories_.rules[r];
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                if (!folded.may_match(rule.literals, i)) {
+                    screened.work += own[i].size() / Regex::kSearchBytesPerUnit;
+                    continue;
+                }
+                judge::Seen seen = judge::rule_look(rule.pattern, own[i], sheet.most(r));
+                sheet.add(r, own[i], seen);
+                if (seen.outcome == Outcome::yes) matched_[first + i].push_back(static_cast<std::uint32_t>(r));
+            }
+        }
+        sheet.add(r, {}, screened);
+    }
+
     const category::Categories& categories_;
+    category::prefilter::Screen screen_;                    // the rules' literals
     std::vector<std::array<std::uint32_t, 3>> of_subject_;  // per subject, its texts' places in `texts_`
     std::vector<std::uint32_t> owned_;                      // where each subject's own texts begin, and the end
     std::vector<std::string_view> texts_;                   // not empty; each subject's own, in turn

@@ -257,6 +257,37 @@ TEST(Classify, RuleVerdictsOnManyThreadsAreThoseOfOne) {
     judge::set_round_size(0);
 }
 
+// A rule costs the book its screening even where it never looks: four hundred rules whose keys
+// most texts hold and that match none are set aside once they have spent the budget on it, the
+// program's own rules kept, on one thread as on several.
+TEST(Classify, RulesPayForTheirScreening) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 3000; ++i) texts.push_back(fmt::format("Оплата кафе {} MOSCOW RUS", i));
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::vector<std::string_view> parties(texts.size());
+    std::vector<std::uint32_t> first_rows;
+    for (std::uint32_t i = 0; i < texts.size(); ++i) first_rows.push_back(i);
+    BookTexts book{.texts = views, .shown = views, .parties = parties, .first_rows = first_rows, .ops = texts.size()};
+    category::Categories c = category::Categories::seeded();
+    const std::size_t builtin = c.rules.size();
+    constexpr std::size_t kRules = 400;
+    for (std::size_t i = 0; i < kRules; ++i) c = *c.with_rule(fmt::format("re:Оплата кафе\\x{{1F600}}{}", i), c.list.front().id);
+    judge::set_round_size(300);
+    std::vector<char> first;
+    for (const char* workers : {"1", "4"}) {
+        ::setenv("VORNELOK_WORKERS", workers, 1);
+        RuleVerdicts verdicts = judge_rules(book, c);
+        ::unsetenv("VORNELOK_WORKERS");
+        std::size_t aside = std::count(verdicts.aside.begin(), verdicts.aside.begin() + kRules, 1);
+        EXPECT_GT(aside, kRules / 2) << workers;
+        EXPECT_EQ(std::count(verdicts.aside.begin() + kRules, verdicts.aside.end(), 1), 0) << workers;
+        EXPECT_EQ(verdicts.aside.size(), kRules + builtin);
+        if (first.empty()) first = verdicts.aside;
+        EXPECT_EQ(verdicts.aside, first) << workers;
+    }
+    judge::set_round_size(0);
+}
+
 TEST(OwnText, NamesTheOwnerAsTheOtherSide) {
     struct Case {
         const char* text;
