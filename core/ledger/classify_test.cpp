@@ -222,28 +222,41 @@ TEST(Classify, ALongListAnswersAsEachOperationAlone) {
 // round among its threads; the verdicts and the save check's answers are those of one thread
 // whatever the threads and their schedule, costly rules set aside part-way and rules past a
 // handful of limit texts among them.
+// A book of texts, each an operation's own, for the rule judge.
+struct TextBook {
+    explicit TextBook(std::vector<std::string> all) : texts(std::move(all)), views(texts.begin(), texts.end()) {
+        parties.resize(texts.size());
+        for (std::uint32_t i = 0; i < texts.size(); ++i) first_rows.push_back(i);
+    }
+    BookTexts book() const {
+        return {.texts = views, .shown = views, .parties = parties, .first_rows = first_rows, .ops = texts.size()};
+    }
+
+    std::vector<std::string> texts;
+    std::vector<std::string_view> views, parties;
+    std::vector<std::uint32_t> first_rows;
+};
+
+RuleVerdicts judged_on(const TextBook& texts, const category::Categories& c, std::size_t workers) {
+    ::setenv("VORNELOK_WORKERS", std::to_string(workers).c_str(), 1);
+    RuleVerdicts answer = judge_rules(texts.book(), c);
+    ::unsetenv("VORNELOK_WORKERS");
+    return answer;
+}
+
 TEST(Classify, RuleVerdictsOnManyThreadsAreThoseOfOne) {
     std::vector<std::string> texts;
     const std::array<std::string_view, 4> words = {"Оплата", "кафе", "MOSCOW", "магазин"};
     for (std::size_t i = 0; i < 6000; ++i)
         texts.push_back(i % 500 == 7 ? fmt::format("ЗЗ {} {}", std::string(300, 'z'), i)
                                      : fmt::format("{} {} {} {} RUS", words[i % 4], words[(i / 4) % 4], i, words[(i / 16) % 4]));
-    std::vector<std::string_view> views(texts.begin(), texts.end());
-    std::vector<std::string_view> parties(texts.size());
-    std::vector<std::uint32_t> first_rows;
-    for (std::uint32_t i = 0; i < texts.size(); ++i) first_rows.push_back(i);
-    BookTexts book{.texts = views, .shown = views, .parties = parties, .first_rows = first_rows, .ops = texts.size()};
+    const TextBook book(std::move(texts));
     category::Categories c = category::Categories::seeded();
     for (std::string rule : {R"(re:(?:\w+ ?){1,3}RUS)", R"(re:(?:\w+ ?){1,4}RUS)", R"(re:(?:\w+ ?){2,3}RUS)",
                              R"(re:\b\w+\s?\w*\s?RUS\b)", R"(re:ЗЗ (?:z|zz)+$)", "re:кафе"})
         c = *c.with_rule(rule, c.list.front().id);
     judge::set_round_size(300);
-    auto verdicts = [&](std::size_t workers) {
-        ::setenv("VORNELOK_WORKERS", std::to_string(workers).c_str(), 1);
-        RuleVerdicts answer = judge_rules(book, c);
-        ::unsetenv("VORNELOK_WORKERS");
-        return answer;
-    };
+    auto verdicts = [&](std::size_t workers) { return judged_on(book, c, workers); };
     RuleVerdicts one = verdicts(1);
     std::size_t aside = std::count(one.aside.begin(), one.aside.begin() + 6, 1);
     EXPECT_GE(aside, 3u);
@@ -263,21 +276,15 @@ TEST(Classify, RuleVerdictsOnManyThreadsAreThoseOfOne) {
 TEST(Classify, RulesPayForTheirScreening) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < 3000; ++i) texts.push_back(fmt::format("Оплата кафе {} MOSCOW RUS", i));
-    std::vector<std::string_view> views(texts.begin(), texts.end());
-    std::vector<std::string_view> parties(texts.size());
-    std::vector<std::uint32_t> first_rows;
-    for (std::uint32_t i = 0; i < texts.size(); ++i) first_rows.push_back(i);
-    BookTexts book{.texts = views, .shown = views, .parties = parties, .first_rows = first_rows, .ops = texts.size()};
+    const TextBook book(std::move(texts));
     category::Categories c = category::Categories::seeded();
     const std::size_t builtin = c.rules.size();
     constexpr std::size_t kRules = 400;
     for (std::size_t i = 0; i < kRules; ++i) c = *c.with_rule(fmt::format("re:Оплата кафе\\x{{1F600}}{}", i), c.list.front().id);
     judge::set_round_size(300);
     std::vector<char> first;
-    for (const char* workers : {"1", "4"}) {
-        ::setenv("VORNELOK_WORKERS", workers, 1);
-        RuleVerdicts verdicts = judge_rules(book, c);
-        ::unsetenv("VORNELOK_WORKERS");
+    for (std::size_t workers : {1u, 4u}) {
+        RuleVerdicts verdicts = judged_on(book, c, workers);
         std::size_t aside = std::count(verdicts.aside.begin(), verdicts.aside.begin() + kRules, 1);
         EXPECT_GT(aside, kRules / 2) << workers;
         EXPECT_EQ(std::count(verdicts.aside.begin() + kRules, verdicts.aside.end(), 1), 0) << workers;
