@@ -7,7 +7,8 @@
 // that grow their texts, and twelve ordinary rules with look-arounds for scale; and one, ten and
 // thirty rules and aliases of each shape whose units were dear: capture groups copied at every
 // call back, large classes, graphemes, long look-behinds, back references by name, rules that
-// match nothing, rules of large compiled code, script runs, skips to a mark.
+// match nothing, rules of large compiled code, script runs, skips to a mark; and a thousand and ten
+// thousand rules that match nothing, ten thousand of them with a plain text most texts nearly hold.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -83,6 +84,8 @@ std::string named_back(std::size_t i) { return fmt::format(R"(re:(?P<w>\w+) (?P=
 std::string script_run(std::size_t i) { return fmt::format(R"(re:(*sr:[\w ]+)[#{}])", kPairs[i % 10].first); }
 std::string skip(std::size_t i) { return fmt::format(R"(re:(?:(*MARK:A)[\w ])+(*SKIP:B)[#{}])", kPairs[i % 10].first); }
 std::string nothing(std::size_t i) { return fmt::format(R"(re:\x{{1F600}}{})", i); }
+// A rule whose plain text most transfers nearly hold: every pair of its letters but the last.
+std::string nearly(std::size_t i) { return fmt::format(R"(re:Перевод\x{{1F600}}{})", i); }
 // A rule of large compiled and JIT code: an alternation of two hundred words.
 std::string large_code(std::size_t i) {
     std::string words;
@@ -138,6 +141,8 @@ std::vector<Set> sets() {
             out.push_back({fmt::format("{} {} aliases", count, shape.name), as_aliases});
         }
     out.push_back({"1,000 rules matching nothing", rules(nothing, 1000)});
+    out.push_back({"10,000 rules matching nothing", rules(nothing, 10'000)});
+    out.push_back({"10,000 rules most texts nearly hold", rules(nearly, 10'000)});
     return out;
 }
 
