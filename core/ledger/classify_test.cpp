@@ -270,27 +270,32 @@ TEST(Classify, RuleVerdictsOnManyThreadsAreThoseOfOne) {
     judge::set_round_size(0);
 }
 
-// A rule costs the book its screening even where it never looks: four hundred rules whose keys
-// most texts hold and that match none are set aside once they have spent the budget on it, the
-// program's own rules kept, on one thread as on several.
+// A rule costs the book its screening even where it never looks: four hundred rules that match no
+// text are set aside once they have spent the budget on it, the program's own rules kept, on one
+// thread as on several. The first shape's pairs all but one are in every text; the second's plain
+// text is one character, which no pair shows, so every text is searched for it.
 TEST(Classify, RulesPayForTheirScreening) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < 3000; ++i) texts.push_back(fmt::format("Оплата кафе {} MOSCOW RUS", i));
     const TextBook book(std::move(texts));
-    category::Categories c = category::Categories::seeded();
-    const std::size_t builtin = c.rules.size();
     constexpr std::size_t kRules = 400;
-    for (std::size_t i = 0; i < kRules; ++i) c = *c.with_rule(fmt::format("re:Оплата кафе\\x{{1F600}}{}", i), c.list.front().id);
     judge::set_round_size(300);
-    std::vector<char> first;
-    for (std::size_t workers : {1u, 4u}) {
-        RuleVerdicts verdicts = judged_on(book, c, workers);
-        std::size_t aside = std::count(verdicts.aside.begin(), verdicts.aside.begin() + kRules, 1);
-        EXPECT_GT(aside, kRules / 2) << workers;
-        EXPECT_EQ(std::count(verdicts.aside.begin() + kRules, verdicts.aside.end(), 1), 0) << workers;
-        EXPECT_EQ(verdicts.aside.size(), kRules + builtin);
-        if (first.empty()) first = verdicts.aside;
-        EXPECT_EQ(verdicts.aside, first) << workers;
+    for (const char* shape : {"re:Оплата кафе\\x{{1F600}}{}", "re:\\x{{1F600}}(?:{})?"}) {
+        SCOPED_TRACE(shape);
+        category::Categories c = category::Categories::seeded();
+        const std::size_t builtin = c.rules.size();
+        for (std::size_t i = 0; i < kRules; ++i)
+            c = *c.with_rule(fmt::format(fmt::runtime(shape), i), c.list.front().id);
+        std::vector<char> first;
+        for (std::size_t workers : {1u, 4u}) {
+            RuleVerdicts verdicts = judged_on(book, c, workers);
+            std::size_t aside = std::count(verdicts.aside.begin(), verdicts.aside.begin() + kRules, 1);
+            EXPECT_GT(aside, kRules / 2) << workers;
+            EXPECT_EQ(std::count(verdicts.aside.begin() + kRules, verdicts.aside.end(), 1), 0) << workers;
+            EXPECT_EQ(verdicts.aside.size(), kRules + builtin);
+            if (first.empty()) first = verdicts.aside;
+            EXPECT_EQ(verdicts.aside, first) << workers;
+        }
     }
     judge::set_round_size(0);
 }
