@@ -8,7 +8,8 @@
 // thirty rules and aliases of each shape whose units were dear: capture groups copied at every
 // call back, large classes, graphemes, long look-behinds, back references by name, rules that
 // match nothing, rules of large compiled code, script runs, skips to a mark; and a thousand and ten
-// thousand rules that match nothing, ten thousand of them with a plain text most texts nearly hold.
+// thousand rules that match nothing, ten thousand of them with a plain text most texts nearly hold
+// and ten thousand with a plain text of one character.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -86,6 +87,8 @@ std::string skip(std::size_t i) { return fmt::format(R"(re:(?:(*MARK:A)[\w ])+(*
 std::string nothing(std::size_t i) { return fmt::format(R"(re:\x{{1F600}}{})", i); }
 // A rule whose plain text most transfers nearly hold: every pair of its letters but the last.
 std::string nearly(std::size_t i) { return fmt::format(R"(re:Перевод\x{{1F600}}{})", i); }
+// A rule whose plain text is one character, which no pair shows: every text is searched for it.
+std::string one_character(std::size_t i) { return fmt::format(R"(re:\x{{1F600}}(?:{})?)", i); }
 // A rule of large compiled and JIT code: an alternation of two hundred words.
 std::string large_code(std::size_t i) {
     std::string words;
@@ -143,6 +146,7 @@ std::vector<Set> sets() {
     out.push_back({"1,000 rules matching nothing", rules(nothing, 1000)});
     out.push_back({"10,000 rules matching nothing", rules(nothing, 10'000)});
     out.push_back({"10,000 rules most texts nearly hold", rules(nearly, 10'000)});
+    out.push_back({"10,000 rules of one character", rules(one_character, 10'000)});
     return out;
 }
 
