@@ -51,12 +51,12 @@ inline constexpr std::uint64_t kWorkPerAddedByte = 32;
 // A rule read for a subject whose texts hold a key of its plain text (category::prefilter::Screen)
 // costs this much, found on the subject or not, and as much again per character pair of that text
 // tested; a text searched for the plain text costs the search's set-up and a unit per
-// kSearchBytesPerUnit bytes (glibc's memmem for a short text: some 30 ns, and up to 0.8 ns a
+// kPlainSearchBytesPerUnit bytes (glibc's memmem for a short text: some 30 ns, and up to 0.8 ns a
 // byte). Ten thousand rules a person stored cost the book whether they match or not.
 inline constexpr std::uint64_t kScreenWork = 8;
 inline constexpr std::uint64_t kScreenPairWork = 2;
-inline constexpr std::uint64_t kSearchWork = 20;
-inline constexpr std::uint64_t kSearchBytesPerUnit = 2;
+inline constexpr std::uint64_t kPlainSearchWork = 20;
+inline constexpr std::uint64_t kPlainSearchBytesPerUnit = 2;  // not the engine's Regex::kSearchBytesPerUnit
 // Through all its aliases, a text may grow to this many times itself as first read, and past that
 // no longer than this.
 inline constexpr std::size_t kGrowth = 4;

@@ -431,7 +431,7 @@ private:
             const category::Rule& rule = categories_.rules[r];
             for (std::size_t i = 0; i < own.size(); ++i) {
                 if (!folded.may_match(rule.literals, i)) {
-                    screened.work += judge::kSearchWork + own[i].size() / judge::kSearchBytesPerUnit;
+                    screened.work += judge::kPlainSearchWork + own[i].size() / judge::kPlainSearchBytesPerUnit;
                     continue;
                 }
                 judge::Seen seen = judge::rule_look(rule.pattern, own[i], sheet.most(r));
