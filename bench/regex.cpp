@@ -1,9 +1,13 @@
 // Pattern matching at the scale of a book: fifty case-insensitive aliases tried on operation
 // texts (the masking bar is 100,000 texts × 50 aliases), plus a program pattern scanned over them.
 // And the table of constructs: every kind of item a user pattern can hold, looked at over the same
-// texts in its measured form, its time per unit of work printed beside a literal's (the bar: 3×).
+// texts in its measured form, its time per unit of work printed beside a literal's (the bar: 3×),
+// and what its compiled forms hold in memory beside what its footprint counts (the bar: no less).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +212,42 @@ private:
     std::vector<std::pair<std::string, double>> rows_;
 };
 
+// The process's resident bytes.
+long resident() {
+    long pages = 0, in_memory = 0;
+    std::ifstream("/proc/self/statm") >> pages >> in_memory;
+    return in_memory * sysconf(_SC_PAGESIZE);
+}
+
+// Each construct compiled a thousand times and kept (every copy stays to the end, so that none
+// takes memory another one freed): the resident memory the copies add, against the footprints
+// they report. The JIT keeps its code in blocks of its own, which no allocator counter shows.
+void print_held() {
+    constexpr std::size_t kCopies = 1000;
+    std::vector<std::vector<Regex>> kept;
+    kept.reserve(kCopies + constructs().size());
+    fmt::print("\n{:<60} {:>10} {:>10} {:>8}\n", "construct, bytes a pattern", "footprint", "resident", "counted");
+    double least = 1e9;
+    // The first patterns compiled take the allocators' first blocks: a set of them goes first, uncounted.
+    for (std::size_t i = 0; i < kCopies; ++i) kept.emplace_back().push_back(Regex::constant("ѣ", {.user = true}));
+    for (const Construct& c : constructs()) {
+        std::vector<Regex>& copies = kept.emplace_back();
+        copies.reserve(kCopies);
+        long before = resident();
+        std::size_t counted = 0;
+        for (std::size_t i = 0; i < kCopies; ++i) {
+            auto re = Regex::compile(c.pattern, {.user = true});
+            if (!re) break;
+            counted += re->footprint();
+            copies.push_back(std::move(*re));
+        }
+        double grown = double(resident() - before) / kCopies, footprint = double(counted) / kCopies;
+        least = std::min(least, footprint / grown);
+        fmt::print("{:<60} {:>10.0f} {:>10.0f} {:>8.2f}\n", c.name, footprint, grown, footprint / grown);
+    }
+    fmt::print("least footprint against resident: {:.2f}\n", least);
+}
+
 void register_constructs() {
     for (const Construct& c : constructs())
         benchmark::RegisterBenchmark(("construct/" + c.name).c_str(), [&c](benchmark::State& state) { construct(state, c); })
@@ -222,6 +262,7 @@ int main(int argc, char** argv) {
     Table table;
     benchmark::RunSpecifiedBenchmarks(&table);
     table.print();
+    print_held();
     benchmark::Shutdown();
     return 0;
 }

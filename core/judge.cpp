@@ -209,6 +209,31 @@ void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64
     }
 }
 
+bool Room::Held::operator<(const Held& other) const {
+    const Entrant &a = entrant, &b = other.entrant;
+    if (a.builtin != b.builtin) return a.builtin;
+    if (a.footprint != b.footprint) return a.footprint < b.footprint;
+    return a.age != b.age ? a.age < b.age : index < other.index;
+}
+
+std::vector<std::size_t> Room::admit(std::size_t index, const Entrant& entrant) {
+    if (!entrant.runnable) return {};  // it holds no form that runs, and the panel counts none
+    Held held{entrant, index};
+    // The panel sets aside its patterns in its order until the rest fit: one it sets aside before
+    // one already turned away goes too, though it would fit.
+    if (entrant.footprint > bytes_ || (last_away_ && *last_away_ < held)) return {index};
+    kept_.push(held);
+    held_ += entrant.footprint;
+    std::vector<std::size_t> away;
+    while (held_ > bytes_) {
+        last_away_ = kept_.top();
+        away.push_back(last_away_->index);
+        held_ -= last_away_->entrant.footprint;
+        kept_.pop();
+    }
+    return away;
+}
+
 void Panel::bound_round(Progress next) {
     if (counting_) leave(allowance(budget_, next));
 }

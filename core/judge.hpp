@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <queue>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +84,8 @@ inline constexpr std::size_t kRoomPerOp = 512;
 // what a large one does.
 inline constexpr std::size_t kLeastRoom = std::size_t{16} << 20;
 std::size_t room(std::size_t ops);
+// A room that holds every pattern: for patterns compiled for no book.
+inline constexpr std::size_t kNoRoom = SIZE_MAX;
 
 // One look of a pattern at one text.
 struct Seen {
@@ -135,7 +139,33 @@ struct Entrant {
     bool runnable = true;       // see Regex::runnable: one that cannot run is set aside from the start
     std::size_t age = 0;        // larger: newer
     bool builtin = false;       // a rule of the program's own: a person's patterns go before it
-    std::size_t footprint = 0;  // what it holds compiled (Regex::footprint)
+    std::size_t footprint = 0;  // what it holds (Regex::footprint, with its owner's texts)
+};
+
+// A kind's room, filled as its patterns compile, so that they never hold much more than it: each
+// pattern the panel would set aside for its room (in its order: a person's before the program's
+// own, the largest, the newest among equals) is turned away as soon as that is known, its compiled
+// forms to be dropped before more compile. What is kept fits, and the panel of a book of the same
+// room sets aside nothing more.
+class Room {
+public:
+    explicit Room(std::size_t bytes) : bytes_(bytes) {}
+
+    // Admits pattern `index`: the patterns turned away for it, perhaps itself, each once.
+    std::vector<std::size_t> admit(std::size_t index, const Entrant& entrant);
+
+private:
+    struct Held {
+        Entrant entrant;
+        std::size_t index = 0;
+        // The first to go sorts last.
+        bool operator<(const Held& other) const;
+    };
+
+    std::size_t bytes_;
+    std::uint64_t held_ = 0;
+    std::priority_queue<Held> kept_;
+    std::optional<Held> last_away_;  // the last turned away for the room: the panel's last
 };
 
 class Panel {

@@ -1,6 +1,7 @@
 #include "core/judge.hpp"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,10 +221,43 @@ TEST(Judge, CompiledSizeCountsAgainstTheRoom) {
     EXPECT_EQ(room(100'000), 100'000 * kRoomPerOp);
     EXPECT_EQ(room(10), kLeastRoom);
     std::size_t builtin = 0;
-    for (const category::Rule& rule : category::Categories::seeded().rules)
-        builtin += category::rule_regex(rule.text)->footprint();
+    for (const category::Rule& rule : category::Categories::seeded().rules) builtin += rule.footprint();
     EXPECT_LT(builtin, kLeastRoom / 4);
     EXPECT_GT(builtin, 0u);
+}
+
+// Patterns admitted to a room one by one, as they compile, are turned away as the panel would set
+// them aside for its room, in whatever order they come, and once each is admitted those kept hold
+// no more than the room: the panel then finds nothing more to set aside.
+TEST(Judge, ARoomFilledOneByOneTurnsAwayWhatThePanelWould) {
+    std::mt19937 random(71);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Entrant> all = entrants(1 + random() % 12);
+        for (Entrant& e : all) {
+            e.footprint = 1 + random() % 400;
+            e.builtin = random() % 4 == 0;
+            e.runnable = random() % 10 != 0;
+        }
+        std::ranges::shuffle(all, random);  // the ages in any order
+        std::size_t bytes = 200 + random() % 1200;
+        Room room(bytes);
+        std::vector<char> away(all.size(), 0), kept(all.size(), 0);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            kept[i] = all[i].runnable;
+            for (std::size_t gone : room.admit(i, all[i])) {
+                EXPECT_FALSE(away[gone]) << gone;
+                away[gone] = 1;
+                kept[gone] = 0;
+            }
+            std::size_t held = 0;
+            for (std::size_t j = 0; j <= i; ++j) held += kept[j] ? all[j].footprint : 0;
+            ASSERT_LE(held, bytes) << round;
+        }
+        Panel panel(all, kBudget, bytes);
+        for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(panel.aside(i), away[i] || !all[i].runnable) << round;
+        for (Entrant& e : all) e.runnable = e.runnable && !away[&e - all.data()];
+        EXPECT_EQ(Panel(all, kBudget, bytes).set_aside(), panel.set_aside()) << round;
+    }
 }
 
 // A look is bounded by what is left of the budget to its pattern, less what its sheet added since

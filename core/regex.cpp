@@ -608,22 +608,37 @@ std::optional<std::size_t> index_of(const pcre2_code* code, std::string_view nam
 
 bool Regex::runnable() const { return !code_->user || code_->measured.code != nullptr; }
 
+void Regex::release() {
+    if (!code_->user) return;
+    pcre2_code_free(std::exchange(code_->measured.code, nullptr));
+    code_->costs = {};
+}
+
 namespace {
-// The compiled and JIT code of one form; none for a form that did not compile.
+// The JIT allocates the code it expects to write before writing it, and keeps that block: up to
+// twice the code it reports (1.06 to 1.70 times, measured over every kind of item, bench/regex.cpp).
+// Besides its code a form holds its match context, the JIT's record of its functions and the
+// allocator's headers of each.
+constexpr std::size_t kJitHeldPerCode = 2;
+constexpr std::size_t kFormBytes = 256;
+
+// What one form holds: its compiled and JIT code and its records; nothing for a form that did not
+// compile.
 std::size_t form_size(const Form& form) {
     if (!form.code) return 0;
     std::size_t size = 0, jit = 0;
     pcre2_pattern_info(form.code, PCRE2_INFO_SIZE, &size);
     // Without JIT code the engine answers an error and leaves `jit` as it was.
     pcre2_pattern_info(form.code, PCRE2_INFO_JITSIZE, &jit);
-    return size + jit;
+    return size + kJitHeldPerCode * jit + kFormBytes;
 }
 }  // namespace
 
 std::size_t Regex::footprint() const {
     const Costs& costs = code_->costs;
     std::size_t table = costs.at.capacity() * sizeof(Step) + costs.rare.capacity() * sizeof(ItemCost);
-    return form_size(code_->plain) + form_size(code_->measured) + table;
+    return sizeof(detail::RegexCode) + pattern_.capacity() + form_size(code_->plain) + form_size(code_->measured) +
+           table;
 }
 
 std::optional<std::size_t> Regex::group_index(std::string_view name) const { return index_of(code_->plain.code, name); }

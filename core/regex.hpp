@@ -174,13 +174,16 @@ public:
     std::size_t footprint() const;
     // A user pattern whose measured form did not compile: every look at it is a limit.
     bool runnable() const;
+    // Drops a user pattern's measured form, its JIT code with it, for every copy: the pattern still
+    // reads, and cannot run. For a pattern the book has no room for, while nothing looks with it.
+    void release();
     const std::string& pattern() const { return pattern_; }
 
 private:
-    Regex(std::shared_ptr<const detail::RegexCode> code, std::string pattern)
+    Regex(std::shared_ptr<detail::RegexCode> code, std::string pattern)
         : code_(std::move(code)), pattern_(std::move(pattern)) {}
 
-    std::shared_ptr<const detail::RegexCode> code_;
+    std::shared_ptr<detail::RegexCode> code_;
     std::string pattern_;
 };
 

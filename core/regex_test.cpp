@@ -325,15 +325,24 @@ TEST(Regex, APatternTooLargeToMeasureCannotRun) {
 }
 
 // A compiled pattern's footprint grows with what it compiles to, and a user pattern holds its
-// measured form beside the plain one, and the costs of its items.
+// measured form beside the plain one, and the costs of its items, until it is released: then it
+// holds its plain form alone, reads, and cannot run.
 TEST(Regex, FootprintCountsEveryFormKept) {
     auto small = Regex::compile("ab");
     auto large = Regex::compile("(?:ab){400}");
-    auto user = Regex::compile("(?:ab){400}", {.user = true});
+    auto user = Regex::compile("(?<n>ab){400}", {.user = true});
     ASSERT_TRUE(small && large && user);
     EXPECT_GT(small->footprint(), 0u);
-    EXPECT_GT(large->footprint(), 4 * small->footprint());
-    EXPECT_GT(user->footprint(), large->footprint());
+    EXPECT_GT(large->footprint(), small->footprint() + 3000);
+    EXPECT_GT(user->footprint(), large->footprint() + 3000);
+    Regex copy = *user;
+    user->release();
+    for (const Regex& released : {*user, copy}) {
+        EXPECT_FALSE(released.runnable());
+        EXPECT_LT(released.footprint(), large->footprint() + 1000);
+        EXPECT_EQ(released.test(std::string(800, 'a') + "ab"), Outcome::limit);
+        EXPECT_EQ(released.group_index("n"), 1u);
+    }
     auto unrunnable = Regex::compile("(?=З)(?:аб){4000}", {.user = true});
     ASSERT_TRUE(unrunnable);
     EXPECT_GT(unrunnable->footprint(), 0u);

@@ -28,6 +28,9 @@ constexpr std::string_view kUnclassified = "счёт";
 constexpr std::size_t kPatternSetUpBytes = 32;
 constexpr std::size_t kPatternBytesPerThread = 512;
 constexpr std::size_t kMostCompilers = 8;
+// The patterns a thread compiles before the batch is taken: a batch of small patterns holds a few
+// hundred kilobytes beyond the room, and a thread is started per batch, not per pattern.
+constexpr std::size_t kPatternsPerThreadBatch = 64;
 
 // Only the ASCII digits count: "8(916)123-45-67" and "+7 916 1234567" name the same phone, by
 // its last ten digits.
@@ -289,24 +292,27 @@ Result<Regex> pattern(std::string_view alias) {
     return compiled;
 }
 
-Result<std::vector<Regex>> compile_each(std::span<const std::string_view> texts,
-                                        Result<Regex> (*compile)(std::string_view)) {
+Status compile_each(std::span<const std::string_view> texts, Result<Regex> (*compile)(std::string_view),
+                    const std::function<void(Regex)>& take) {
     std::size_t bytes = 0;
     for (std::string_view text : texts) bytes += text.size() + kPatternSetUpBytes;
-    // A thread takes every n-th pattern, not a stretch of them: a person's long patterns come
-    // together in the list.
+    // A thread takes every n-th pattern of a batch, not a stretch of them: a person's long patterns
+    // come together in the list.
     std::size_t threads = sys::workers_for(bytes, kPatternBytesPerThread, kMostCompilers);
-    std::vector<std::optional<Result<Regex>>> compiled(texts.size());
-    sys::split(threads, threads, [&](std::size_t thread, std::size_t, std::size_t) {
-        for (std::size_t i = thread; i < texts.size(); i += threads) compiled[i] = compile(texts[i]);
-    });
-    std::vector<Regex> out;
-    out.reserve(texts.size());
-    for (std::optional<Result<Regex>>& one : compiled) {
-        if (!*one) return fail(std::move(one->error()));
-        out.push_back(std::move(**one));
+    std::size_t batch = threads * kPatternsPerThreadBatch;
+    std::vector<std::optional<Result<Regex>>> compiled;
+    for (std::size_t first = 0; first < texts.size(); first += batch) {
+        std::span<const std::string_view> now = texts.subspan(first, std::min(batch, texts.size() - first));
+        compiled.assign(now.size(), std::nullopt);
+        sys::split(threads, threads, [&](std::size_t thread, std::size_t, std::size_t) {
+            for (std::size_t i = thread; i < now.size(); i += threads) compiled[i] = compile(now[i]);
+        });
+        for (std::optional<Result<Regex>>& one : compiled) {
+            if (!*one) return fail(std::move(one->error()));
+            take(std::move(**one));
+        }
     }
-    return out;
+    return {};
 }
 
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement) {
@@ -321,12 +327,21 @@ std::vector<std::string> strings(const nlohmann::json& array) {
     return out;
 }
 
+std::size_t Alias::footprint() const {
+    std::size_t own = sizeof(Alias) + label.capacity() + text.capacity() + needs.folded.capacity() +
+                      needs.digit_run.capacity() + needs.pairs.capacity() * sizeof(std::uint16_t) +
+                      needs.run_or.pairs.capacity() * sizeof(std::uint16_t) +
+                      needs.one_of.capacity() * sizeof(Literal);
+    for (const Literal& literal : needs.one_of) own += literal.pairs.capacity() * sizeof(std::uint16_t);
+    return own + pattern.footprint();
+}
+
 std::string Account::kind() const {
     auto cls = accounts::classify(number);
     return cls ? cls->kind : std::string(kUnclassified);
 }
 
-Result<Registry> Registry::from_json(const json& value) {
+Result<Registry> Registry::from_json(const json& value, std::size_t room) {
     Registry r;
     std::vector<Entry> entries;
     read_accounts(value, r, entries);
@@ -337,13 +352,14 @@ Result<Registry> Registry::from_json(const json& value) {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.length > b.length; });
     std::vector<std::string_view> texts;
     for (const Entry& e : entries) texts.push_back(e.alias);
-    std::vector<Regex> compiled = TRY(compile_each(texts, pattern));
     r.aliases.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Entry& e = entries[i];
-        r.aliases.push_back(
-            {std::move(compiled[i]), std::move(e.label), needs_of(e.alias), std::move(e.alias), e.collected});
-    }
+    judge::Room fits(room);
+    TRY(compile_each(texts, pattern, [&](Regex compiled) {
+        Entry& e = entries[r.aliases.size()];
+        r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias), e.collected});
+        for (std::size_t away : fits.admit(r.aliases.size() - 1, r.aliases.back().entrant()))
+            r.aliases[away].pattern.release();
+    }));
     r.alias_index = AliasIndex::of(r.aliases);
     read_cards(value, r);
     return r;

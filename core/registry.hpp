@@ -34,11 +34,13 @@ namespace vornelok::registry {
 
 // The compiled alias; "псевдоним справочника не разобран: {}" with the engine's message.
 Result<Regex> pattern(std::string_view alias);
-// Each text compiled by `compile`, several at once: a book compiles every pattern of its own and of
-// the person's at load, before any look, and the measured form of a long pattern takes its JIT
-// compiler milliseconds. The first failure in order, if any.
-Result<std::vector<Regex>> compile_each(std::span<const std::string_view> texts,
-                                        Result<Regex> (*compile)(std::string_view));
+// Each text compiled by `compile`, several at once, and handed to `take` in order: a book compiles
+// every pattern of its own and of the person's at load, before any look, and the measured form of
+// a long pattern takes its JIT compiler milliseconds. They compile a batch at a time, each batch
+// taken before the next compiles, so that what `take` releases (Regex::release) is freed for the
+// next. The first failure in order, if any; what came before it is taken.
+Status compile_each(std::span<const std::string_view> texts, Result<Regex> (*compile)(std::string_view),
+                    const std::function<void(Regex)>& take);
 // Every non-overlapping match replaced by `replacement` inserted literally ("$1" stays "$1").
 std::string replace_all(std::string_view text, const Regex& pattern, std::string_view replacement);
 // The strings of a JSON array, in order and unchanged (empty ones kept); other elements skipped.
@@ -126,6 +128,11 @@ struct Alias {
     Needs needs;
     std::string text;       // the alias as stored
     std::size_t collected;  // its place in the order the directory collects aliases: the later, the newer
+
+    // The bytes the alias holds: its compiled pattern, its texts and what a text must contain.
+    std::size_t footprint() const;
+    // The alias as the judge sees it.
+    judge::Entrant entrant() const { return {.runnable = pattern.runnable(), .age = collected, .footprint = footprint()}; }
 };
 
 // The aliases that a text may name, found by one character pair of each alias's folded text
@@ -208,7 +215,8 @@ struct Registry {
     AliasIndex alias_index;
 
     // Fails only when an alias pattern does not compile; missing or mistyped keys read as empty.
-    static Result<Registry> from_json(const nlohmann::json& value);
+    // The aliases past `room` bytes (judge::Room) are released as they compile.
+    static Result<Registry> from_json(const nlohmann::json& value, std::size_t room = judge::kNoRoom);
 
     // "{holder} …{tail}" for a registered card, "…{tail}" otherwise, "" without a card.
     std::string card_label(std::optional<std::string_view> card) const;

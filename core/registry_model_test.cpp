@@ -1,5 +1,6 @@
 #include <initializer_list>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/registry.hpp"
@@ -96,6 +97,48 @@ TEST(RegistryFromJson, AliasThatDoesNotCompileFailsTheBuild) {
     auto r = Registry::from_json(json::parse(R"({"parties": [{"label": "A", "aliases": ["ok", "re:(unclosed"]}]})"));
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("псевдоним справочника не разобран: ")) << r.error();
+}
+
+// Aliases past the room hold no compiled form from the moment they compile: those the panel would
+// set aside for the room (the largest, the newest among equals) are released, the rest hold no more
+// than the room, and the panel sets nothing more aside for it.
+TEST(RegistryFromJson, AliasesPastTheRoomAreReleasedAsTheyCompile) {
+    json parties = json::array();
+    for (int i = 0; i < 600; ++i) {
+        std::string alias = fmt::format("re:слово{}ж", i);
+        if (i % 100 == 7) {
+            alias = "re:(?:";
+            for (int w = 0; w < 60; ++w) alias += fmt::format("длинное{}_{}|", i, w);
+            alias += "конец)";
+        }
+        parties.push_back({{"label", fmt::format("Сторона {}", i)}, {"aliases", {alias}}});
+    }
+    json value = {{"parties", parties}};
+    Registry all = build(value);
+    std::vector<judge::Entrant> entrants;
+    std::size_t total = 0;
+    for (const Alias& alias : all.aliases) {
+        entrants.push_back(alias.entrant());
+        total += entrants.back().footprint;
+    }
+    std::size_t room = total / 2;
+    judge::Panel panel(entrants, judge::kLeastBudget, room);
+    auto fitted = Registry::from_json(value, room);
+    ASSERT_TRUE(fitted) << fitted.error();
+    std::size_t held = 0, released = 0, long_released = 0;
+    for (std::size_t i = 0; i < fitted->aliases.size(); ++i) {
+        const Alias& alias = fitted->aliases[i];
+        EXPECT_EQ(alias.pattern.runnable(), !panel.aside(i)) << alias.text;
+        if (alias.pattern.runnable()) held += alias.footprint();
+        released += !alias.pattern.runnable();
+        long_released += !alias.pattern.runnable() && alias.text.size() > 100;
+    }
+    EXPECT_LE(held, room);
+    EXPECT_EQ(long_released, 6u);
+    EXPECT_GT(released, 6u);
+    std::vector<judge::Entrant> after;
+    for (const Alias& alias : fitted->aliases) after.push_back(alias.entrant());
+    EXPECT_EQ(judge::Panel(after, judge::kLeastBudget, room).set_aside(), panel.set_aside());
 }
 
 TEST(RegistryFromJson, ReadsCardHolders) {

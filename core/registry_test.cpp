@@ -50,26 +50,31 @@ TEST(RegistryPattern, RefusalsNameTheAliasError) {
     }
 }
 
-// Many patterns compiled at once come back in their order, each its own text's, with a long one
-// among short ones; of several that fail, the first in order is the answer.
+// Many patterns compiled at once, batch after batch, are taken in their order, each its own text's,
+// with a long one among short ones; of several that fail, the first in order is the answer, and
+// only the patterns before it are taken.
 TEST(RegistryPattern, ManyCompiledAtOnceKeepTheirOrderAndTheFirstFailure) {
     std::vector<std::string> texts;
-    for (int i = 0; i < 300; ++i) texts.push_back(fmt::format("re:слово{}ж", i));
+    for (int i = 0; i < 1500; ++i) texts.push_back(fmt::format("re:слово{}ж", i));
     texts[120] = "re:(?:";
     for (int i = 0; i < 400; ++i) texts[120] += fmt::format("длинное{}|", i);
     texts[120] += "конец)";
     std::vector<std::string_view> views(texts.begin(), texts.end());
-    auto compiled = registry::compile_each(views, registry::pattern);
+    std::vector<Regex> taken;
+    auto take = [&](Regex pattern) { taken.push_back(std::move(pattern)); };
+    auto compiled = registry::compile_each(views, registry::pattern, take);
     ASSERT_TRUE(compiled) << compiled.error();
-    ASSERT_EQ(compiled->size(), texts.size());
+    ASSERT_EQ(taken.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
-        ASSERT_EQ((*compiled)[i].pattern(), registry::pattern(texts[i])->pattern()) << i;
+        ASSERT_EQ(taken[i].pattern(), registry::pattern(texts[i])->pattern()) << i;
 
-    views[250] = "re:(поздний";
+    views[1250] = "re:(поздний";
     views[40] = "re:a{2,1}";
-    auto failed = registry::compile_each(views, registry::pattern);
+    taken.clear();
+    auto failed = registry::compile_each(views, registry::pattern, take);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), registry::pattern("re:a{2,1}").error());
+    EXPECT_EQ(taken.size(), 40u);
 }
 
 TEST(RegistryReplaceAll, InsertsTheReplacementLiterally) {

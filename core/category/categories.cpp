@@ -63,6 +63,20 @@ Result<bool> has_category_table(const sqlite::Connection& db) {
 
 }  // namespace
 
+std::size_t Rule::footprint() const {
+    std::size_t own = sizeof(Rule) + text.capacity() + literals.pairs.capacity() * sizeof(std::uint16_t) +
+                      literals.any_of.capacity() * sizeof(std::string);
+    for (const std::string& literal : literals.any_of) own += literal.capacity();
+    return own + pattern.footprint();
+}
+
+judge::Entrant entrant(const Rule& rule, std::size_t r, std::size_t rules) {
+    return {.runnable = rule.pattern.runnable(),
+            .age = rules - r,
+            .builtin = builtin(rule.text),
+            .footprint = rule.footprint()};
+}
+
 bool builtin(std::string_view rule) {
     static const std::unordered_set<std::string_view> own = [] {
         std::unordered_set<std::string_view> out;
@@ -81,7 +95,7 @@ Result<Regex> rule_regex(std::string_view rule) {
     return compiled;
 }
 
-Result<Categories> Categories::load(const sqlite::Connection& db) {
+Result<Categories> Categories::load(const sqlite::Connection& db, std::size_t room) {
     if (!TRY(has_category_table(db))) return seeded();
     Categories out;
     std::map<std::int64_t, std::size_t> index;
@@ -108,11 +122,15 @@ Result<Categories> Categories::load(const sqlite::Connection& db) {
     }
     std::vector<std::string_view> texts;
     for (const Stored& rule : stored) texts.push_back(rule.text);
-    std::vector<Regex> patterns = TRY(registry::compile_each(texts, rule_regex));
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        out.rules.push_back(Rule(std::move(patterns[i]), stored[i].category, std::move(stored[i].text)));
-        out.rules.back().id = stored[i].id;
-    }
+    out.rules.reserve(stored.size());
+    judge::Room fits(room);
+    TRY(registry::compile_each(texts, rule_regex, [&](Regex pattern) {
+        std::size_t r = out.rules.size();
+        out.rules.push_back(Rule(std::move(pattern), stored[r].category, std::move(stored[r].text)));
+        out.rules.back().id = stored[r].id;
+        for (std::size_t away : fits.admit(r, entrant(out.rules.back(), r, stored.size())))
+            out.rules[away].pattern.release();
+    }));
     auto manuals = TRY(db.prepare(kSelectManuals));
     while (TRY(manuals.step())) {
         auto found = index.find(TRY(manuals.integer(2)));

@@ -52,7 +52,13 @@ struct Rule {
     std::string text;      // the rule as stored
     prefilter::Literals literals;
     std::int64_t id = 0;   // its row, when read from a database
+
+    // The bytes the rule holds: its compiled pattern, its texts and literals.
+    std::size_t footprint() const;
 };
+
+// Rule `r` of `rules` in their order as the judge sees it: the newest rule comes first.
+judge::Entrant entrant(const Rule& rule, std::size_t r, std::size_t rules);
 
 // Orders (folder, fingerprint) keys and looks them up by views, without copying the texts.
 struct ManualKeyLess {
@@ -76,7 +82,7 @@ public:
     std::map<std::pair<std::string, std::string>, std::size_t, ManualKeyLess> manuals;
 
     // A database without the category tables gives `seeded()`.
-    static Result<Categories> load(const store::sqlite::Connection& db);
+    static Result<Categories> load(const store::sqlite::Connection& db, std::size_t room = judge::kNoRoom);
     // The default categories and rules, built in memory the way a new database is seeded.
     static Categories seeded();
 

@@ -244,6 +244,55 @@ TEST_F(CategoriesDb, ManualChoicesAndRulesOfDeletedCategoriesAreIgnored) {
     EXPECT_EQ(loaded->manuals.size(), 2u);
 }
 
+// A book's rules past its room hold no compiled form from the moment they compile: those the panel
+// would set aside for the room (a person's largest, the newest among equals, never the program's
+// own here) are released, the rest hold no more than the room, and the panel sets nothing more
+// aside for it.
+TEST_F(CategoriesDb, RulesPastTheRoomAreReleasedAsTheyCompile) {
+    Connection db = connect();
+    std::string sql;
+    for (int i = 0; i < 400; ++i) {
+        std::string rule = fmt::format("re:слово{}ж", i);
+        if (i % 100 == 3) {
+            rule = "re:(?:";
+            for (int w = 0; w < 60; ++w) rule += fmt::format("длинное{}_{}|", i, w);
+            rule += "конец)";
+        }
+        sql += fmt::format("INSERT INTO category_rule(category, pattern) VALUES (1, '{}');", rule);
+    }
+    ASSERT_TRUE(db.exec(sql));
+    auto all = Categories::load(db);
+    ASSERT_TRUE(all) << all.error();
+    std::vector<judge::Entrant> entrants;
+    std::size_t program = 0, person = 0;
+    for (std::size_t r = 0; r < all->rules.size(); ++r) {
+        entrants.push_back(entrant(all->rules[r], r, all->rules.size()));
+        (entrants.back().builtin ? program : person) += entrants.back().footprint;
+    }
+    std::size_t room = program + person / 2;
+    judge::Panel panel(entrants, judge::kLeastBudget, room);
+    auto fitted = Categories::load(db, room);
+    ASSERT_TRUE(fitted) << fitted.error();
+    std::size_t held = 0, released = 0, long_released = 0;
+    for (std::size_t r = 0; r < fitted->rules.size(); ++r) {
+        const Rule& rule = fitted->rules[r];
+        EXPECT_EQ(rule.pattern.runnable(), !panel.aside(r)) << rule.text;
+        if (rule.pattern.runnable()) held += rule.footprint();
+        released += !rule.pattern.runnable();
+        long_released += !rule.pattern.runnable() && rule.text.size() > 100;
+        if (builtin(rule.text)) {
+            EXPECT_TRUE(rule.pattern.runnable()) << rule.text;
+        }
+    }
+    EXPECT_LE(held, room);
+    EXPECT_EQ(long_released, 4u);
+    EXPECT_GT(released, 4u);
+    std::vector<judge::Entrant> after;
+    for (std::size_t r = 0; r < fitted->rules.size(); ++r)
+        after.push_back(entrant(fitted->rules[r], r, fitted->rules.size()));
+    EXPECT_EQ(judge::Panel(after, judge::kLeastBudget, room).set_aside(), panel.set_aside());
+}
+
 TEST_F(CategoriesDb, StoredTextsThatDoNotParseFailTheLoad) {
     struct Case {
         const char* sql;

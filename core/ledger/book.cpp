@@ -281,9 +281,7 @@ private:
 // from the start.
 judge::Panel alias_panel(const registry::Registry& registry, std::size_t rows, std::optional<std::size_t> left_out) {
     std::vector<judge::Entrant> entrants;
-    for (const registry::Alias& alias : registry.aliases)
-        entrants.push_back(
-            {.runnable = alias.pattern.runnable(), .age = alias.collected, .footprint = alias.pattern.footprint()});
+    for (const registry::Alias& alias : registry.aliases) entrants.push_back(alias.entrant());
     if (left_out && *left_out < entrants.size()) entrants[*left_out].runnable = false;
     return judge::Panel(entrants, judge::budget(judge::Kind::alias, rows), judge::room(rows));
 }
@@ -591,7 +589,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
-    book.categories = TRY(category::Categories::load(db));
+    book.categories = TRY(category::Categories::load(db, judge::room(count)));
     for (const auto& [label, category] : registry.party_categories) book.categories.set_party(label, category);
     book.rates = TRY(cbr::CbrRates::load(db));
     mapping.join();

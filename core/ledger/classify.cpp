@@ -359,13 +359,8 @@ public:
 private:
     static judge::Panel rule_panel(const category::Categories& categories, std::size_t ops) {
         std::vector<judge::Entrant> entrants;
-        for (std::size_t r = 0; r < categories.rules.size(); ++r) {
-            const category::Rule& rule = categories.rules[r];
-            entrants.push_back({.runnable = rule.pattern.runnable(),
-                                .age = categories.rules.size() - r,  // the newest rule comes first
-                                .builtin = category::builtin(rule.text),
-                                .footprint = rule.pattern.footprint()});
-        }
+        for (std::size_t r = 0; r < categories.rules.size(); ++r)
+            entrants.push_back(category::entrant(categories.rules[r], r, categories.rules.size()));
         return judge::Panel(entrants, judge::budget(judge::Kind::rule, ops), judge::room(ops));
     }
 

@@ -47,6 +47,7 @@ constexpr std::string_view kCards = "SELECT tail, holder FROM card ORDER BY tail
 
 constexpr std::string_view kAliases = "SELECT id, pattern, party, contract FROM alias ORDER BY id";
 
+constexpr std::string_view kCountOps = "SELECT count(*) FROM operation";
 // Cards count too: a card entered before the legacy file is read must not be wiped by its import.
 constexpr std::string_view kIsEmpty = R"sql(
     SELECT (SELECT COUNT(*) FROM contract) + (SELECT COUNT(*) FROM party WHERE owner = 0)
@@ -300,7 +301,11 @@ Status with_contract_alias(json& value, const std::string& number, const std::st
 
 Result<vornelok::registry::Registry> load(const Connection& db) {
     json value = TRY(to_json(db));
-    return vornelok::registry::Registry::from_json(value);
+    // The aliases are compiled for the book they will read: those it has no room for hold nothing.
+    auto count = TRY(db.prepare(kCountOps));
+    TRY(count.step());
+    std::size_t ops = static_cast<std::size_t>(TRY(count.integer(0)));
+    return vornelok::registry::Registry::from_json(value, judge::room(ops));
 }
 
 Result<vornelok::registry::Registry> ensure(const Connection& db, const fs::path& legacy) {
