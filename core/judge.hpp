@@ -76,11 +76,11 @@ inline constexpr std::uint64_t kLeastBudget = 8'000'000;
 // The work the patterns of `kind` may spend together over a book of `ops` operations.
 std::uint64_t budget(Kind kind, std::size_t ops);
 
-// The bytes the compiled patterns of a kind may hold together (Regex::footprint), per operation of a
+// The bytes the compiled patterns of a kind may hold together (Entrant::footprint), per operation of a
 // book: a plain book peaks at about 2 KB an operation (the operations, their texts, the views'
 // copies), and all stored patterns together stay within half of that, each kind within a quarter.
 inline constexpr std::size_t kRoomPerOp = 512;
-// The least room of a kind: every built-in rule together holds about 1.5 MB, and a small book keeps
+// The least room of a kind: every built-in rule together holds about 1.3 MB, and a small book keeps
 // what a large one does.
 inline constexpr std::size_t kLeastRoom = std::size_t{16} << 20;
 std::size_t room(std::size_t ops);

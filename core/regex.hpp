@@ -169,8 +169,9 @@ public:
     Scan scan(std::string_view subject, std::uint64_t most = kWorkPerLook) const;
 
     std::optional<std::size_t> group_index(std::string_view name) const;
-    // The bytes the compiled pattern holds: the code and JIT code of every form it keeps, and the
-    // cost of each item a user pattern's measured form reads.
+    // The bytes the compiled pattern holds: the code and JIT code of every form it keeps (the JIT
+    // code at what its allocator keeps for it), their records, and the cost of each item a user
+    // pattern's measured form reads; no less than the process's memory grows by (bench/regex.cpp).
     std::size_t footprint() const;
     // A user pattern whose measured form did not compile: every look at it is a limit.
     bool runnable() const;
