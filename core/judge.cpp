@@ -216,16 +216,21 @@ bool Room::Held::operator<(const Held& other) const {
     return a.age != b.age ? a.age < b.age : index < other.index;
 }
 
+std::size_t Room::bytes(std::uint64_t needed) {
+    if (needed > bytes_ && ops_) bytes_ = room(std::exchange(ops_, nullptr)());
+    return bytes_;
+}
+
 std::vector<std::size_t> Room::admit(std::size_t index, const Entrant& entrant) {
     if (!entrant.runnable) return {};  // it holds no form that runs, and the panel counts none
     Held held{entrant, index};
     // The panel sets aside its patterns in its order until the rest fit: one it sets aside before
     // one already turned away goes too, though it would fit.
-    if (entrant.footprint > bytes_ || (last_away_ && *last_away_ < held)) return {index};
+    if (entrant.footprint > bytes(entrant.footprint) || (last_away_ && *last_away_ < held)) return {index};
     kept_.push(held);
     held_ += entrant.footprint;
     std::vector<std::size_t> away;
-    while (held_ > bytes_) {
+    while (held_ > bytes(held_)) {
         last_away_ = kept_.top();
         away.push_back(last_away_->index);
         held_ -= last_away_->entrant.footprint;

@@ -150,6 +150,9 @@ struct Entrant {
 class Room {
 public:
     explicit Room(std::size_t bytes) : bytes_(bytes) {}
+    // A room of `ops` operations (judge::room) counted only once the patterns pass the least room,
+    // which every book has: a person's few patterns never make a loader count the book.
+    explicit Room(std::function<std::size_t()> ops) : bytes_(kLeastRoom), ops_(std::move(ops)) {}
 
     // Admits pattern `index`: the patterns turned away for it, perhaps itself, each once.
     std::vector<std::size_t> admit(std::size_t index, const Entrant& entrant);
@@ -162,7 +165,11 @@ private:
         bool operator<(const Held& other) const;
     };
 
+    // The room's size, once the patterns pass the least room.
+    std::size_t bytes(std::uint64_t needed);
+
     std::size_t bytes_;
+    std::function<std::size_t()> ops_;  // counts the book's operations, when not yet counted
     std::uint64_t held_ = 0;
     std::priority_queue<Held> kept_;
     std::optional<Held> last_away_;  // the last turned away for the room: the panel's last

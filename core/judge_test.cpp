@@ -260,6 +260,25 @@ TEST(Judge, ARoomFilledOneByOneTurnsAwayWhatThePanelWould) {
     }
 }
 
+// A room sized by the book's operations counts them only once its patterns pass the least room,
+// once, and holds what that many operations allow.
+TEST(Judge, ARoomCountsTheBookOnlyPastTheLeastRoom) {
+    int counted = 0;
+    Room room([&] {
+        ++counted;
+        return std::size_t{100'000};
+    });
+    Entrant quarter{.footprint = kLeastRoom / 4};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(room.admit(i, quarter).empty());
+    EXPECT_EQ(counted, 0);
+    for (std::size_t i = 4; i < 8; ++i) EXPECT_TRUE(room.admit(i, quarter).empty());
+    EXPECT_EQ(counted, 1);
+    std::size_t admitted = 8;
+    while (room.admit(admitted, quarter).empty()) ++admitted;
+    EXPECT_EQ(admitted, judge::room(100'000) / quarter.footprint);
+    EXPECT_EQ(counted, 1);
+}
+
 // A look is bounded by what is left of the budget to its pattern, less what its sheet added since
 // the last decision: a pattern that runs away on every text spends about the budget before the
 // first decision, not the bound of a look on each text of the round, and is set aside there.

@@ -28,8 +28,8 @@ constexpr std::string_view kUnclassified = "счёт";
 constexpr std::size_t kPatternSetUpBytes = 32;
 constexpr std::size_t kPatternBytesPerThread = 512;
 constexpr std::size_t kMostCompilers = 8;
-// The patterns a thread compiles before the batch is taken: a batch of small patterns holds a few
-// hundred kilobytes beyond the room, and a thread is started per batch, not per pattern.
+// The patterns a thread compiles before the batch is taken: a batch of small patterns on eight
+// threads holds some 3.5 MB beyond the room, and a thread is started per batch, not per pattern.
 constexpr std::size_t kPatternsPerThreadBatch = 64;
 
 // Only the ASCII digits count: "8(916)123-45-67" and "+7 916 1234567" name the same phone, by
@@ -341,7 +341,7 @@ std::string Account::kind() const {
     return cls ? cls->kind : std::string(kUnclassified);
 }
 
-Result<Registry> Registry::from_json(const json& value, std::size_t room) {
+Result<Registry> Registry::from_json(const json& value, judge::Room room) {
     Registry r;
     std::vector<Entry> entries;
     read_accounts(value, r, entries);
@@ -353,11 +353,10 @@ Result<Registry> Registry::from_json(const json& value, std::size_t room) {
     std::vector<std::string_view> texts;
     for (const Entry& e : entries) texts.push_back(e.alias);
     r.aliases.reserve(entries.size());
-    judge::Room fits(room);
     TRY(compile_each(texts, pattern, [&](Regex compiled) {
         Entry& e = entries[r.aliases.size()];
         r.aliases.push_back({std::move(compiled), std::move(e.label), needs_of(e.alias), std::move(e.alias), e.collected});
-        for (std::size_t away : fits.admit(r.aliases.size() - 1, r.aliases.back().entrant()))
+        for (std::size_t away : room.admit(r.aliases.size() - 1, r.aliases.back().entrant()))
             r.aliases[away].pattern.release();
     }));
     r.alias_index = AliasIndex::of(r.aliases);

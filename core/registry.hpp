@@ -215,8 +215,8 @@ struct Registry {
     AliasIndex alias_index;
 
     // Fails only when an alias pattern does not compile; missing or mistyped keys read as empty.
-    // The aliases past `room` bytes (judge::Room) are released as they compile.
-    static Result<Registry> from_json(const nlohmann::json& value, std::size_t room = judge::kNoRoom);
+    // The aliases past `room` are released as they compile.
+    static Result<Registry> from_json(const nlohmann::json& value, judge::Room room = judge::Room(judge::kNoRoom));
 
     // "{holder} …{tail}" for a registered card, "…{tail}" otherwise, "" without a card.
     std::string card_label(std::optional<std::string_view> card) const;

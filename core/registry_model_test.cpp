@@ -123,7 +123,7 @@ TEST(RegistryFromJson, AliasesPastTheRoomAreReleasedAsTheyCompile) {
     }
     std::size_t room = total / 2;
     judge::Panel panel(entrants, judge::kLeastBudget, room);
-    auto fitted = Registry::from_json(value, room);
+    auto fitted = Registry::from_json(value, judge::Room(room));
     ASSERT_TRUE(fitted) << fitted.error();
     std::size_t held = 0, released = 0, long_released = 0;
     for (std::size_t i = 0; i < fitted->aliases.size(); ++i) {

@@ -95,7 +95,7 @@ Result<Regex> rule_regex(std::string_view rule) {
     return compiled;
 }
 
-Result<Categories> Categories::load(const sqlite::Connection& db, std::size_t room) {
+Result<Categories> Categories::load(const sqlite::Connection& db, judge::Room room) {
     if (!TRY(has_category_table(db))) return seeded();
     Categories out;
     std::map<std::int64_t, std::size_t> index;
@@ -123,12 +123,11 @@ Result<Categories> Categories::load(const sqlite::Connection& db, std::size_t ro
     std::vector<std::string_view> texts;
     for (const Stored& rule : stored) texts.push_back(rule.text);
     out.rules.reserve(stored.size());
-    judge::Room fits(room);
     TRY(registry::compile_each(texts, rule_regex, [&](Regex pattern) {
         std::size_t r = out.rules.size();
         out.rules.push_back(Rule(std::move(pattern), stored[r].category, std::move(stored[r].text)));
         out.rules.back().id = stored[r].id;
-        for (std::size_t away : fits.admit(r, entrant(out.rules.back(), r, stored.size())))
+        for (std::size_t away : room.admit(r, entrant(out.rules.back(), r, stored.size())))
             out.rules[away].pattern.release();
     }));
     auto manuals = TRY(db.prepare(kSelectManuals));

@@ -82,7 +82,8 @@ public:
     std::map<std::pair<std::string, std::string>, std::size_t, ManualKeyLess> manuals;
 
     // A database without the category tables gives `seeded()`.
-    static Result<Categories> load(const store::sqlite::Connection& db, std::size_t room = judge::kNoRoom);
+    // The rules past `room` are released as they compile.
+    static Result<Categories> load(const store::sqlite::Connection& db, judge::Room room = judge::Room(judge::kNoRoom));
     // The default categories and rules, built in memory the way a new database is seeded.
     static Categories seeded();
 

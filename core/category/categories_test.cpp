@@ -271,7 +271,7 @@ TEST_F(CategoriesDb, RulesPastTheRoomAreReleasedAsTheyCompile) {
     }
     std::size_t room = program + person / 2;
     judge::Panel panel(entrants, judge::kLeastBudget, room);
-    auto fitted = Categories::load(db, room);
+    auto fitted = Categories::load(db, judge::Room(room));
     ASSERT_TRUE(fitted) << fitted.error();
     std::size_t held = 0, released = 0, long_released = 0;
     for (std::size_t r = 0; r < fitted->rules.size(); ++r) {

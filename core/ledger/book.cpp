@@ -589,7 +589,7 @@ Result<Book> Book::load(const store::sqlite::Connection& db, const registry::Reg
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund.insert(registry.refund.begin(), registry.refund.end());
     for (const auto& [label, bank] : registry.untracked) book.untracked.insert_or_assign(label, bank);
-    book.categories = TRY(category::Categories::load(db, judge::room(count)));
+    book.categories = TRY(category::Categories::load(db, judge::Room(judge::room(count))));
     for (const auto& [label, category] : registry.party_categories) book.categories.set_party(label, category);
     book.rates = TRY(cbr::CbrRates::load(db));
     mapping.join();

@@ -302,10 +302,14 @@ Status with_contract_alias(json& value, const std::string& number, const std::st
 Result<vornelok::registry::Registry> load(const Connection& db) {
     json value = TRY(to_json(db));
     // The aliases are compiled for the book they will read: those it has no room for hold nothing.
-    auto count = TRY(db.prepare(kCountOps));
-    TRY(count.step());
-    std::size_t ops = static_cast<std::size_t>(TRY(count.integer(0)));
-    return vornelok::registry::Registry::from_json(value, judge::room(ops));
+    // A count that fails leaves them all: the book's own load meets the failure.
+    auto ops = [&db]() -> std::size_t {
+        auto count = db.prepare(kCountOps);
+        if (!count || !count->step()) return SIZE_MAX / judge::kRoomPerOp;
+        auto ops = count->integer(0);
+        return ops ? static_cast<std::size_t>(*ops) : SIZE_MAX / judge::kRoomPerOp;
+    };
+    return vornelok::registry::Registry::from_json(value, judge::Room(ops));
 }
 
 Result<vornelok::registry::Registry> ensure(const Connection& db, const fs::path& legacy) {
