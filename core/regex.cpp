@@ -616,7 +616,8 @@ void Regex::release() {
 
 namespace {
 // The JIT allocates the code it expects to write before writing it, and keeps that block: up to
-// twice the code it reports (1.06 to 1.70 times, measured over every kind of item, bench/regex.cpp).
+// twice the code it reports (1.06 to 1.70 times over the kinds of item measured here; bench/regex.cpp
+// sets each construct's footprint beside what it adds to the resident memory).
 // Besides its code a form holds its match context, the JIT's record of its functions and the
 // allocator's headers of each.
 constexpr std::size_t kJitHeldPerCode = 2;

@@ -302,12 +302,13 @@ Status with_contract_alias(json& value, const std::string& number, const std::st
 Result<vornelok::registry::Registry> load(const Connection& db) {
     json value = TRY(to_json(db));
     // The aliases are compiled for the book they will read: those it has no room for hold nothing.
-    // A count that fails leaves them all: the book's own load meets the failure.
+    // A count that fails gives a room for them all: the book's own load meets the failure.
     auto ops = [&db]() -> std::size_t {
+        constexpr std::size_t kUncounted = SIZE_MAX / judge::kRoomPerOp;
         auto count = db.prepare(kCountOps);
-        if (!count || !count->step()) return SIZE_MAX / judge::kRoomPerOp;
+        if (!count || !count->step()) return kUncounted;
         auto ops = count->integer(0);
-        return ops ? static_cast<std::size_t>(*ops) : SIZE_MAX / judge::kRoomPerOp;
+        return ops ? static_cast<std::size_t>(*ops) : kUncounted;
     };
     return vornelok::registry::Registry::from_json(value, judge::Room(ops));
 }
