@@ -77,9 +77,10 @@ inline constexpr std::uint64_t kLeastBudget = 8'000'000;
 std::uint64_t budget(Kind kind, std::size_t ops);
 
 // The bytes the compiled patterns of a kind may hold together (Entrant::footprint), per operation of a
-// book: a plain book peaks at about 2 KB an operation (the operations, their texts, the views'
-// copies), and all stored patterns together stay within half of that, each kind within a quarter.
-inline constexpr std::size_t kRoomPerOp = 512;
+// book: a plain book peaks at about 1.3 KB an operation (the operations, their texts, the views'
+// copies: the all-time overview of 100,000 operations at 130 MiB), and all stored patterns
+// together stay within half of that, each kind within a quarter.
+inline constexpr std::size_t kRoomPerOp = 320;
 // The least room of a kind: every built-in rule together holds about 1.3 MB, and a small book keeps
 // what a large one does.
 inline constexpr std::size_t kLeastRoom = std::size_t{16} << 20;

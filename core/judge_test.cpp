@@ -266,7 +266,7 @@ TEST(Judge, ARoomCountsTheBookOnlyPastTheLeastRoom) {
     int counted = 0;
     Room room([&] {
         ++counted;
-        return std::size_t{100'000};
+        return std::size_t{200'000};
     });
     Entrant quarter{.footprint = kLeastRoom / 4};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(room.admit(i, quarter).empty());
@@ -275,7 +275,7 @@ TEST(Judge, ARoomCountsTheBookOnlyPastTheLeastRoom) {
     EXPECT_EQ(counted, 1);
     std::size_t admitted = 8;
     while (room.admit(admitted, quarter).empty()) ++admitted;
-    EXPECT_EQ(admitted, judge::room(100'000) / quarter.footprint);
+    EXPECT_EQ(admitted, judge::room(200'000) / quarter.footprint);
     EXPECT_EQ(counted, 1);
 }
 
