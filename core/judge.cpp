@@ -22,6 +22,13 @@ constexpr std::uint64_t kHeadShare = 16;  // one sixteenth
 // on many texts) leaves nothing owed: its own looks are bounded.
 constexpr std::uint64_t kSunkShare = 2;  // one half
 
+// The order in which patterns past a bound are set aside: a person's before the program's own; the
+// costliest first, among equals the newest, so that the oldest is kept.
+bool goes_before(const Entrant& a, std::uint64_t a_cost, const Entrant& b, std::uint64_t b_cost) {
+    if (a.builtin != b.builtin) return !a.builtin;
+    return a_cost != b_cost ? a_cost > b_cost : a.age > b.age;
+}
+
 }  // namespace
 
 std::uint64_t budget(Kind kind, std::size_t ops) {
@@ -192,12 +199,8 @@ void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64
                  std::uint64_t owed) {
     total += owed;
     if (total <= bound) return;
-    // A person's patterns first, then the program's own; the costliest first, among equals the
-    // newest, so that the oldest is kept.
     std::ranges::sort(kept, [&](std::size_t a, std::size_t b) {
-        if (entrants_[a].builtin != entrants_[b].builtin) return !entrants_[a].builtin;
-        std::uint64_t ca = cost(a), cb = cost(b);
-        return ca != cb ? ca > cb : entrants_[a].age > entrants_[b].age;
+        return goes_before(entrants_[a], cost(a), entrants_[b], cost(b));
     });
     for (std::size_t i : kept) {
         if (total <= bound) break;
@@ -211,9 +214,8 @@ void Panel::shed(std::vector<std::size_t> kept, std::uint64_t total, std::uint64
 
 bool Room::Held::operator<(const Held& other) const {
     const Entrant &a = entrant, &b = other.entrant;
-    if (a.builtin != b.builtin) return a.builtin;
-    if (a.footprint != b.footprint) return a.footprint < b.footprint;
-    return a.age != b.age ? a.age < b.age : index < other.index;
+    if (goes_before(a, a.footprint, b, b.footprint)) return false;
+    return goes_before(b, b.footprint, a, a.footprint) || index < other.index;
 }
 
 std::size_t Room::bytes(std::uint64_t needed) {
